@@ -1,0 +1,41 @@
+// The failure guard shared by every handler of the program.
+#include "platform/Guard.h"
+
+#include "platform/Failure.h"
+
+#include <cstdio>
+
+namespace {
+FailureDisplay& display()
+{
+    static FailureDisplay installed;
+    return installed;
+}
+
+void show(const QString& message) noexcept
+{
+    try {
+        if (display())
+            display()(message);
+        else
+            std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    } catch (...) {
+        // The display itself must never take the program down.
+    }
+}
+} // namespace
+
+void setFailureDisplay(FailureDisplay d) { display() = std::move(d); }
+
+void guarded(const std::function<void()>& handler) noexcept
+{
+    try {
+        handler();
+    } catch (const Failure& f) {
+        show(f.message());
+    } catch (const std::exception& e) {
+        show(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        show(QStringLiteral("Unknown failure"));
+    }
+}
