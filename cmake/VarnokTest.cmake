@@ -2,7 +2,7 @@
 # NETNS runs the test inside a private network namespace with its own loopback, so it may
 # listen on port 23 and can dial nothing outside this machine.
 add_library(varnok_test_main STATIC ${CMAKE_SOURCE_DIR}/tests/TestMain.cpp)
-target_link_libraries(varnok_test_main PUBLIC GTest::gtest Qt6::Widgets varnok_core)
+target_link_libraries(varnok_test_main PUBLIC GTest::gtest Qt6::Widgets Qt6::Test varnok_core)
 target_include_directories(varnok_test_main PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 
 function(varnok_add_test name)

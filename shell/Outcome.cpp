@@ -1,0 +1,24 @@
+// Formats and prints the outcome of an unattended run.
+#include "shell/Outcome.h"
+
+#include "shell/Unit1.h"
+
+#include <QLineEdit>
+#include <cstdio>
+
+QString outcomeLine(const QString& status, bool merged, qsizetype linesAdded)
+{
+    QString line = QStringLiteral("varnok: ") + status;
+    if (merged)
+        line += QStringLiteral(" (%1 lines added to Kelmora.txt)").arg(linesAdded);
+    return line;
+}
+
+void reportOutcome(const TForm1& form)
+{
+    if (form.AutoMode != 1)
+        return;
+    QString line = outcomeLine(form.Edit2->text(), form.merged(), form.linesAdded());
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}

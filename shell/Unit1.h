@@ -1,0 +1,109 @@
+// TForm1, the main window: its controls, the first show, the failure display and the fetch's window.
+#pragma once
+
+#include "fetch/FetchWindow.h"
+#include "shell/Settings.h"
+#include "trace/Trace.h"
+
+#include <QWidget>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class ClientSocket;
+class WaitTimer;
+class NumberField;
+class Fetch;
+
+class TForm1 : public QWidget, public FetchWindow, public SettingsControls {
+    Q_OBJECT
+public:
+    // Runs FormCreate, guarded, once the controls exist. The settings file is the one beside the
+    // executable; tests hand in a path of their own.
+    explicit TForm1(const QStringList& parameters, const QString& settingsFile,
+                    QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The nineteen components, in their declared order.
+    ClientSocket* ClientSocket1;
+    QPushButton* Button1;
+    QLabel* Label1;
+    QLineEdit* MaskEdit1;
+    QLineEdit* Edit1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label5;
+    QCheckBox* CheckBox1;
+    QLabel* Label6;
+    QLineEdit* Edit2;
+    QLabel* Label8;
+    WaitTimer* Timer1;
+    QLabel* Label7;
+    NumberField* SpinEdit1;
+    QLabel* Label9;
+    NumberField* SpinEdit2;
+    QLabel* Label10;
+
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void ApplicationException(const QString& message);
+    void StatusText(const QString& text, bool repaintNow = true);
+
+    quint8 FirstShow = 0;
+    quint8 AutoMode = 0;
+    qint32 DebugMode = 0;
+
+    Trace& trace() { return trace_; }
+    Fetch& fetch() { return *fetch_; }
+    // What the last merge of this run did, for the outcome line of an unattended run.
+    bool merged() const { return merged_; }
+    qsizetype linesAdded() const { return linesAdded_; }
+
+    // FetchWindow
+    void setStatusText(const QString& text, bool repaintNow) override;
+    void setStartButtonEnabled(bool enabled) override;
+    void repaintTrace() override;
+    QString addressText() const override;
+    QString passwordText() const override;
+    qint32 timeOut1() const override;
+    qint32 timeOut2() const override;
+    bool autoMode() const override { return AutoMode == 1; }
+    void closeMainWindow() override;
+    void mergeLog(const QByteArray& text) override;
+
+    // SettingsControls
+    QString address() const override;
+    void setAddress(const QString& address) override;
+    bool savePassword() const override;
+    void setSavePassword(bool save) override;
+    QString password() const override;
+    void setPassword(const QString& password) override;
+    void setTimeOut1(qint32 ms) override;
+    void setTimeOut2(qint32 ms) override;
+    qint32 debugMode() const override { return DebugMode; }
+    void setDebugMode(qint32 mode) override { DebugMode = mode; }
+
+signals:
+    void closed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createControls();
+    QLabel* makeLabel(const char* name, const QString& text, int left, int top);
+
+    QStringList parameters_;
+    QString settingsFile_;
+    Trace trace_;
+    std::unique_ptr<Fetch> fetch_;
+    bool merged_ = false;
+    qsizetype linesAdded_ = 0;
+};
+
+extern TForm1* Form1;

@@ -1,0 +1,22 @@
+// Program entry: the main window, then the hidden trace window, then the event loop; exit status 0.
+#include "shell/Outcome.h"
+#include "shell/Unit1.h"
+#include "trace/Unit2.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("varnok"));
+    Form1 = new TForm1(app.arguments().mid(1), settingsPath());
+    Form2 = new TForm2(Form1->trace());
+    QObject::connect(Form1, &TForm1::closed, &app, &QApplication::quit, Qt::QueuedConnection);
+    Form1->show();
+    app.exec();
+    reportOutcome(*Form1);
+    delete Form2;
+    Form2 = nullptr;
+    delete Form1;
+    return 0;
+}

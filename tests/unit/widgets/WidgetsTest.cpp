@@ -1,0 +1,124 @@
+// The number field, the "/Auto" scan and the trace window's view of the trace.
+#include "platform/Cp932.h"
+#include "platform/NumberField.h"
+#include "shell/AutoSwitch.h"
+#include "trace/Unit2.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(NumberField, ReadsWholeNumbersAndEverythingElseAsZero)
+{
+    const std::pair<const char*, qint32> cases[] = {
+        {"3000", 3000},      {"-5", -5},       {"+12", 12},   {"0", 0},
+        {"", 0},             {"abc", 0},       {"1.5", 0},    {"12abc", 0},
+        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
+        {"2147483648", 0},   {"--1", 0},       {"1-", 0},
+    };
+    for (auto [text, value] : cases)
+        EXPECT_EQ(NumberField::readWholeNumber(QString::fromLatin1(text)), value) << text;
+}
+
+TEST(NumberField, StepsByOneWithoutBounds)
+{
+    NumberField f;
+    f.setValue(-1);
+    f.stepBy(1);
+    EXPECT_EQ(f.value(), 0);
+    f.stepBy(1);
+    EXPECT_EQ(f.value(), 1);
+    f.setValue(2147483647);
+    f.stepBy(1);
+    EXPECT_EQ(f.value(), 2147483647);
+    EXPECT_TRUE(f.stepEnabled() & QAbstractSpinBox::StepDownEnabled);
+}
+
+TEST(NumberField, TypingTakesDigitsSignsAndTheDecimalSeparatorOnly)
+{
+    NumberField f;
+    f.clear();
+    f.show();
+    QTest::keyClicks(&f, "1a2-+.x3");
+    EXPECT_EQ(f.text(), QStringLiteral("12-+.3"));
+    EXPECT_EQ(f.value(), 0);
+    QTest::keyClick(&f, Qt::Key_Return);
+    EXPECT_EQ(f.text(), QStringLiteral("12-+.3"));
+}
+
+TEST(AutoSwitch, FirstFiveCharactersWithAsciiFolding)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"/Auto", true}, {"/auto", true}, {"/AUTO", true}, {"/Autorun", true},
+        {"/Aut", false}, {"Auto", false}, {"-Auto", false}, {"x/Auto", false},
+        {"", false},     {"/AUTÖ", false},
+    };
+    for (auto [p, expected] : cases)
+        EXPECT_EQ(isAutoSwitch(Cp932::fromUnicode(QString::fromUtf8(p))), expected) << p;
+    EXPECT_TRUE(hasAutoSwitch({"x", "/auto", "/Aut"}));
+    EXPECT_FALSE(hasAutoSwitch({}));
+    EXPECT_FALSE(hasAutoSwitch({"/Aut", "Auto"}));
+}
+
+TEST(TraceWindow, ShowsTheTraceDecodedAndAppendsOnlyWhatIsNew)
+{
+    Trace t;
+    TForm2 w(t);
+    t.TraceLine(sj("正常接続"));
+    t.TraceHex("\r\n");
+    w.syncView();
+    EXPECT_EQ(w.memo()->toPlainText(), QStringLiteral("正常接続\n0D 0A "));
+    // A double-byte character and a CR LF split across two writes show whole.
+    QByteArray a = sj("あ");
+    t.TraceAppend(a.left(1));
+    w.syncView();
+    t.TraceAppend(a.mid(1) + "\r");
+    w.syncView();
+    t.TraceAppend("\nB");
+    w.syncView();
+    EXPECT_EQ(w.memo()->toPlainText(), QStringLiteral("正常接続\n0D 0A あ\nB"));
+    t.clear();
+    w.syncView();
+    EXPECT_EQ(w.memo()->toPlainText(), QString());
+}
+
+TEST(TraceWindow, TextTheUserTypesBecomesPartOfTheTrace)
+{
+    Trace t;
+    TForm2 w(t);
+    t.TraceLine("A");
+    w.syncView();
+    w.memo()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(w.memo(), "typed");
+    EXPECT_EQ(t.text(), QByteArray("A\r\ntyped"));
+    t.TraceAppend("x");
+    t.TraceLine("B");
+    w.syncView();
+    EXPECT_EQ(t.text(), QByteArray("A\r\ntypedx\r\nB"));
+    EXPECT_EQ(w.memo()->toPlainText(), QStringLiteral("A\ntypedx\nB"));
+}
+
+TEST(TraceWindow, WindowProperties)
+{
+    Trace t;
+    TForm2 w(t);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("DebugInfo"));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.memo()->objectName(), QStringLiteral("Memo1"));
+    EXPECT_EQ(w.memo()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(w.memo()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(w.memo()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_FALSE(w.memo()->isReadOnly());
+    EXPECT_EQ(w.memo()->font().family(), QStringLiteral("IPAGothic"));
+    EXPECT_EQ(w.memo()->font().pixelSize(), 12);
+    w.show();
+    w.close(); // closing only hides it
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.testAttribute(Qt::WA_DeleteOnClose));
+}
+
+} // namespace

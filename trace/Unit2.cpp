@@ -1,0 +1,125 @@
+// The trace window: the trace model is the text; Memo1 shows it, appending only what is new.
+#include "trace/Unit2.h"
+
+#include "platform/Cp932.h"
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+TForm2* Form2 = nullptr;
+
+namespace {
+
+bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// How many of the bytes from `from` can be shown now without splitting a double-byte
+// character or a CR LF pair that the next write may complete.
+qsizetype showableEnd(const QByteArray& text, qsizetype from)
+{
+    qsizetype i = from;
+    const qsizetype n = text.size();
+    while (i < n) {
+        auto b = static_cast<unsigned char>(text[i]);
+        if (isLeadByte(b)) {
+            if (i + 1 >= n)
+                break;
+            i += 2;
+        } else if (b == '\r' && i + 1 >= n) {
+            break;
+        } else {
+            ++i;
+        }
+    }
+    return i;
+}
+
+// The field shows lines; every CR LF, lone CR or lone LF starts a new one.
+QString forDisplay(const QByteArray& bytes)
+{
+    QString s = Cp932::toUnicode(bytes);
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(u'\r', u'\n');
+    return s;
+}
+
+} // namespace
+
+TForm2::TForm2(Trace& trace, QWidget* parent) : QWidget(parent, Qt::Window), trace_(trace)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("DebugInfo"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    QFont font(QStringLiteral("IPAPGothic"));
+    font.setPixelSize(12);
+    setFont(font);
+    resize(675, 222);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    QFont fixed(QStringLiteral("IPAGothic"));
+    fixed.setPixelSize(12);
+    fixed.setStyleHint(QFont::Monospace);
+    Memo1->setFont(fixed);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    Memo1->setUndoRedoEnabled(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Memo1);
+
+    connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
+        if (!writing_)
+            takeUserEdit();
+    });
+    trace_.onChanged = [this] { scheduleSync(); };
+    syncView();
+}
+
+void TForm2::scheduleSync()
+{
+    if (syncScheduled_)
+        return;
+    syncScheduled_ = true;
+    QMetaObject::invokeMethod(this, [this] { syncView(); }, Qt::QueuedConnection);
+}
+
+void TForm2::syncView()
+{
+    syncScheduled_ = false;
+    const QByteArray& text = trace_.text();
+    writing_ = true;
+    if (seenResets_ != trace_.resets() || shown_ > text.size()) {
+        seenResets_ = trace_.resets();
+        shown_ = showableEnd(text, 0);
+        Memo1->setPlainText(forDisplay(text.left(shown_)));
+    } else {
+        qsizetype end = showableEnd(text, shown_);
+        if (end > shown_) {
+            QTextCursor cursor(Memo1->document());
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(forDisplay(text.mid(shown_, end - shown_)));
+            shown_ = end;
+        }
+    }
+    writing_ = false;
+}
+
+void TForm2::repaintNow()
+{
+    syncView();
+    if (isVisible())
+        repaint();
+}
+
+void TForm2::takeUserEdit()
+{
+    QString shownText = Memo1->toPlainText();
+    shownText.replace(u'\n', QStringLiteral("\r\n"));
+    trace_.replaceByUser(Cp932::fromUnicode(shownText));
+    seenResets_ = trace_.resets();
+    shown_ = trace_.text().size();
+}

@@ -1,0 +1,35 @@
+// TForm2, the trace window "DebugInfo": shows the trace decoded in Memo1 and takes the user's edits.
+#pragma once
+
+#include "trace/Trace.h"
+
+#include <QWidget>
+
+class QPlainTextEdit;
+
+class TForm2 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm2(Trace& trace, QWidget* parent = nullptr);
+
+    // Brings Memo1 up to date with the trace and paints the window at once.
+    void repaintNow();
+    // Brings Memo1 up to date; costs time in proportion to what was added since the last call.
+    void syncView();
+
+    QPlainTextEdit* memo() const { return Memo1; }
+    Trace& trace() const { return trace_; }
+
+private:
+    void scheduleSync();
+    void takeUserEdit();
+
+    Trace& trace_;
+    QPlainTextEdit* Memo1;
+    quint64 seenResets_ = ~quint64(0);
+    qsizetype shown_ = 0; // bytes of the trace already in Memo1
+    bool syncScheduled_ = false;
+    bool writing_ = false;
+};
+
+extern TForm2* Form2;
