@@ -1,0 +1,288 @@
+// The simulated console driven by a plain client: the conversation, every quirk, the log growth.
+#include "SimClient.h"
+
+#include "tools/router-sim/LogLines.h"
+#include "tools/router-sim/RouterSim.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+
+const QByteArray kNegotiation = QByteArray::fromHex("fffd18fffd20fffd23fffd27fffb01fffb03");
+const QByteArray kReply = QByteArray::fromHex("fffc18fffc20fffc23fffc27fffe01fffe03");
+const QByteArray kPrompt("\r\n> ");
+const QByteArray kBanner = RouterSimOptions().banner;
+const QList<QByteArray> kLog{"2026/12/01 10:00:00: PP[01] Connected",
+                             "2026/12/01 10:00:05: Logined from TELNET: 192.0.2.10",
+                             "2026/12/01 10:00:09: Logout from TELNET: 192.0.2.10"};
+// The program's four lines, after its option reply.
+const QList<QByteArray> kLines{"secret\r", "console lines infinity\r", "console columns 200\r",
+                               "show log\r"};
+
+QByteArray logText(int lines)
+{
+    QByteArray text = "\r\n";
+    for (int i = 0; i < lines; ++i)
+        text += kLog.at(i) + "\r\n";
+    return text;
+}
+
+class RouterSimTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sim.options().pauseMs = 0;
+        sim.options().logLines = kLog;
+        QObject::connect(&sim, &RouterSim::pieceSent,
+                         [this](const QByteArray& piece) { pieces << piece; });
+        ASSERT_TRUE(sim.listen());
+    }
+
+    // Plays the program's side for `sends` steps: the option reply, then kLines one by one,
+    // each once the router has asked for it.
+    void play(SimClient& client, int sends)
+    {
+        const QByteArray prompt = sim.options().crNul ? QByteArray("\r\0\n> ", 5) : kPrompt;
+        for (int step = 0; step < sends; ++step) {
+            const QByteArray awaited = step == 0   ? kNegotiation
+                                       : step == 1 ? QByteArray("Password:")
+                                                   : prompt;
+            ASSERT_TRUE(client.waitFor(awaited)) << "step " << step;
+            sendLine(client, step == 0 ? kReply : kLines.at(step - 1));
+        }
+    }
+
+    void sendLine(SimClient& client, const QByteArray& bytes)
+    {
+        client.send(bytes);
+        sentByClient += bytes;
+    }
+
+    // Waits until the router has read everything sent, has nothing left to say, and the client
+    // has got all of it.
+    bool settle(SimClient& client)
+    {
+        return waitUntil([&] {
+            return sim.receivedBytes() == sentByClient && !sim.outputPending() &&
+                   (client.received().size() == sim.sentBytes().size() ||
+                    client.socket().state() == QAbstractSocket::UnconnectedState);
+        });
+    }
+
+    QByteArray fullConversation(SimClient& client)
+    {
+        EXPECT_TRUE(client.connectTo(sim.port()));
+        play(client, 5);
+        EXPECT_TRUE(client.waitFor(kPrompt));
+        return client.received();
+    }
+
+    RouterSim sim;
+    QList<QByteArray> pieces;
+    QByteArray sentByClient;
+};
+
+TEST_F(RouterSimTest, NegotiatesInPiecesAndPromptsOnlyAfterTheOptionReply)
+{
+    sim.options().pauseMs = 20;
+    sim.options().optionReplyWaitMs = -1;
+    SimClient client;
+    ASSERT_TRUE(client.connectTo(sim.port()));
+    ASSERT_TRUE(client.waitFor(kNegotiation));
+    ASSERT_TRUE(settle(client));
+    EXPECT_EQ(pieces, (QList<QByteArray>{kNegotiation.left(6), kNegotiation.mid(6, 6),
+                                         kNegotiation.mid(12)}));
+    EXPECT_EQ(sim.sentBytes(), kNegotiation); // and nothing is waiting to go out
+
+    sendLine(client, kReply);
+    ASSERT_TRUE(client.waitFor("Password: "));
+    EXPECT_EQ(client.received(), kNegotiation + "Password: ");
+    EXPECT_EQ(sim.optionReply(), kReply);
+    EXPECT_EQ(sim.telnetCommands().size(), 6);
+    EXPECT_EQ(sim.telnetCommands().join(), kReply);
+}
+
+TEST_F(RouterSimTest, PromptsAnywayWhenTheOptionReplyNeverComes)
+{
+    sim.options().optionReplyWaitMs = 0;
+    SimClient client;
+    ASSERT_TRUE(client.connectTo(sim.port()));
+    ASSERT_TRUE(client.waitFor(kNegotiation + "Password: "));
+    EXPECT_EQ(sim.optionReply(), "");
+}
+
+TEST_F(RouterSimTest, AsksAgainAfterAWrongPasswordAndHangsUpAfterTheThird)
+{
+    SimClient client;
+    ASSERT_TRUE(client.connectTo(sim.port()));
+    play(client, 1);
+    for (const char* wrong : {"Secret\r", "secret \r\n", "x\r"}) {
+        ASSERT_TRUE(client.waitFor("Password: "));
+        sendLine(client, wrong);
+    }
+    ASSERT_TRUE(client.waitForDisconnect());
+    EXPECT_EQ(client.received(), kNegotiation + "Password: " + "\r\nPassword: " + "\r\nPassword: ");
+    EXPECT_EQ(sim.receivedLines(), (QList<QByteArray>{"Secret", "secret ", "x"}));
+}
+
+TEST_F(RouterSimTest, WholeConversationGivesTheLogAndThePrompt)
+{
+    SimClient client;
+    const QByteArray received = fullConversation(client);
+    EXPECT_EQ(received, kNegotiation + "Password: " + kBanner + kPrompt + kPrompt + kPrompt +
+                            logText(3) + kPrompt);
+    EXPECT_EQ(sim.receivedBytes(), kReply + kLines.join());
+    EXPECT_EQ(sim.receivedLines(), (QList<QByteArray>{"secret", "console lines infinity",
+                                                      "console columns 200", "show log"}));
+    EXPECT_EQ(sim.optionReply(), kReply);
+
+    client.socket().disconnectFromHost();
+    ASSERT_TRUE(waitUntil([&] { return sim.sessions() == 1; }));
+    EXPECT_EQ(sim.sentBytes(), received); // the record outlives the session
+}
+
+TEST_F(RouterSimTest, AnswersAnUnknownCommandWithAnError)
+{
+    SimClient client;
+    ASSERT_TRUE(client.connectTo(sim.port()));
+    play(client, 2);
+    ASSERT_TRUE(client.waitFor(kPrompt));
+    sendLine(client, "show status\r");
+    ASSERT_TRUE(client.waitFor("\r\nError: Invalid command name\r\n> "));
+}
+
+struct Quirk {
+    const char* name;
+    std::function<void(RouterSimOptions&)> set;
+    int sends;           // steps the client plays (0: it only connects)
+    QByteArray expected; // everything the router says
+    bool hangsUp = false;
+    QByteArray probe = {}; // sent at the end; a silent router must not answer it
+    int maxPiece = 0;      // >0: no write larger than this
+};
+
+QByteArray crNul(QByteArray text)
+{
+    return text.replace("\r", QByteArray("\r\0", 2));
+}
+
+const QByteArray kN = kNegotiation;
+const QByteArray kLogin = kN + "Password: " + kBanner + kPrompt;
+const QByteArray kWhole = kLogin + kPrompt + kPrompt + logText(3) + kPrompt;
+
+class RouterSimQuirks : public RouterSimTest, public ::testing::WithParamInterface<Quirk>
+{
+};
+
+TEST_P(RouterSimQuirks, SaysExactlyWhatTheQuirkMakesItSay)
+{
+    const Quirk& q = GetParam();
+    q.set(sim.options());
+    SimClient client;
+    ASSERT_TRUE(client.connectTo(sim.port()));
+    ASSERT_TRUE(waitUntil([&] { return sim.sessionsStarted() == 1; }));
+    play(client, q.sends);
+    ASSERT_TRUE(settle(client));
+    if (!q.probe.isEmpty() && !q.hangsUp) {
+        sendLine(client, q.probe);
+        ASSERT_TRUE(settle(client));
+    }
+    EXPECT_EQ(sim.sentBytes().toHex(' '), q.expected.toHex(' '));
+    EXPECT_EQ(client.received(), q.expected);
+    if (q.hangsUp) {
+        EXPECT_TRUE(client.waitForDisconnect());
+    } else {
+        EXPECT_EQ(client.socket().state(), QAbstractSocket::ConnectedState);
+    }
+    for (const QByteArray& piece : pieces) {
+        if (q.maxPiece > 0) {
+            EXPECT_LE(piece.size(), q.maxPiece);
+        }
+    }
+}
+
+auto silentAfter(const char* step)
+{
+    return [step](RouterSimOptions& o) { o.silentAfter = step; };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RouterSimQuirks,
+    ::testing::Values(
+        Quirk{"Plain", [](RouterSimOptions&) {}, 5, kWhole},
+        Quirk{"SplitReplies",
+              [](RouterSimOptions& o) { o.splitReplies = 3; },
+              5,
+              kWhole,
+              false,
+              {},
+              3},
+        Quirk{"CrNul", [](RouterSimOptions& o) { o.crNul = true; }, 5, crNul(kWhole)},
+        Quirk{"PasswordWithoutBlank", [](RouterSimOptions& o) { o.passwordWithoutBlank = true; }, 5,
+              kN + "Password:" + kBanner + kPrompt + kPrompt + kPrompt + logText(3) + kPrompt},
+        Quirk{"NoPromptAfterLog", [](RouterSimOptions& o) { o.noPromptAfterLog = true; }, 5,
+              kLogin + kPrompt + kPrompt + logText(3), false, "show log\r"},
+        Quirk{"CloseAfterTwoLogLines", [](RouterSimOptions& o) { o.closeAfterLogLines = 2; }, 5,
+              kLogin + kPrompt + kPrompt + logText(2), true},
+        Quirk{"CloseAfterNoLogLine", [](RouterSimOptions& o) { o.closeAfterLogLines = 0; }, 5,
+              kLogin + kPrompt + kPrompt + logText(0), true},
+        Quirk{"CloseAfterMoreLinesThanTheLogHas",
+              [](RouterSimOptions& o) { o.closeAfterLogLines = 9; }, 5,
+              kLogin + kPrompt + kPrompt + logText(3), true},
+        Quirk{"Echo", [](RouterSimOptions& o) { o.echo = true; }, 5,
+              kLogin + "console lines infinity" + kPrompt + "console columns 200" + kPrompt +
+                  "show log" + logText(3) + kPrompt},
+        Quirk{"SilentAfterConnect", silentAfter("connect"), 0, "", false, kReply},
+        Quirk{"SilentAfterNegotiation", silentAfter("negotiation"), 1, kN, false, "secret\r"},
+        Quirk{"SilentAfterPassword", silentAfter("password"), 2, kN + "Password: ", false,
+              "secret\r"},
+        Quirk{"SilentAfterLines", silentAfter("lines"), 3, kLogin, false, "show log\r"},
+        Quirk{"SilentAfterColumns", silentAfter("columns"), 4, kLogin + kPrompt, false,
+              "show log\r"},
+        Quirk{"SilentAfterShowLog", silentAfter("showlog"), 5, kLogin + kPrompt + kPrompt, false,
+              "show log\r"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RouterSimTest, EachSessionAddsNewDatedLinesToTheLog)
+{
+    sim.options().addLinesPerSession = 2;
+    SimClient first;
+    EXPECT_TRUE(fullConversation(first).endsWith(logText(3) + kPrompt));
+    first.socket().disconnectFromHost();
+    ASSERT_TRUE(waitUntil([&] { return sim.sessions() == 1; }));
+
+    const QList<QByteArray> grown = sim.options().logLines;
+    ASSERT_EQ(grown.size(), 5);
+    EXPECT_EQ(grown.mid(0, 3), kLog);
+    EXPECT_GT(*logLineTime(grown.at(3)), *logLineTime(kLog.last()));
+    EXPECT_GT(*logLineTime(grown.at(4)), *logLineTime(grown.at(3)));
+
+    SimClient second;
+    sentByClient.clear();
+    EXPECT_TRUE(fullConversation(second).endsWith("\r\n" + grown.join("\r\n") + "\r\n" + kPrompt));
+}
+
+TEST_F(RouterSimTest, StreamsAHugeLogOfDatedLines)
+{
+    constexpr qint64 size = 3 * 1024 * 1024;
+    sim.options().hugeLogBytes = size;
+    SimClient client;
+    const QByteArray received = fullConversation(client);
+    const qsizetype start = kLogin.size() + 2 * kPrompt.size() + 2;
+    const QByteArray log = received.mid(start, received.size() - start - kPrompt.size());
+    EXPECT_GE(log.size(), size);
+    EXPECT_LT(log.size(), size + 200); // whole lines, the last one just past the size
+    const QList<QByteArray> lines = log.split('\n');
+    EXPECT_EQ(lines.last(), "");
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        ASSERT_TRUE(lines[i].endsWith('\r') && logLineTime(lines[i]).has_value()) << i;
+    EXPECT_EQ(sim.sentTotal(), received.size());
+    EXPECT_EQ(sim.sentBytes(), received.left(sim.sentBytes().size()));
+    EXPECT_LE(sim.sentBytes().size(), 1 << 20);
+}
+
+} // namespace

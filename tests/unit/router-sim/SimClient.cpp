@@ -1,0 +1,46 @@
+// The test client's waits.
+#include "SimClient.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+bool waitUntil(const std::function<bool()>& condition, int boundMs)
+{
+    QDeadlineTimer deadline(boundMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+bool SimClient::connectTo(quint16 port)
+{
+    QObject::connect(&socket_, &QTcpSocket::readyRead, [this] {
+        received_ += socket_.readAll();
+        ++reads_;
+    });
+    socket_.connectToHost(QHostAddress::LocalHost, port);
+    return waitUntil([this] { return socket_.state() == QAbstractSocket::ConnectedState; });
+}
+
+void SimClient::send(const QByteArray& bytes)
+{
+    socket_.write(bytes);
+    socket_.flush();
+}
+
+bool SimClient::waitFor(const QByteArray& text)
+{
+    qsizetype at = -1;
+    const bool found = waitUntil([&] { return (at = received_.indexOf(text, consumed_)) >= 0; });
+    if (found)
+        consumed_ = at + text.size();
+    return found;
+}
+
+bool SimClient::waitForDisconnect()
+{
+    return waitUntil([this] { return socket_.state() == QAbstractSocket::UnconnectedState; });
+}

@@ -1,0 +1,61 @@
+// What the simulated router console says and which of a real router's quirks it shows.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct RouterSimOptions {
+    QByteArray password = "secret";
+    QByteArray banner = "\r\nRTA50i Rev.4.00.46 (Sim)\r\n  Copyright (c) 1994-2026 Varnok Sim\r\n";
+    // The "show log" output, oldest line first, without line ends.
+    QList<QByteArray> logLines;
+    // The router's opening option requests: DO TERMINAL-TYPE, DO TERMINAL-SPEED, DO X-DISPLAY,
+    // DO NEW-ENVIRON, WILL ECHO, WILL SUPPRESS-GO-AHEAD.
+    QByteArray negotiation = QByteArray::fromHex("fffd18fffd20fffd23fffd27fffb01fffb03");
+    int negotiationPieces = 3;
+    // The pause between the negotiation pieces, and between the client's option reply and
+    // "Password: ".
+    int pauseMs = 50;
+    // The router prompts for the password only once the client has answered the negotiation
+    // (a client that waits for silence would otherwise lose the prompt). A client that never
+    // answers gets the prompt this long after the connection; -1 waits for ever.
+    int optionReplyWaitMs = 5000;
+    // After this many wrong passwords in a row the router hangs up; 0 never hangs up.
+    int maxPasswordTries = 3;
+    // Echo each command line back before its answer, as a real console would.
+    bool echo = false;
+
+    // Quirks.
+    // >0: every reply goes out in pieces of this many bytes, each a write of its own.
+    int splitReplies = 0;
+    int splitDelayMs = 1;
+    // Every CR the router sends is followed by a NUL.
+    bool crNul = false;
+    // "Password:" instead of "Password: ".
+    bool passwordWithoutBlank = false;
+    // The log ends without the prompt, and the router then stays silent.
+    bool noPromptAfterLog = false;
+    // >=0: hang up after this many log lines (after all of them when the log is shorter).
+    int closeAfterLogLines = -1;
+    // One of silentSteps(): the router goes silent once that step is reached (see there).
+    QString silentAfter;
+    // >0: "show log" streams at least this many bytes of generated dated lines, in whole lines,
+    // instead of logLines.
+    qint64 hugeLogBytes = 0;
+    // After each session this many new dated lines are appended to logLines.
+    int addLinesPerSession = 0;
+};
+
+// The steps after which the router can fall silent:
+//   "connect"      it accepts the connection and sends nothing at all;
+//   "negotiation"  it sends its option requests and never prompts for the password;
+//   "password"     it prompts, but never answers the password;
+//   "lines", "columns", "showlog"
+//                  it never answers "console lines …", "console columns …" or "show log".
+// It keeps reading (and recording) what the client sends until the client hangs up.
+inline QStringList silentSteps()
+{
+    return {"connect", "negotiation", "password", "lines", "columns", "showlog"};
+}
