@@ -1,0 +1,241 @@
+// The frame of a fetch: its start, the common steps of both handlers, the option negotiation,
+// the other socket notifications and the wait.
+#include "fetch/Fetch.h"
+
+#include "fetch/DeleteNull.h"
+#include "fetch/FetchWindow.h"
+#include "fetch/NegoReply.h"
+#include "platform/Cp932.h"
+#include "platform/SocketApi.h"
+#include "platform/TimerApi.h"
+#include "trace/Trace.h"
+
+Fetch::Fetch(FetchWindow& window, Trace& trace, SocketApi& socket, TimerApi& timer)
+    : window_(window), trace_(trace), socket_(socket), timer_(timer),
+      passwordSearch_(QByteArrayLiteral("Password: ")), promptSearch_(QByteArrayLiteral("\r\n> ")),
+      lineFeedSearch_(QByteArrayLiteral("\n"))
+{
+    socket_.onConnect = [this] { ClientSocket1Connect(); };
+    socket_.onRead = [this] { ClientSocket1Read(); };
+    socket_.onDisconnect = [this] { ClientSocket1Disconnect(); };
+    socket_.onError = [this](int& errorCode) { ClientSocket1Error(errorCode); };
+    timer_.onTimer = [this] { Timer1Timer(); };
+}
+
+Fetch::~Fetch()
+{
+    socket_.onConnect = nullptr;
+    socket_.onRead = nullptr;
+    socket_.onDisconnect = nullptr;
+    socket_.onError = nullptr;
+    timer_.onTimer = nullptr;
+}
+
+void Fetch::Button1Click()
+{
+    window_.setStartButtonEnabled(false);
+    trace_.clear();
+    emptyRecvStr();
+    state_ = FetchStateValue::Negotiating;
+    // No stop first: a wait of the same length left running by the fetch before keeps its
+    // countdown, as the timer does when given the same values again.
+    timer_.setInterval(quint32(window_.timeOut1()));
+    timer_.setEnabled(true);
+    status("telnetネゴシエーション開始");
+    socket_.setAddress(window_.addressText());
+    socket_.setPort(23);
+    socket_.open();
+}
+
+void Fetch::ClientSocket1Read()
+{
+    armWait(quint32(window_.timeOut2()));
+    LastRecvStr_ = socket_.receiveAll();
+    const qsizetype before = RecvStr_.size();
+    RecvStr_ += LastRecvStr_;
+    // RecvStr never keeps a NUL, so only the bytes just appended can hold one.
+    DeleteNull(RecvStr_, trace_, window_, before);
+    dataStep();
+}
+
+void Fetch::Timer1Timer()
+{
+    traceLine("タイムアウト");
+    stopWait();
+    DeleteNull(RecvStr_, trace_, window_);
+    trace_.TraceLine(sj("受信バイト数: ") + QByteArray::number(RecvStr_.size()));
+    expiryStep();
+}
+
+void Fetch::dataStep()
+{
+    switch (state_) {
+    case FetchStateValue::Idle:
+        break;
+    case FetchStateValue::Negotiating:
+        // The requests are answered only once the router falls silent, at the expiry.
+        status("telnetネゴシエーション中");
+        break;
+    case FetchStateValue::WaitPassword:
+        waitPasswordData();
+        break;
+    case FetchStateValue::WaitPrompt1:
+        waitPrompt1Data();
+        break;
+    case FetchStateValue::WaitPrompt2:
+        commandData(waitPrompt2);
+        break;
+    case FetchStateValue::WaitPrompt3:
+        commandData(waitPrompt3);
+        break;
+    case FetchStateValue::ReceivingLog:
+        receivingLogData();
+        break;
+    }
+}
+
+void Fetch::expiryStep()
+{
+    switch (state_) {
+    case FetchStateValue::Idle:
+        break;
+    case FetchStateValue::Negotiating:
+        negotiatingExpiry();
+        break;
+    case FetchStateValue::WaitPassword:
+        waitPasswordExpiry();
+        break;
+    case FetchStateValue::WaitPrompt1:
+        waitPrompt1Expiry();
+        break;
+    case FetchStateValue::WaitPrompt2:
+        commandExpiry(waitPrompt2);
+        break;
+    case FetchStateValue::WaitPrompt3:
+        commandExpiry(waitPrompt3);
+        break;
+    case FetchStateValue::ReceivingLog:
+        receivingLogExpiry();
+        break;
+    }
+}
+
+void Fetch::negotiatingExpiry()
+{
+    dumpRecvStr();
+    if (RecvStr_.isEmpty()) {
+        status("応答無し-60秒お待ちください");
+        traceLine("応答無し-60秒お待ちください");
+        window_.repaintTrace();
+        // While the attempt is pending the close does nothing and the state stays 1.
+        closeConnection();
+        return;
+    }
+    // Built from empty every time: the reply answers this fetch's requests only.
+    NegoStr_ = MakeNegoReply(RecvStr_);
+    status("telnetネゴシエーション受信");
+    traceLine("telnetネゴシエーション受信");
+    trace_.TraceLine(QByteArray());
+    traceLine("送信文字列:");
+    trace_.TraceHex(NegoStr_);
+    window_.repaintTrace();
+    sendLine(NegoStr_);
+    state_ = FetchStateValue::WaitPassword;
+    armTimeOut1();
+    // Whatever came after the requests goes too, a password prompt included.
+    emptyRecvStr();
+}
+
+void Fetch::ClientSocket1Connect()
+{
+    traceLine("正常接続");
+    window_.repaintTrace();
+    // The wait started with the fetch runs on: connecting counts against TimeOut1.
+    status("正常接続");
+}
+
+void Fetch::ClientSocket1Disconnect()
+{
+    traceLine("終了のため切断しました");
+    window_.repaintTrace();
+    status("終了しました");
+    state_ = FetchStateValue::Idle;
+    window_.setStartButtonEnabled(true);
+    // The wait is left alone; if it runs it expires later in state 0 and only traces.
+}
+
+void Fetch::ClientSocket1Error(int& errorCode)
+{
+    // The code stays as it came: the socket layer raises its failure with it afterwards.
+    Q_UNUSED(errorCode);
+    state_ = FetchStateValue::Idle;
+    stopWait();
+    traceLine("エラー発生");
+    window_.repaintTrace();
+    status("エラーが発生しました");
+    window_.setStartButtonEnabled(true);
+}
+
+void Fetch::stopWait()
+{
+    timer_.setEnabled(false);
+}
+
+void Fetch::armWait(quint32 length)
+{
+    timer_.setEnabled(false);
+    timer_.setInterval(length);
+    timer_.setEnabled(true);
+}
+
+void Fetch::armTimeOut1()
+{
+    armWait(quint32(window_.timeOut1()));
+}
+
+void Fetch::armTenTimesTimeOut1()
+{
+    // Computed in 32 bits, wrapping as the timer's interval does.
+    armWait(quint32(10u * quint32(window_.timeOut1())));
+}
+
+void Fetch::status(const char* utf8, bool repaintNow)
+{
+    window_.setStatusText(QString::fromUtf8(utf8), repaintNow);
+}
+
+void Fetch::traceLine(const char* utf8)
+{
+    trace_.TraceLine(sj(utf8));
+}
+
+void Fetch::dumpRecvStr()
+{
+    traceLine("受信文字列:");
+    trace_.TraceHex(RecvStr_);
+}
+
+void Fetch::closeConnection()
+{
+    socket_.close();
+}
+
+void Fetch::sendLine(const QByteArray& line)
+{
+    // An empty text sends nothing; the result of a send is never looked at.
+    if (!line.isEmpty())
+        socket_.send(line);
+}
+
+void Fetch::emptyRecvStr()
+{
+    RecvStr_.clear();
+    passwordSearch_.reset();
+    promptSearch_.reset();
+    lineFeedSearch_.reset();
+}
+
+bool Fetch::promptInRecvStr()
+{
+    return promptSearch_.find(RecvStr_) >= 0;
+}

@@ -1,0 +1,107 @@
+// The fetch: the state machine of one conversation with the router, driven by the socket's
+// notifications and the one wait.
+#pragma once
+
+#include "fetch/AwaitSearch.h"
+
+#include <QByteArray>
+
+class FetchWindow;
+class SocketApi;
+class TimerApi;
+class Trace;
+
+enum class FetchStateValue : quint8 {
+    Idle = 0,
+    Negotiating,
+    WaitPassword,
+    WaitPrompt1,
+    WaitPrompt2,
+    WaitPrompt3,
+    ReceivingLog,
+};
+
+// The socket and the timer must outlive the Fetch: it binds their notifications to its handlers
+// and unbinds them when it goes.
+class Fetch {
+public:
+    Fetch(FetchWindow& window, Trace& trace, SocketApi& socket, TimerApi& timer);
+    ~Fetch();
+    Fetch(const Fetch&) = delete;
+    Fetch& operator=(const Fetch&) = delete;
+
+    void Button1Click();
+    void ClientSocket1Connect();
+    void ClientSocket1Read();
+    void ClientSocket1Disconnect();
+    void ClientSocket1Error(int& errorCode);
+    void Timer1Timer();
+
+    void SendPassStr();
+    void SendConLinesStr();
+    void SendConColsStr();
+    void SendShowLogStr();
+
+    quint8 FetchState() const { return quint8(state_); }
+    const QByteArray& RecvStr() const { return RecvStr_; }
+    const QByteArray& LastRecvStr() const { return LastRecvStr_; }
+    const QByteArray& NegoStr() const { return NegoStr_; }
+
+private:
+    // The texts of one of the two console-command states.
+    struct CommandState {
+        const char* waiting;
+        const char* received;
+        FetchStateValue next;
+        void (Fetch::*sendNext)();
+        const char* failureStatus;
+        const char* failureLine;
+    };
+    static const CommandState waitPrompt2;
+    static const CommandState waitPrompt3;
+
+    void dataStep();
+    void expiryStep();
+    void negotiatingExpiry();
+    void waitPasswordData();
+    void waitPasswordExpiry();
+    void passwordPromptReceived();
+    void waitPrompt1Data();
+    void waitPrompt1Expiry();
+    void moveToConsoleLines(const char* receivedText);
+    void commandData(const CommandState& s);
+    void commandExpiry(const CommandState& s);
+    void commandPromptReceived(const CommandState& s);
+    void receivingLogData();
+    void receivingLogExpiry();
+    void writeLog(bool repaintLast);
+
+    // The wait.
+    void stopWait();
+    void armWait(quint32 length);
+    void armTimeOut1();
+    void armTenTimesTimeOut1();
+
+    void status(const char* utf8, bool repaintNow = true);
+    void traceLine(const char* utf8);
+    void dumpRecvStr();
+    void traceRecvStrRaw();
+    void closeConnection();
+    void sendLine(const QByteArray& line);
+    void emptyRecvStr();
+    bool promptInRecvStr();
+
+    FetchWindow& window_;
+    Trace& trace_;
+    SocketApi& socket_;
+    TimerApi& timer_;
+
+    FetchStateValue state_ = FetchStateValue::Idle;
+    QByteArray RecvStr_;
+    QByteArray LastRecvStr_;
+    QByteArray NegoStr_;
+
+    AwaitSearch passwordSearch_;
+    AwaitSearch promptSearch_;
+    AwaitSearch lineFeedSearch_;
+};

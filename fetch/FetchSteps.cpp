@@ -1,0 +1,193 @@
+// The login and the log: the data and expiry steps of the states 2 to 6 and the lines they send.
+#include "fetch/Fetch.h"
+
+#include "fetch/FetchWindow.h"
+#include "fetch/LineLimit.h"
+#include "platform/Cp932.h"
+#include "platform/SocketApi.h"
+#include "trace/Trace.h"
+
+const Fetch::CommandState Fetch::waitPrompt2 = {
+    "プロンプト待ち(2)",
+    "プロンプト受信(2)",
+    FetchStateValue::WaitPrompt3,
+    &Fetch::SendConColsStr,
+    "console linesコマンドに失敗しました",
+    "console linesコマンド失敗",
+};
+
+const Fetch::CommandState Fetch::waitPrompt3 = {
+    "プロンプト待ち(3)",
+    "プロンプト受信(3)",
+    FetchStateValue::ReceivingLog,
+    &Fetch::SendShowLogStr,
+    "console columnsコマンドに失敗しました",
+    "console columnsコマンド失敗",
+};
+
+void Fetch::waitPasswordData()
+{
+    status("接続中");
+    const qsizetype at = passwordSearch_.find(RecvStr_);
+    if (at < 0)
+        return;
+    stopWait();
+    trace_.TraceLine(passwordPart(RecvStr_, at));
+    dumpRecvStr();
+    emptyRecvStr();
+    passwordPromptReceived();
+}
+
+void Fetch::waitPasswordExpiry()
+{
+    dumpRecvStr();
+    const qsizetype at = passwordSearch_.find(RecvStr_);
+    trace_.TraceLine(passwordPart(RecvStr_, at));
+    if (at >= 0) {
+        emptyRecvStr();
+        passwordPromptReceived();
+        return;
+    }
+    closeConnection();
+    status("接続失敗");
+    traceLine("接続失敗");
+}
+
+void Fetch::passwordPromptReceived()
+{
+    status("パスワードプロンプト受信");
+    traceLine("パスワードプロンプト受信");
+    state_ = FetchStateValue::WaitPrompt1;
+    SendPassStr();
+    armTimeOut1();
+}
+
+void Fetch::waitPrompt1Data()
+{
+    status("プロンプト待ち(1)");
+    const qsizetype lineFeed = lineFeedSearch_.find(RecvStr_);
+    if (!promptInRecvStr())
+        return;
+    stopWait();
+    trace_.TraceLine(loginPart(RecvStr_, lineFeed));
+    dumpRecvStr();
+    // Without a number here, unlike the expiry step's text.
+    moveToConsoleLines("プロンプト受信");
+}
+
+void Fetch::waitPrompt1Expiry()
+{
+    dumpRecvStr();
+    const qsizetype lineFeed = lineFeedSearch_.find(RecvStr_);
+    trace_.TraceLine(QByteArray());
+    trace_.TraceAppend(loginPart(RecvStr_, lineFeed));
+    window_.repaintTrace();
+    if (promptInRecvStr()) {
+        moveToConsoleLines("プロンプト受信(1)");
+        return;
+    }
+    closeConnection();
+    status("ログインに失敗しました");
+    traceLine("ログイン失敗");
+}
+
+void Fetch::moveToConsoleLines(const char* receivedText)
+{
+    status(receivedText);
+    traceLine(receivedText);
+    state_ = FetchStateValue::WaitPrompt2;
+    emptyRecvStr();
+    SendConLinesStr();
+    armTenTimesTimeOut1();
+}
+
+void Fetch::commandData(const CommandState& s)
+{
+    status(s.waiting);
+    if (!promptInRecvStr())
+        return;
+    stopWait();
+    dumpRecvStr();
+    traceRecvStrRaw();
+    commandPromptReceived(s);
+}
+
+void Fetch::commandExpiry(const CommandState& s)
+{
+    dumpRecvStr();
+    traceRecvStrRaw();
+    if (promptInRecvStr()) {
+        commandPromptReceived(s);
+        return;
+    }
+    closeConnection();
+    status(s.failureStatus);
+    traceLine(s.failureLine);
+}
+
+void Fetch::commandPromptReceived(const CommandState& s)
+{
+    status(s.received);
+    traceLine(s.received);
+    state_ = s.next;
+    emptyRecvStr();
+    (this->*s.sendNext)();
+    armTenTimesTimeOut1();
+}
+
+void Fetch::receivingLogData()
+{
+    status("ログ受信中");
+    if (!promptInRecvStr())
+        return;
+    stopWait();
+    traceRecvStrRaw();
+    closeConnection();
+    writeLog(true);
+}
+
+void Fetch::receivingLogExpiry()
+{
+    // Silence ends the log: whatever has come is all of it.
+    traceRecvStrRaw();
+    closeConnection();
+    // The last text shows at the next paint of the event loop.
+    writeLog(false);
+}
+
+void Fetch::writeLog(bool repaintLast)
+{
+    status("ログを書き出しています");
+    // A failure to write leaves the window open and the last status unset.
+    window_.mergeLog(RecvStr_);
+    status("ログ書き出し終了", repaintLast);
+    if (window_.autoMode())
+        window_.closeMainWindow();
+}
+
+void Fetch::traceRecvStrRaw()
+{
+    trace_.TraceLine(QByteArray());
+    trace_.TraceAppend(RecvStr_);
+    window_.repaintTrace();
+}
+
+void Fetch::SendPassStr()
+{
+    sendLine(applyLineLimit(Cp932::fromUnicode(window_.passwordText()) + '\r'));
+}
+
+void Fetch::SendConLinesStr()
+{
+    sendLine(applyLineLimit(QByteArrayLiteral("console lines infinity\r")));
+}
+
+void Fetch::SendConColsStr()
+{
+    sendLine(applyLineLimit(QByteArrayLiteral("console columns 200\r")));
+}
+
+void Fetch::SendShowLogStr()
+{
+    sendLine(applyLineLimit(QByteArrayLiteral("show log\r")));
+}

@@ -1,0 +1,67 @@
+// The option reply's byte scan; the router sees exactly what this scan produces.
+#include "fetch/NegoReply.h"
+
+namespace
+{
+constexpr unsigned char IAC = 255;
+constexpr unsigned char SE = 240;
+constexpr unsigned char SB = 250;
+constexpr unsigned char WILL = 251;
+constexpr unsigned char WONT = 252;
+constexpr unsigned char DO = 253;
+constexpr unsigned char DONT = 254;
+constexpr unsigned char TERMINAL_TYPE = 24;
+constexpr unsigned char IS = 0;
+
+void appendCommand(QByteArray& reply, unsigned char command, unsigned char option)
+{
+    reply.append(char(IAC));
+    reply.append(char(command));
+    reply.append(char(option));
+}
+} // namespace
+
+QByteArray MakeNegoReply(const QByteArray& received)
+{
+    static const char terminalType[] = {
+        char(IAC), char(SB), char(TERMINAL_TYPE), char(IS), 'A', 'N',
+        'S',       'I',      char(IAC),           char(SE)};
+    const qsizetype n = received.size();
+    auto at = [&](qsizetype i) -> unsigned char {
+        // A command that is the last byte has no option after it; it is answered for option 0.
+        return i < n ? static_cast<unsigned char>(received[i]) : 0;
+    };
+
+    QByteArray reply;
+    qsizetype i = 0;
+    // The last byte is never taken as an IAC: a lone IAC at the end has no command to answer.
+    while (i < n - 1) {
+        if (at(i) != IAC) {
+            ++i;
+            continue;
+        }
+        ++i;
+        switch (at(i)) {
+        case SB:
+            // The subnegotiation's own bytes are scanned like any others; its IAC SE adds nothing.
+            ++i;
+            reply.append(terminalType, sizeof terminalType);
+            break;
+        case WILL:
+        case WONT:
+            // The scan goes on at the option byte, so an option 255 counts as a new IAC.
+            ++i;
+            appendCommand(reply, DONT, at(i));
+            break;
+        case DO:
+        case DONT:
+            ++i;
+            appendCommand(reply, WONT, at(i));
+            break;
+        default:
+            // Any other command: the scan resumes on it, so IAC IAC starts a new command.
+            break;
+        }
+    }
+    return reply;
+}

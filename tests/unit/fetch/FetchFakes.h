@@ -1,0 +1,181 @@
+// Fakes of the window, the socket and the wait that write every effect into one ordered log.
+#pragma once
+
+#include "fetch/FetchWindow.h"
+#include "platform/Cp932.h"
+#include "platform/Failure.h"
+#include "platform/SocketApi.h"
+#include "platform/TimerApi.h"
+#include "trace/Trace.h"
+
+#include <QStringList>
+#include <memory>
+#include <ostream>
+#include <utility>
+
+// One log for all fakes, so that a test can check the order of effects across them.
+using EventLog = QStringList;
+
+inline QString sentEvent(const QByteArray& bytes)
+{
+    return QStringLiteral("send:") + QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+// Logs what the trace gained with each change ("trace:" and the text), and each clear.
+inline void followTrace(Trace& trace, EventLog& log)
+{
+    auto shown = std::make_shared<qsizetype>(0);
+    auto resets = std::make_shared<quint64>(trace.resets());
+    trace.onChanged = [&trace, &log, shown, resets] {
+        if (trace.resets() != *resets) {
+            *resets = trace.resets();
+            *shown = 0;
+            log << QStringLiteral("trace-clear");
+        }
+        if (trace.text().size() > *shown) {
+            log << QStringLiteral("trace:") + Cp932::toUnicode(trace.text().mid(*shown));
+            *shown = trace.text().size();
+        }
+    };
+}
+
+class FakeWindow : public FetchWindow {
+public:
+    explicit FakeWindow(EventLog& log) : log_(log) {}
+
+    void setStatusText(const QString& text, bool repaintNow) override
+    {
+        if (!throwOnStatus.isEmpty() && text == throwOnStatus) {
+            throwOnStatus.clear();
+            throw Failure(QStringLiteral("status failed"));
+        }
+        status = text;
+        log_ << QStringLiteral("status:%1:%2").arg(text, repaintNow ? "repaint" : "no-repaint");
+    }
+    void setStartButtonEnabled(bool enabled) override
+    {
+        buttonEnabled = enabled;
+        log_ << (enabled ? QStringLiteral("button:on") : QStringLiteral("button:off"));
+    }
+    void repaintTrace() override { log_ << QStringLiteral("trace-repaint"); }
+    QString addressText() const override { return address; }
+    QString passwordText() const override { return password; }
+    qint32 timeOut1() const override { return t1; }
+    qint32 timeOut2() const override { return t2; }
+    bool autoMode() const override { return automatic; }
+    void closeMainWindow() override { log_ << QStringLiteral("close-window"); }
+    void mergeLog(const QByteArray& text) override
+    {
+        merged << text;
+        log_ << QStringLiteral("merge");
+        if (mergeFails)
+            throw Failure(QStringLiteral("cannot write"));
+    }
+
+    QString address = QStringLiteral("127.0.0.1");
+    QString password = QStringLiteral("secret");
+    qint32 t1 = 3000;
+    qint32 t2 = 500;
+    bool automatic = false;
+    bool mergeFails = false;
+    // Setting this status text raises a failure once, ending the handler there.
+    QString throwOnStatus;
+    QString status;
+    bool buttonEnabled = true;
+    QList<QByteArray> merged;
+
+private:
+    EventLog& log_;
+};
+
+// A socket whose arrivals and notifications the test gives by hand.
+class FakeSocket : public SocketApi {
+public:
+    explicit FakeSocket(EventLog& log) : log_(log) {}
+
+    void setAddress(const QString& address) override
+    {
+        log_ << QStringLiteral("address:") + address;
+    }
+    void setPort(quint16 port) override { log_ << QStringLiteral("port:%1").arg(port); }
+    void open() override
+    {
+        log_ << QStringLiteral("open");
+        if (openFails) {
+            onDisconnect();
+            throw Failure(QStringLiteral("no address"));
+        }
+    }
+    QByteArray receiveAll() override { return std::exchange(pending, {}); }
+    void send(const QByteArray& bytes) override { log_ << sentEvent(bytes); }
+    void close() override
+    {
+        log_ << QStringLiteral("close");
+        if (connected) {
+            connected = false;
+            onDisconnect();
+        }
+    }
+
+    // The connected notification, the socket now holding an open connection.
+    void accept()
+    {
+        connected = true;
+        onConnect();
+    }
+    void arrive(const QByteArray& bytes)
+    {
+        pending += bytes;
+        onRead();
+    }
+
+    bool connected = false;
+    bool openFails = false;
+    QByteArray pending;
+
+private:
+    EventLog& log_;
+};
+
+// A wait that keeps the timer's rule of fresh countdowns; its expiry is fired by hand.
+class FakeTimer : public TimerApi {
+public:
+    explicit FakeTimer(EventLog& log) : log_(log) {}
+
+    void setInterval(quint32 ms) override
+    {
+        log_ << QStringLiteral("timer:interval=%1").arg(ms);
+        if (ms != interval_ && enabled_)
+            ++freshCountdowns;
+        interval_ = ms;
+    }
+    quint32 interval() const override { return interval_; }
+    void setEnabled(bool enabled) override
+    {
+        log_ << (enabled ? QStringLiteral("timer:start") : QStringLiteral("timer:stop"));
+        if (enabled && !enabled_)
+            ++freshCountdowns;
+        enabled_ = enabled;
+    }
+    bool enabled() const override { return enabled_; }
+
+    void fire() { onTimer(); }
+
+    int freshCountdowns = 0;
+
+private:
+    EventLog& log_;
+    quint32 interval_ = 0;
+    bool enabled_ = false;
+};
+
+// Readable failure messages for the byte strings and texts the tests compare.
+inline void PrintTo(const QByteArray& bytes, std::ostream* os)
+{
+    *os << '"' << bytes.toPercentEncoding(" :>/()!").constData() << '"';
+}
+
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toUtf8().replace("\r", "\\r").replace("\n", "\\n").constData() << '"';
+}

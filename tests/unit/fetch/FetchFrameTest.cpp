@@ -1,0 +1,252 @@
+// The frame of a fetch: its start, the common steps, the option negotiation, the other socket
+// notifications and the wait, each checked as the exact sequence of its effects.
+#include "FetchFixture.h"
+
+#include <QRegularExpression>
+
+namespace
+{
+
+const QString timeout = QStringLiteral("trace:タイムアウト\r\n");
+
+TEST_F(FetchTest, StartResetsArmsAndOpens)
+{
+    trace.TraceLine("old");
+    socket.arrive("left over");
+    take();
+    fetch.Button1Click();
+    EXPECT_EQ(take(), QStringList({"button:off", "trace-clear", "timer:interval=3000",
+                                   "timer:start", status("telnetネゴシエーション開始"),
+                                   "address:127.0.0.1", "port:23", "open"}));
+    EXPECT_EQ(fetch.FetchState(), quint8(FetchStateValue::Negotiating));
+    EXPECT_TRUE(fetch.RecvStr().isEmpty());
+    EXPECT_EQ(fetch.LastRecvStr(), QByteArray("left over"));
+    EXPECT_TRUE(trace.text().isEmpty());
+}
+
+TEST_F(FetchTest, AnOpenThatFailsAtOnceEndsTheStartAndTheWaitRunsOn)
+{
+    socket.openFails = true;
+    window.address.clear();
+    EXPECT_THROW(fetch.Button1Click(), Failure);
+    const QStringList tail = take().mid(5);
+    EXPECT_EQ(tail,
+              QStringList({"address:", "port:23", "open", traced("終了のため切断しました\r\n"),
+                           "trace-repaint", status("終了しました"), "button:on"}));
+    EXPECT_EQ(fetch.FetchState(), 0);
+    EXPECT_TRUE(timer.enabled());
+    timer.fire();
+    EXPECT_EQ(take(), QStringList({timeout, "timer:stop", traced("受信バイト数: 0\r\n")}));
+}
+
+TEST_F(FetchTest, ConnectedTracesAndLeavesTheWait)
+{
+    fetch.Button1Click();
+    take();
+    socket.accept();
+    EXPECT_EQ(take(), QStringList({traced("正常接続\r\n"), "trace-repaint", status("正常接続")}));
+    EXPECT_EQ(fetch.FetchState(), 1);
+}
+
+TEST_F(FetchTest, DataInStateOneRestartsTheWaitAndIsNotAnswered)
+{
+    toState(1);
+    for (const QByteArray& bytes : {Router::options, QByteArray()}) {
+        socket.arrive(bytes);
+        EXPECT_EQ(take(), arm(500) << status("telnetネゴシエーション中"));
+        EXPECT_EQ(fetch.LastRecvStr(), bytes);
+        EXPECT_EQ(fetch.RecvStr(), Router::options);
+    }
+}
+
+TEST_F(FetchTest, NulBytesAreRemovedAsTheyArrive)
+{
+    toState(1);
+    socket.arrive(QByteArray("A\0B\0", 4));
+    const QString nul = traced("Null削除\r\n");
+    EXPECT_EQ(take(), arm(500) << nul << "trace-repaint" << nul << "trace-repaint"
+                               << status("telnetネゴシエーション中"));
+    EXPECT_EQ(fetch.RecvStr(), QByteArray("AB"));
+    EXPECT_EQ(fetch.LastRecvStr(), QByteArray("A\0B\0", 4));
+    timer.fire();
+    EXPECT_EQ(take().mid(0, 3),
+              QStringList({timeout, "timer:stop", traced("受信バイト数: 2\r\n")}));
+}
+
+TEST_F(FetchTest, SilenceInStateOneSendsTheOptionReply)
+{
+    toState(1);
+    socket.arrive(Router::options.left(3));
+    socket.arrive(Router::options.mid(3));
+    take();
+    timer.fire();
+    QStringList expected = {timeout,
+                            "timer:stop",
+                            traced("受信バイト数: 6\r\n"),
+                            traced("受信文字列:\r\n"),
+                            hexOf(Router::options),
+                            status("telnetネゴシエーション受信"),
+                            traced("\r\ntelnetネゴシエーション受信"),
+                            traced("\r\n"),
+                            traced("送信文字列:\r\n"),
+                            hexOf(Router::optionReply),
+                            "trace-repaint",
+                            sentEvent(Router::optionReply)};
+    EXPECT_EQ(take(), expected + arm(3000));
+    EXPECT_EQ(fetch.FetchState(), 2);
+    EXPECT_EQ(fetch.NegoStr(), Router::optionReply);
+    EXPECT_TRUE(fetch.RecvStr().isEmpty());
+}
+
+TEST_F(FetchTest, ATextWithoutRequestsGetsAnEmptyReplyAndNothingIsSent)
+{
+    toState(1);
+    socket.arrive("ABC");
+    take();
+    timer.fire();
+    const QStringList expected = {timeout,
+                                  "timer:stop",
+                                  traced("受信バイト数: 3\r\n"),
+                                  traced("受信文字列:\r\n"),
+                                  hexOf("ABC"),
+                                  status("telnetネゴシエーション受信"),
+                                  traced("\r\ntelnetネゴシエーション受信"),
+                                  traced("\r\n"),
+                                  traced("送信文字列:\r\n"),
+                                  "trace-repaint"};
+    EXPECT_EQ(take(), expected + arm(3000));
+    EXPECT_EQ(fetch.FetchState(), 2);
+    EXPECT_TRUE(fetch.NegoStr().isEmpty());
+}
+
+QStringList noAnswer()
+{
+    return {timeout,
+            "timer:stop",
+            traced("受信バイト数: 0\r\n"),
+            traced("受信文字列:\r\n"),
+            status("応答無し-60秒お待ちください"),
+            traced("応答無し-60秒お待ちください\r\n"),
+            "trace-repaint",
+            "close"};
+}
+
+TEST_F(FetchTest, NoDataOnAnAcceptedConnectionClosesIt)
+{
+    toState(1);
+    timer.fire();
+    EXPECT_EQ(take(), noAnswer() << traced("終了のため切断しました\r\n") << "trace-repaint"
+                                 << status("終了しました") << "button:on");
+    EXPECT_EQ(fetch.FetchState(), 0);
+    EXPECT_FALSE(timer.enabled());
+}
+
+TEST_F(FetchTest, NoDataWhileTheAttemptIsPendingLeavesStateOne)
+{
+    fetch.Button1Click();
+    take();
+    timer.fire();
+    EXPECT_EQ(take(), noAnswer());
+    EXPECT_EQ(fetch.FetchState(), 1);
+    EXPECT_FALSE(timer.enabled());
+    EXPECT_FALSE(window.buttonEnabled);
+    // A late success goes on as usual once data arrives.
+    socket.accept();
+    socket.arrive(Router::options);
+    EXPECT_EQ(take().mid(3), arm(500) << status("telnetネゴシエーション中"));
+}
+
+TEST_F(FetchTest, ASecondFetchAnswersOnlyItsOwnRequests)
+{
+    toState(2);
+    socket.connected = false;
+    socket.onDisconnect();
+    fetch.Button1Click();
+    socket.accept();
+    socket.arrive(QByteArray::fromHex("FFFB01"));
+    take();
+    timer.fire();
+    const QStringList sends = take().filter(QRegularExpression("^send:"));
+    EXPECT_EQ(sends, QStringList({"send:FF FE 01"}));
+    EXPECT_EQ(fetch.NegoStr(), QByteArray::fromHex("FFFE01"));
+}
+
+TEST_F(FetchTest, DataAndExpiryInStateZeroOnlyArmAndTrace)
+{
+    socket.arrive("x");
+    EXPECT_EQ(take(), arm(500));
+    EXPECT_EQ(fetch.FetchState(), 0);
+    timer.fire();
+    EXPECT_EQ(take(), QStringList({timeout, "timer:stop", traced("受信バイト数: 1\r\n")}));
+    EXPECT_FALSE(timer.enabled());
+    EXPECT_EQ(fetch.RecvStr(), QByteArray("x"));
+}
+
+TEST_F(FetchTest, WaitLengthsAreReadAtEveryArming)
+{
+    window.t1 = 0;
+    fetch.Button1Click();
+    EXPECT_TRUE(take().contains("timer:interval=0"));
+    window.t2 = 0;
+    socket.accept();
+    socket.arrive(Router::options);
+    EXPECT_EQ(take().mid(3), arm(0) << status("telnetネゴシエーション中"));
+    window.t1 = -1;
+    timer.fire();
+    take();
+    EXPECT_EQ(timer.interval(), 4294967295u);
+}
+
+TEST_F(FetchTest, TenTimesTimeOut1WrapsIn32Bits)
+{
+    toState(3);
+    window.t1 = 429496730; // ten times is 2^32 + 4
+    socket.arrive(Router::loggedIn);
+    take();
+    EXPECT_EQ(timer.interval(), 4u);
+}
+
+TEST_F(FetchTest, AStartWithTheSameLengthKeepsTheRunningCountdown)
+{
+    toState(2); // the wait runs with TimeOut1
+    socket.connected = false;
+    socket.onDisconnect();
+    ASSERT_TRUE(timer.enabled());
+    take();
+    const int fresh = timer.freshCountdowns;
+    fetch.Button1Click();
+    const QStringList effects = take();
+    EXPECT_EQ(effects.mid(2, 2), QStringList({"timer:interval=3000", "timer:start"}));
+    EXPECT_FALSE(effects.contains("timer:stop"));
+    EXPECT_EQ(timer.freshCountdowns, fresh);
+
+    window.t1 = 4000;
+    socket.connected = false;
+    socket.onDisconnect();
+    fetch.Button1Click();
+    EXPECT_EQ(timer.freshCountdowns, fresh + 1);
+}
+
+TEST_F(FetchTest, DisconnectEndsTheFetchAndLeavesTheWait)
+{
+    toState(3);
+    socket.connected = false;
+    socket.onDisconnect();
+    EXPECT_EQ(take(), QStringList({traced("\r\n終了のため切断しました"), "trace-repaint",
+                                   status("終了しました"), "button:on"}));
+    EXPECT_EQ(fetch.FetchState(), 0);
+    EXPECT_TRUE(timer.enabled());
+}
+
+TEST_F(FetchTest, ErrorEndsTheFetchStopsTheWaitAndKeepsTheCode)
+{
+    toState(2);
+    int code = 10061;
+    socket.onError(code);
+    EXPECT_EQ(code, 10061);
+    EXPECT_EQ(take(), QStringList({"timer:stop", traced("\r\nエラー発生"), "trace-repaint",
+                                   status("エラーが発生しました"), "button:on"}));
+    EXPECT_EQ(fetch.FetchState(), 0);
+}
+
+} // namespace

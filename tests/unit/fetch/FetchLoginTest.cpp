@@ -1,0 +1,416 @@
+// The login and the log: the data and expiry steps of the states 2 to 6, the lines sent, the
+// four failures, and whole fetches with their status texts and trace.
+#include "FetchFixture.h"
+
+#include <QRegularExpression>
+
+namespace
+{
+
+// After every state change of a good fetch the trace ends without CR LF.
+QStringList expiryStart(qsizetype n)
+{
+    return {traced("\r\nタイムアウト"), "timer:stop",
+            traced(QStringLiteral("\r\n受信バイト数: %1").arg(n).toUtf8().constData())};
+}
+
+QStringList dump(const QByteArray& bytes)
+{
+    QStringList d = {traced("\r\n受信文字列:")};
+    if (!bytes.isEmpty())
+        d << hexOf(bytes);
+    return d;
+}
+
+// What TraceLine adds: the text and CR LF after a line end, CR LF and the text otherwise.
+QString lineAdded(const char* utf8, bool afterLineEnd = false)
+{
+    const QString text = QString::fromUtf8(utf8);
+    return QStringLiteral("trace:") + (afterLineEnd ? text + "\r\n" : "\r\n" + text);
+}
+
+// The close of an open connection and the disconnection inside it.
+QStringList closed(bool afterLineEnd = false)
+{
+    return {"close", lineAdded("終了のため切断しました", afterLineEnd), "trace-repaint",
+            status("終了しました"), "button:on"};
+}
+
+QStringList sent(const QByteArray& line)
+{
+    return {sentEvent(line)};
+}
+
+// A data step cut short by a failure leaves the awaited text for the expiry step to find.
+void arriveUnseen(FetchRig& rig, const char* statusText, const QByteArray& bytes)
+{
+    rig.window.throwOnStatus = QString::fromUtf8(statusText);
+    EXPECT_THROW(rig.socket.arrive(bytes), Failure);
+    rig.take();
+}
+
+TEST_F(FetchTest, PasswordPromptOnData)
+{
+    toState(2);
+    socket.arrive("\r\nPass");
+    EXPECT_EQ(take(), arm(500) << status("接続中"));
+    EXPECT_EQ(fetch.FetchState(), 2);
+    socket.arrive("word: ");
+    EXPECT_EQ(take(), arm(500) << status("接続中") << "timer:stop" << traced("\r\nPassword: ")
+                               << dump("\r\nPassword: ") << status("パスワードプロンプト受信")
+                               << traced("\r\nパスワードプロンプト受信") << sent("secret\r")
+                               << arm(3000));
+    EXPECT_EQ(fetch.FetchState(), 3);
+    EXPECT_TRUE(fetch.RecvStr().isEmpty());
+}
+
+TEST_F(FetchTest, PasswordPromptOnExpiry)
+{
+    toState(2);
+    arriveUnseen(*this, "接続中", "x\r\nPassword: ");
+    timer.fire();
+    EXPECT_EQ(take(), expiryStart(13) << dump("x\r\nPassword: ") << traced("\r\nPassword: ")
+                                      << status("パスワードプロンプト受信")
+                                      << traced("\r\nパスワードプロンプト受信") << sent("secret\r")
+                                      << arm(3000));
+    EXPECT_EQ(fetch.FetchState(), 3);
+    EXPECT_TRUE(fetch.RecvStr().isEmpty());
+}
+
+TEST_F(FetchTest, NoPasswordPromptFailsWithTheWholeTextTraced)
+{
+    for (QByteArray text : {QByteArray("\r\npassword: "), QByteArray("\r\nPassword:")}) {
+        FetchRig rig;
+        rig.toState(2);
+        rig.socket.arrive(text);
+        EXPECT_EQ(rig.fetch.FetchState(), 2) << text.constData();
+        rig.take();
+        rig.timer.fire();
+        EXPECT_EQ(rig.take(), expiryStart(text.size())
+                                  << dump(text) << traced(QByteArray("\r\n") + text) << closed()
+                                  << status("接続失敗") << traced("\r\n接続失敗"));
+        EXPECT_EQ(rig.fetch.FetchState(), 0);
+        EXPECT_TRUE(rig.trace.text().endsWith(sj("終了のため切断しました\r\n接続失敗")));
+    }
+}
+
+TEST_F(FetchTest, TheNulOfASplitPromptIsGoneBeforeTheSearch)
+{
+    const QByteArray text("xPass\0word: ", 12);
+    for (qsizetype k = 0; k <= text.size(); ++k) {
+        FetchRig rig;
+        rig.toState(2);
+        rig.socket.arrive(text.left(k));
+        EXPECT_EQ(rig.fetch.FetchState(), k == text.size() ? 3 : 2) << k;
+        rig.socket.arrive(text.mid(k));
+        EXPECT_EQ(rig.fetch.FetchState(), 3) << k;
+        EXPECT_TRUE(rig.log.contains(traced("\r\nPassword: "))) << k;
+    }
+}
+
+TEST_F(FetchTest, CommandPromptAfterTheLogin)
+{
+    toState(3);
+    socket.arrive("\r\nWelcome\r\n>");
+    EXPECT_EQ(take(), arm(500) << status("プロンプト待ち(1)"));
+    socket.arrive(" ");
+    EXPECT_EQ(take(), arm(500) << status("プロンプト待ち(1)") << "timer:stop"
+                               << traced("\r\nWelcome\r\n> ") << dump(Router::loggedIn)
+                               << status("プロンプト受信") << traced("\r\nプロンプト受信")
+                               << sent("console lines infinity\r") << arm(30000));
+    EXPECT_EQ(fetch.FetchState(), 4);
+    EXPECT_TRUE(fetch.RecvStr().isEmpty());
+}
+
+TEST_F(FetchTest, CommandPromptAfterTheLoginOnExpiry)
+{
+    toState(3);
+    arriveUnseen(*this, "プロンプト待ち(1)", Router::loggedIn);
+    timer.fire();
+    EXPECT_EQ(take(), expiryStart(Router::loggedIn.size())
+                          << dump(Router::loggedIn) << traced("\r\n") << traced("Welcome\r\n> ")
+                          << "trace-repaint" << status("プロンプト受信(1)")
+                          << traced("\r\nプロンプト受信(1)") << sent("console lines infinity\r")
+                          << arm(30000));
+    EXPECT_EQ(fetch.FetchState(), 4);
+}
+
+TEST_F(FetchTest, NoPromptAfterTheLoginFails)
+{
+    struct Case {
+        QByteArray text;
+        QByteArray loginPart;
+    };
+    const Case cases[] = {
+        {"\r\nWelcome\r\n>", "Welcome\r\n>"}, // no blank after ">": not a prompt
+        {"no line feed", "no line feed"},
+        {"denied\n", ""},
+    };
+    for (const Case& c : cases) {
+        FetchRig rig;
+        rig.toState(3);
+        rig.socket.arrive(c.text);
+        rig.take();
+        rig.timer.fire();
+        QStringList expected = expiryStart(c.text.size()) << dump(c.text) << traced("\r\n");
+        if (!c.loginPart.isEmpty())
+            expected << traced(c.loginPart);
+        const bool afterLineEnd = c.loginPart.isEmpty();
+        expected << "trace-repaint" << closed(afterLineEnd) << status("ログインに失敗しました")
+                 << lineAdded("ログイン失敗", afterLineEnd);
+        EXPECT_EQ(rig.take(), expected) << c.text.constData();
+        EXPECT_EQ(rig.fetch.FetchState(), 0);
+    }
+}
+
+struct CommandCase {
+    int state;
+    const char* waiting;
+    const char* received;
+    QByteArray line;
+    const char* failureStatus;
+    const char* failureLine;
+};
+
+const CommandCase commandCases[] = {
+    {4, "プロンプト待ち(2)", "プロンプト受信(2)", "console columns 200\r",
+     "console linesコマンドに失敗しました", "console linesコマンド失敗"},
+    {5, "プロンプト待ち(3)", "プロンプト受信(3)", "show log\r",
+     "console columnsコマンドに失敗しました", "console columnsコマンド失敗"},
+};
+
+QStringList promptReceived(const CommandCase& c)
+{
+    return QStringList{status(c.received), lineAdded(c.received)} << sent(c.line) << arm(30000);
+}
+
+TEST_F(FetchTest, ConsoleCommandPromptOnData)
+{
+    for (const CommandCase& c : commandCases) {
+        FetchRig rig;
+        rig.toState(c.state);
+        rig.socket.arrive("\r\n");
+        EXPECT_EQ(rig.take(), arm(500) << status(c.waiting));
+        rig.socket.arrive("> ");
+        EXPECT_EQ(rig.take(), arm(500) << status(c.waiting) << "timer:stop" << dump(Router::prompt)
+                                       << traced("\r\n") << traced("\r\n> ") << "trace-repaint"
+                                       << promptReceived(c));
+        EXPECT_EQ(rig.fetch.FetchState(), c.state + 1);
+        EXPECT_TRUE(rig.fetch.RecvStr().isEmpty());
+    }
+}
+
+TEST_F(FetchTest, ConsoleCommandPromptOnExpiry)
+{
+    for (const CommandCase& c : commandCases) {
+        FetchRig rig;
+        rig.toState(c.state);
+        arriveUnseen(rig, c.waiting, Router::prompt);
+        rig.timer.fire();
+        EXPECT_EQ(rig.take(), expiryStart(4)
+                                  << dump(Router::prompt) << traced("\r\n") << traced("\r\n> ")
+                                  << "trace-repaint" << promptReceived(c));
+        EXPECT_EQ(rig.fetch.FetchState(), c.state + 1);
+    }
+}
+
+TEST_F(FetchTest, NoConsoleCommandPromptFails)
+{
+    for (const CommandCase& c : commandCases) {
+        FetchRig rig;
+        rig.toState(c.state);
+        rig.socket.arrive("x");
+        rig.take();
+        rig.timer.fire();
+        EXPECT_EQ(rig.take(), expiryStart(1)
+                                  << dump("x") << traced("\r\n") << traced("x") << "trace-repaint"
+                                  << closed() << status(c.failureStatus)
+                                  << lineAdded(c.failureLine));
+        EXPECT_EQ(rig.fetch.FetchState(), 0);
+    }
+}
+
+TEST_F(FetchTest, NothingAfterAConsoleCommandFails)
+{
+    toState(4);
+    timer.fire();
+    EXPECT_EQ(take(), expiryStart(0)
+                          << dump("") << traced("\r\n") << "trace-repaint" << closed(true)
+                          << status("console linesコマンドに失敗しました")
+                          << lineAdded("console linesコマンド失敗", true));
+}
+
+QStringList logWritten(bool repaintLast)
+{
+    return {status("ログを書き出しています"), "merge", status("ログ書き出し終了", repaintLast)};
+}
+
+TEST_F(FetchTest, TheLogEndsAtThePrompt)
+{
+    toState(6);
+    const QByteArray log = "2026/12/20 03:10:00: a\r\n2026/12/20 03:11:00: b";
+    socket.arrive(log);
+    EXPECT_EQ(take(), arm(500) << status("ログ受信中"));
+    socket.arrive(Router::prompt);
+    EXPECT_EQ(take(), arm(500) << status("ログ受信中") << "timer:stop" << traced("\r\n")
+                               << traced(log + Router::prompt) << "trace-repaint" << closed()
+                               << logWritten(true));
+    EXPECT_EQ(window.merged, QList<QByteArray>({log + Router::prompt}));
+    EXPECT_EQ(fetch.FetchState(), 0);
+    EXPECT_EQ(fetch.RecvStr(), log + Router::prompt);
+}
+
+TEST_F(FetchTest, SilenceEndsTheLogWithoutTheLastRepaint)
+{
+    toState(6);
+    socket.arrive("partial");
+    take();
+    timer.fire();
+    EXPECT_EQ(take(), expiryStart(7) << traced("\r\n") << traced("partial") << "trace-repaint"
+                                     << closed() << logWritten(false));
+    EXPECT_EQ(window.merged, QList<QByteArray>({"partial"}));
+    EXPECT_EQ(window.status, QStringLiteral("ログ書き出し終了"));
+}
+
+TEST_F(FetchTest, NothingAfterShowLogMergesAnEmptyLogAndAnUnattendedRunCloses)
+{
+    toState(6);
+    window.automatic = true;
+    timer.fire();
+    EXPECT_EQ(take(), expiryStart(0) << traced("\r\n") << "trace-repaint" << closed(true)
+                                     << logWritten(false) << "close-window");
+    EXPECT_EQ(window.merged, QList<QByteArray>({""}));
+}
+
+TEST_F(FetchTest, AnUnattendedRunClosesAfterTheMerge)
+{
+    toState(6);
+    window.automatic = true;
+    socket.arrive(Router::prompt);
+    const QStringList effects = take();
+    EXPECT_EQ(effects.mid(effects.size() - 4), logWritten(true) << "close-window");
+    EXPECT_EQ(fetch.FetchState(), 0);
+}
+
+TEST_F(FetchTest, AFailedMergeLeavesTheWindowOpen)
+{
+    for (bool byExpiry : {false, true}) {
+        FetchRig rig;
+        rig.toState(6);
+        rig.window.automatic = true;
+        rig.window.mergeFails = true;
+        if (byExpiry)
+            EXPECT_THROW(rig.timer.fire(), Failure);
+        else
+            EXPECT_THROW(rig.socket.arrive(Router::prompt), Failure);
+        const QStringList effects = rig.take();
+        EXPECT_EQ(effects.last(), "merge");
+        EXPECT_EQ(effects.filter("ログ書き出し終了").size(), 0);
+        EXPECT_FALSE(effects.contains("close-window"));
+        EXPECT_EQ(rig.fetch.FetchState(), 0);
+    }
+}
+
+TEST_F(FetchTest, ThePromptEndsTheLogWhereverItIsCut)
+{
+    const QByteArray text = "log\r\n> more";
+    for (qsizetype k = 0; k <= text.size(); ++k) {
+        FetchRig rig;
+        rig.toState(6);
+        rig.socket.arrive(text.left(k));
+        const bool whole = text.left(k).contains(Router::prompt);
+        EXPECT_EQ(rig.fetch.FetchState(), whole ? 0 : 6) << k;
+        if (!whole)
+            rig.socket.arrive(text.mid(k));
+        EXPECT_EQ(rig.window.merged, QList<QByteArray>({whole ? text.left(k) : text})) << k;
+    }
+}
+
+TEST_F(FetchTest, ThePasswordLineAndItsLimit)
+{
+    const QString a = QStringLiteral("あ");
+    struct Case {
+        QString password;
+        QByteArray sent; // empty: nothing sent
+    };
+    const Case cases[] = {
+        {"", "\r"},
+        {QString(254, 'x'), QByteArray(254, 'x') + '\r'},
+        {QString(255, 'x'), ""},
+        {a.repeated(254), sj("あ").repeated(254) + '\r'},
+        {a.repeated(255), ""},
+    };
+    for (const Case& c : cases) {
+        FetchRig rig;
+        rig.window.password = c.password;
+        rig.toState(2);
+        rig.socket.arrive(Router::passwordPrompt);
+        const QStringList sends = rig.take().filter(QRegularExpression("^send:"));
+        EXPECT_EQ(sends, c.sent.isEmpty() ? QStringList() : sent(c.sent)) << c.password.size();
+        EXPECT_EQ(rig.fetch.FetchState(), 3);
+    }
+}
+
+TEST_F(FetchTest, AWholeFetchThatGoesWell)
+{
+    const QByteArray logText = "2026/12/20 03:10:00: a\r\n";
+    fetch.Button1Click();
+    socket.accept();
+    socket.arrive(Router::options.left(3));
+    socket.arrive(Router::options.mid(3));
+    timer.fire();
+    for (const QByteArray& bytes : {Router::passwordPrompt, Router::loggedIn, Router::prompt,
+                                    Router::prompt, logText, Router::prompt})
+        socket.arrive(bytes);
+
+    const QStringList statuses = {"telnetネゴシエーション開始",
+                                  "正常接続",
+                                  "telnetネゴシエーション中",
+                                  "telnetネゴシエーション中",
+                                  "telnetネゴシエーション受信",
+                                  "接続中",
+                                  "パスワードプロンプト受信",
+                                  "プロンプト待ち(1)",
+                                  "プロンプト受信",
+                                  "プロンプト待ち(2)",
+                                  "プロンプト受信(2)",
+                                  "プロンプト待ち(3)",
+                                  "プロンプト受信(3)",
+                                  "ログ受信中",
+                                  "ログ受信中",
+                                  "終了しました",
+                                  "ログを書き出しています",
+                                  "ログ書き出し終了"};
+    QStringList shown;
+    for (const QString& e : log.filter(QRegularExpression("^status:")))
+        shown << e.section(':', 1, -2);
+    EXPECT_EQ(shown, statuses);
+    EXPECT_EQ(log.filter(QRegularExpression("^send:")),
+              QStringList({sentEvent(Router::optionReply), sentEvent("secret\r"),
+                           sentEvent("console lines infinity\r"),
+                           sentEvent("console columns 200\r"), sentEvent("show log\r")}));
+
+    // The trace as its line rule builds it: a line after CR LF ends with CR LF, a line after
+    // anything else starts with one.
+    const QByteArray hexPrompt = "0D 0A 3E 20 ";
+    QByteArray expected = sj("正常接続") + "\r\n" + sj("タイムアウト") + "\r\n" +
+                          sj("受信バイト数: 6") + "\r\n" + sj("受信文字列:") + "\r\n" +
+                          "FF FD 18 FF FD 20 " + "\r\n" + sj("telnetネゴシエーション受信") +
+                          "\r\n" + sj("送信文字列:") + "\r\n" + "FF FC 18 FF FC 20 ";
+    expected += "\r\nPassword: \r\n" + sj("受信文字列:") +
+                "0D 0A 50 61 73 73 77 6F 72 64 3A 20 \r\n" + sj("パスワードプロンプト受信");
+    expected += "\r\nWelcome\r\n> \r\n" + sj("受信文字列:") +
+                "0D 0A 57 65 6C 63 6F 6D 65 0D 0A 3E 20 \r\n" + sj("プロンプト受信");
+    for (const char* received : {"プロンプト受信(2)", "プロンプト受信(3)"})
+        expected += "\r\n" + sj("受信文字列:") + hexPrompt + "\r\n\r\n> \r\n" + sj(received);
+    expected += "\r\n" + logText + "\r\n> \r\n" + sj("終了のため切断しました");
+    EXPECT_EQ(trace.text(), expected);
+
+    EXPECT_EQ(fetch.FetchState(), 0);
+    EXPECT_TRUE(window.buttonEnabled);
+    EXPECT_EQ(window.status, QStringLiteral("ログ書き出し終了"));
+    EXPECT_EQ(fetch.RecvStr(), logText + Router::prompt);
+    EXPECT_EQ(window.merged, QList<QByteArray>({logText + Router::prompt}));
+}
+
+} // namespace
