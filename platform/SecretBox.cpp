@@ -1,0 +1,200 @@
+// The per-user key file and the secretbox seal around it.
+#include "platform/SecretBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+constexpr size_t KeySize = crypto_secretbox_KEYBYTES;
+constexpr size_t NonceSize = crypto_secretbox_NONCEBYTES;
+constexpr size_t TagSize = crypto_secretbox_MACBYTES;
+
+bool sodiumReady()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+struct Key {
+    Key() = default;
+    Key(const Key&) = delete;
+    Key& operator=(const Key&) = delete;
+    ~Key() { sodium_memzero(bytes, sizeof bytes); }
+    unsigned char bytes[KeySize];
+};
+
+enum class KeyRead { Read, Missing, Refused };
+
+bool readAll(int fd, unsigned char* to, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::read(fd, to + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A key anyone else could read, swap or point us at protects nothing, so it is not used.
+bool isTrustworthy(const struct stat& st)
+{
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0 &&
+           st.st_size == static_cast<off_t>(KeySize);
+}
+
+KeyRead readKey(const QByteArray& path, Key& key)
+{
+    int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? KeyRead::Missing : KeyRead::Refused;
+    struct stat st {
+    };
+    bool ok = ::fstat(fd, &st) == 0 && isTrustworthy(st) && readAll(fd, key.bytes, KeySize);
+    ::close(fd);
+    return ok ? KeyRead::Read : KeyRead::Refused;
+}
+
+// Every folder missing on the way is made private, as the config folder itself should be.
+bool makeFolder(const QByteArray& folder)
+{
+    for (qsizetype slash = folder.indexOf('/', 1);; slash = folder.indexOf('/', slash + 1)) {
+        QByteArray prefix = slash < 0 ? folder : folder.left(slash);
+        if (::mkdir(prefix.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (slash < 0)
+            break;
+    }
+    struct stat st {
+    };
+    return ::stat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void syncFolder(const QByteArray& folder)
+{
+    int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool writeTempKey(int fd, const Key& key)
+{
+    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 &&
+              ::write(fd, key.bytes, KeySize) == static_cast<ssize_t>(KeySize) && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+// The key is written whole under a private name and then linked into place, which fails when
+// the name exists: a second run racing us never sees half a key, and the loser reads the
+// winner's key.
+bool createKey(const QByteArray& path, const QByteArray& folder, Key& key)
+{
+    randombytes_buf(key.bytes, KeySize);
+    QByteArray temp = path + ".XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool linked = writeTempKey(fd, key) && ::link(temp.constData(), path.constData()) == 0;
+    int linkError = errno;
+    ::unlink(temp.constData());
+    if (linked) {
+        syncFolder(folder);
+        return true;
+    }
+    return linkError == EEXIST && readKey(path, key) == KeyRead::Read;
+}
+
+bool obtainKey(Key& key, bool create)
+{
+    const QByteArray path = QFile::encodeName(userKeyPath());
+    if (path.isEmpty() || !sodiumReady())
+        return false;
+    switch (readKey(path, key)) {
+    case KeyRead::Read:
+        return true;
+    case KeyRead::Refused:
+        return false;
+    case KeyRead::Missing:
+        break;
+    }
+    const QByteArray folder = path.left(path.lastIndexOf('/'));
+    return create && makeFolder(folder) && createKey(path, folder, key);
+}
+
+unsigned char* bytesOf(QByteArray& b)
+{
+    return reinterpret_cast<unsigned char*>(b.data());
+}
+
+const unsigned char* bytesOf(const QByteArray& b)
+{
+    return reinterpret_cast<const unsigned char*>(b.constData());
+}
+
+} // namespace
+
+QString userKeyPath()
+{
+    const QByteArray xdg = qgetenv("XDG_CONFIG_HOME");
+    QString base;
+    if (xdg.startsWith('/')) {
+        base = QFile::decodeName(xdg);
+    } else {
+        const QByteArray home = qgetenv("HOME");
+        if (home.isEmpty())
+            return {};
+        base = QFile::decodeName(home) + QStringLiteral("/.config");
+    }
+    return QDir::cleanPath(base + QStringLiteral("/varnok/user.key"));
+}
+
+std::optional<QByteArray> protectSecret(const QByteArray& plain)
+{
+    Key key;
+    if (!obtainKey(key, true))
+        return std::nullopt;
+    QByteArray sealed(static_cast<qsizetype>(NonceSize + TagSize) + plain.size(),
+                      Qt::Uninitialized);
+    unsigned char* nonce = bytesOf(sealed);
+    randombytes_buf(nonce, NonceSize);
+    crypto_secretbox_easy(nonce + NonceSize, bytesOf(plain), static_cast<size_t>(plain.size()),
+                          nonce, key.bytes);
+    return sealed;
+}
+
+std::optional<QByteArray> unprotectSecret(const QByteArray& sealed)
+{
+    if (sealed.size() < static_cast<qsizetype>(NonceSize + TagSize))
+        return std::nullopt;
+    Key key;
+    if (!obtainKey(key, false))
+        return std::nullopt;
+    const unsigned char* nonce = bytesOf(sealed);
+    const size_t cipherSize = static_cast<size_t>(sealed.size()) - NonceSize;
+    QByteArray plain(static_cast<qsizetype>(cipherSize - TagSize), Qt::Uninitialized);
+    if (crypto_secretbox_open_easy(bytesOf(plain), nonce + NonceSize, cipherSize, nonce,
+                                   key.bytes) != 0) {
+        wipeBytes(plain);
+        return std::nullopt;
+    }
+    return plain;
+}
+
+void wipeBytes(QByteArray& bytes)
+{
+    if (bytes.isDetached())
+        sodium_memzero(bytes.data(), static_cast<size_t>(bytes.size()));
+    bytes.clear();
+}

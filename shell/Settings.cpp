@@ -1,0 +1,135 @@
+// Loading and saving the six settings through the profile file and the per-user seal.
+#include "shell/Settings.h"
+
+#include "platform/Cp932.h"
+#include "platform/ProfileFile.h"
+#include "platform/SecretBox.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <climits>
+#include <unistd.h>
+
+namespace
+{
+
+const QByteArray Section = QByteArrayLiteral("Setup");
+// Recognises a sealed password; a plain password from an older file never starts this way.
+const QByteArray Marker = QByteArrayLiteral("varnok-secret:v1:");
+// The plain text keys arrive through a fixed 1,024-byte buffer.
+constexpr int TextBuffer = 1024;
+
+QString loadPassword(const QString& iniPath)
+{
+    QByteArray stored = profileValue(iniPath, Section, "Password").value_or(QByteArray());
+    QByteArray plain = passwordFromStored(stored);
+    QString text = Cp932::toUnicode(plain);
+    wipeBytes(plain);
+    wipeBytes(stored);
+    return text;
+}
+
+ProfileEntries settingsEntries(const SettingsControls& controls)
+{
+    const bool save = controls.savePassword();
+    QByteArray password = save ? Cp932::fromUnicode(controls.password()) : QByteArray();
+    ProfileEntries entries{
+        {"IPAddress", Cp932::fromUnicode(controls.address())},
+        {"SavePassword", save ? "1" : "0"},
+        {"Password", protectedPassword(password)},
+        {"TimeOut1", QByteArray::number(controls.timeOut1())},
+        {"TimeOut2", QByteArray::number(controls.timeOut2())},
+        {"Debug", QByteArray::number(controls.debugMode())},
+    };
+    wipeBytes(password);
+    return entries;
+}
+
+// A program whose file was replaced while it runs (a rebuild, an upgrade) sees its path with
+// " (deleted)" after it; its settings still belong beside that path.
+QString executablePath()
+{
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (n <= 0 || n >= static_cast<ssize_t>(sizeof buffer))
+        return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+    QString path = QFile::decodeName(QByteArray(buffer, n));
+    const QString deleted = QStringLiteral(" (deleted)");
+    if (path.endsWith(deleted) && !QFileInfo::exists(path))
+        path.chop(deleted.size());
+    return path;
+}
+
+} // namespace
+
+QString settingsPathFor(const QString& executablePath)
+{
+    const qsizetype slash = executablePath.lastIndexOf(u'/');
+    const qsizetype dot = executablePath.lastIndexOf(u'.');
+    if (dot > slash)
+        return executablePath.left(dot) + QStringLiteral(".ini");
+    return executablePath + QStringLiteral(".ini");
+}
+
+QString settingsPath()
+{
+    const QString executable = executablePath();
+    // No path at all rather than one in the current directory.
+    return executable.isEmpty() ? QString() : settingsPathFor(executable);
+}
+
+QByteArray protectedPassword(const QByteArray& password)
+{
+    if (password.isEmpty())
+        return {};
+    std::optional<QByteArray> sealed = protectSecret(password);
+    if (!sealed)
+        return {};
+    return Marker + sealed->toBase64();
+}
+
+QByteArray passwordFromStored(const QByteArray& stored)
+{
+    if (!stored.startsWith(Marker))
+        return stored.left(TextBuffer - 1);
+    auto decoded = QByteArray::fromBase64Encoding(stored.mid(Marker.size()),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return {};
+    return unprotectSecret(*decoded).value_or(QByteArray());
+}
+
+void LoadSettings(SettingsControls& controls)
+{
+    LoadSettings(controls, settingsPath());
+}
+
+void SaveSettings(const SettingsControls& controls)
+{
+    SaveSettings(controls, settingsPath());
+}
+
+// The check box must be set before the password is looked at: the password is read only when
+// the box is ticked at that moment.
+void LoadSettings(SettingsControls& controls, const QString& iniPath)
+{
+    controls.setAddress(
+        Cp932::toUnicode(profileString(iniPath, Section, "IPAddress", "192.168.0.1", TextBuffer)));
+    if (profileInt(iniPath, Section, "SavePassword", 0) != 0)
+        controls.setSavePassword(true);
+    if (controls.savePassword())
+        controls.setPassword(loadPassword(iniPath));
+    controls.setTimeOut1(profileInt(iniPath, Section, "TimeOut1", 3000));
+    controls.setTimeOut2(profileInt(iniPath, Section, "TimeOut2", 500));
+    controls.setDebugMode(profileInt(iniPath, Section, "Debug", 0));
+}
+
+// The close must go ahead whatever happens here, so nothing leaves this function.
+void SaveSettings(const SettingsControls& controls, const QString& iniPath)
+{
+    try {
+        writeProfileStrings(iniPath, Section, settingsEntries(controls));
+    } catch (...) {
+    }
+}
