@@ -1,0 +1,78 @@
+// Both windows on a real X server after a fetch from the simulated router, saved as PNG files
+// under build/screenshots/ for a person to look at (and for the README).
+#include "fetch/Fetch.h"
+#include "platform/NumberField.h"
+#include "shell/Unit1.h"
+#include "tools/router-sim/LogLines.h"
+#include "tools/router-sim/RouterSim.h"
+#include "trace/Unit2.h"
+
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool runUntil(const std::function<bool()>& done, int limitMs = 15000)
+{
+    QDeadlineTimer deadline(limitMs);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+TEST(Screenshot, BothWindowsAfterAFetch)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QTemporaryDir dir;
+    qputenv("HOME", dir.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
+    const QString oldCwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+
+    RouterSim sim;
+    sim.options().password = "pw";
+    sim.options().logLines = generateLogLines(12);
+    sim.options().pauseMs = 20;
+    ASSERT_TRUE(sim.listen(QHostAddress::LocalHost, 0));
+
+    {
+        TForm1 form({}, dir.path() + "/varnok.ini");
+        Form1 = &form;
+        Form2 = new TForm2(form.trace());
+        form.Edit1->setText(QStringLiteral("127.0.0.1:%1").arg(sim.port()));
+        form.MaskEdit1->setText(QStringLiteral("pw"));
+        form.CheckBox1->setChecked(true);
+        form.SpinEdit1->setValue(3000);
+        form.SpinEdit2->setValue(300);
+        form.show();
+        Form2->show();
+        Form2->move(form.x(), form.y() + form.frameGeometry().height() + 40);
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        ASSERT_TRUE(runUntil([&] { return form.Edit2->text() == QStringLiteral("ログ書き出し終了"); }));
+        // The address shown in the picture is the one a user would type for a real router.
+        form.Edit1->setText(QStringLiteral("192.168.0.1"));
+        QTest::qWait(100);
+
+        const QString out = qEnvironmentVariable("VARNOK_BUILD_DIR", ".") + "/screenshots";
+        QDir().mkpath(out);
+        QPixmap main = form.grab();
+        QPixmap trace = Form2->grab();
+        EXPECT_EQ(main.size(), QSize(293, 217));
+        EXPECT_TRUE(main.save(out + "/main-window.png"));
+        EXPECT_TRUE(trace.save(out + "/trace-window.png"));
+        delete Form2;
+        Form2 = nullptr;
+    }
+    QDir::setCurrent(oldCwd);
+}
+
+} // namespace

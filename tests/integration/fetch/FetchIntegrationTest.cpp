@@ -1,0 +1,244 @@
+// The real main window against the simulated router on 127.0.0.1 port 23, in a private network
+// namespace and a temporary current directory.
+#include "fetch/Fetch.h"
+#include "fetch/NegoReply.h"
+#include "logfile/LogLines.h"
+#include "platform/Cp932.h"
+#include "platform/NumberField.h"
+#include "shell/Unit1.h"
+#include "tools/router-sim/LogLines.h"
+#include "tools/router-sim/RouterSim.h"
+#include "trace/Unit2.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What the router sends after "show log\r": a blank line, the log, the prompt.
+QByteArray fileAfterFirstFetch(const QList<QByteArray>& log)
+{
+    QList<QByteArray> lines{""};
+    lines += log;
+    lines << "" << "> ";
+    return joinLogLines(lines);
+}
+
+class FetchAgainstRouter : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        qputenv("HOME", dir.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
+        oldCwd = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        sim.options().password = "pw";
+        sim.options().logLines = generateLogLines(30);
+        sim.options().pauseMs = 20;
+    }
+    void TearDown() override
+    {
+        form.reset();
+        delete Form2;
+        Form2 = nullptr;
+        QDir::setCurrent(oldCwd);
+    }
+
+    void listen() { ASSERT_TRUE(sim.listen(QHostAddress::LocalHost, 23)) << sim.errorString().toStdString(); }
+
+    void makeForm(const QStringList& parameters = {})
+    {
+        QFile ini(dir.path() + "/varnok.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Setup]\r\nIPAddress=127.0.0.1\r\nTimeOut1=1000\r\nTimeOut2=200\r\n");
+        ini.close();
+        form = std::make_unique<TForm1>(parameters, ini.fileName());
+        Form1 = form.get();
+        Form2 = new TForm2(form->trace());
+        form->MaskEdit1->setText(QStringLiteral("pw"));
+    }
+
+    // Types the address and the waits, as a user would, and presses the start button.
+    void startFetch()
+    {
+        form->Edit1->setText(QStringLiteral("127.0.0.1"));
+        form->SpinEdit1->setValue(1000);
+        form->SpinEdit2->setValue(200);
+        form->show();
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+    }
+
+    // Runs the event loop until the condition holds; a bound, not a timing assertion.
+    bool runUntil(const std::function<bool()>& done, int limitMs = 15000)
+    {
+        QDeadlineTimer deadline(limitMs);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        return done();
+    }
+
+    bool fetchEnded()
+    {
+        return runUntil([this] { return form->fetch().FetchState() == 0 && form->Button1->isEnabled(); });
+    }
+
+    QString status() const { return form->Edit2->text(); }
+
+    QTemporaryDir dir;
+    QString oldCwd;
+    RouterSim sim;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(FetchAgainstRouter, NegotiationIsAnsweredAndTheFetchWaitsForThePassword)
+{
+    sim.options().silentAfter = QStringLiteral("negotiation");
+    listen();
+    makeForm();
+    startFetch();
+    ASSERT_TRUE(runUntil([this] { return form->fetch().FetchState() == 2; }));
+    ASSERT_TRUE(runUntil([this] { return sim.optionReply().size() == 18; }));
+    EXPECT_EQ(sim.optionReply(), MakeNegoReply(sim.options().negotiation));
+    const QByteArray expected =
+        sj("正常接続") + "\r\n" + sj("タイムアウト") + "\r\n" + sj("受信バイト数: 18") + "\r\n" +
+        sj("受信文字列:") + "\r\nFF FD 18 FF FD 20 FF FD 23 FF FD 27 FF FB 01 FF FB 03 \r\n" +
+        sj("telnetネゴシエーション受信") + "\r\n" + sj("送信文字列:") +
+        "\r\nFF FC 18 FF FC 20 FF FC 23 FF FC 27 FF FE 01 FF FE 03 ";
+    EXPECT_EQ(form->trace().text(), expected);
+    EXPECT_FALSE(form->Button1->isEnabled());
+    // No password prompt comes: the wait of state 2 ends the fetch.
+    ASSERT_TRUE(fetchEnded());
+    EXPECT_EQ(status(), QStringLiteral("接続失敗"));
+    EXPECT_TRUE(form->trace().text().endsWith(sj("終了のため切断しました") + "\r\n" + sj("接続失敗") + "\r\n"));
+}
+
+TEST_F(FetchAgainstRouter, RefusedConnectionShowsTelnetInUse)
+{
+    makeForm(); // nothing listens on port 23
+    startFetch();
+    ASSERT_TRUE(runUntil([this] { return status() == QStringLiteral("telnetが使用中です"); }));
+    EXPECT_TRUE(form->Button1->isEnabled());
+    EXPECT_EQ(form->fetch().FetchState(), 0);
+    EXPECT_TRUE(form->trace().text().contains(sj("エラー発生")));
+}
+
+TEST_F(FetchAgainstRouter, GoodFetchWritesTheLogFile)
+{
+    listen();
+    makeForm();
+    startFetch();
+    ASSERT_TRUE(runUntil([this] { return status() == QStringLiteral("ログ書き出し終了"); }));
+    EXPECT_TRUE(form->Button1->isEnabled());
+    EXPECT_EQ(form->fetch().FetchState(), 0);
+    EXPECT_EQ(readFile("Kelmora.txt"), fileAfterFirstFetch(sim.options().logLines.mid(0, 30)));
+    const QList<QByteArray> sent{"pw", "console lines infinity", "console columns 200", "show log"};
+    EXPECT_EQ(sim.receivedLines(), sent);
+    EXPECT_TRUE(form->isVisible()); // an interactive run stays open
+}
+
+TEST_F(FetchAgainstRouter, SecondFetchAppendsOnlyTheNewLines)
+{
+    sim.options().addLinesPerSession = 3;
+    listen();
+    makeForm();
+    const QList<QByteArray> first = sim.options().logLines;
+    startFetch();
+    ASSERT_TRUE(runUntil([this] { return status() == QStringLiteral("ログ書き出し終了"); }));
+    ASSERT_TRUE(runUntil([this] { return sim.options().logLines.size() == 33; }));
+    const QList<QByteArray> second = sim.options().logLines;
+    form->Button1->click();
+    ASSERT_TRUE(runUntil([this] { return sim.sessionsStarted() == 2 && status() == QStringLiteral("ログ書き出し終了"); }));
+    EXPECT_EQ(readFile("Kelmora.txt"), fileAfterFirstFetch(second));
+    EXPECT_TRUE(form->trace().text().contains(sj("新ログ検索成功")));
+    Q_UNUSED(first);
+}
+
+TEST_F(FetchAgainstRouter, ClearedRouterLogAddsASeparator)
+{
+    listen();
+    makeForm();
+    const QList<QByteArray> first = sim.options().logLines;
+    startFetch();
+    ASSERT_TRUE(runUntil([this] { return status() == QStringLiteral("ログ書き出し終了"); }));
+    const QList<QByteArray> second = generateLogLines(2, defaultLogStart().addDays(3), 7);
+    sim.options().logLines = second;
+    form->Button1->click();
+    ASSERT_TRUE(runUntil([this] { return sim.sessionsStarted() == 2 && status() == QStringLiteral("ログ書き出し終了"); }));
+    EXPECT_EQ(readFile("Kelmora.txt"), fileAfterFirstFetch(first) +
+                                           QByteArray(40, '=') + "\r\n" + fileAfterFirstFetch(second));
+}
+
+TEST_F(FetchAgainstRouter, NulsAfterCrAndSplitRepliesGiveTheSameFile)
+{
+    sim.options().crNul = true;
+    sim.options().splitReplies = 7;
+    listen();
+    makeForm();
+    startFetch();
+    ASSERT_TRUE(runUntil([this] { return status() == QStringLiteral("ログ書き出し終了"); }));
+    EXPECT_EQ(readFile("Kelmora.txt"), fileAfterFirstFetch(sim.options().logLines));
+    EXPECT_TRUE(form->trace().text().contains(sj("Null削除")));
+}
+
+TEST_F(FetchAgainstRouter, WrongPasswordFailsTheLoginAndWritesNoFile)
+{
+    listen();
+    makeForm();
+    startFetch();
+    form->MaskEdit1->setText(QStringLiteral("wrong"));
+    ASSERT_TRUE(fetchEnded());
+    EXPECT_EQ(status(), QStringLiteral("ログインに失敗しました"));
+    EXPECT_TRUE(form->trace().text().endsWith(sj("終了のため切断しました") + "\r\n" + sj("ログイン失敗")));
+    EXPECT_FALSE(QFile::exists("Kelmora.txt"));
+}
+
+TEST_F(FetchAgainstRouter, LogWithoutPromptIsMergedWhenTheWaitExpires)
+{
+    sim.options().noPromptAfterLog = true;
+    listen();
+    makeForm();
+    startFetch();
+    ASSERT_TRUE(runUntil([this] { return status() == QStringLiteral("ログ書き出し終了"); }));
+    QList<QByteArray> lines{""};
+    lines += sim.options().logLines;
+    EXPECT_EQ(readFile("Kelmora.txt"), joinLogLines(lines));
+}
+
+TEST_F(FetchAgainstRouter, UnattendedRunClosesOnlyAfterTheMerge)
+{
+    listen();
+    makeForm({"/Auto"});
+    QSignalSpy closed(form.get(), &TForm1::closed);
+    form->show();
+    ASSERT_TRUE(runUntil([&] { return closed.count() == 1; }));
+    EXPECT_EQ(status(), QStringLiteral("ログ書き出し終了"));
+    EXPECT_TRUE(QFile::exists("Kelmora.txt"));
+}
+
+TEST_F(FetchAgainstRouter, UnattendedRunStaysOpenWhenRefused)
+{
+    makeForm({"/Auto"});
+    QSignalSpy closed(form.get(), &TForm1::closed);
+    form->show();
+    ASSERT_TRUE(runUntil([this] { return status() == QStringLiteral("telnetが使用中です"); }));
+    QTest::qWait(300); // anything that would close it has had its chance
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->AutoMode, 1);
+}
+
+} // namespace

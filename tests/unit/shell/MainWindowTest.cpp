@@ -1,0 +1,252 @@
+// The main window as built: its components, layout, first show, failure display and closing.
+#include "fetch/Fetch.h"
+#include "platform/NumberField.h"
+#include "platform/WaitTimer.h"
+#include "shell/Outcome.h"
+#include "shell/Unit1.h"
+#include "trace/Unit2.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        qputenv("HOME", dir.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
+        ini = dir.path() + "/varnok.ini";
+    }
+    void TearDown() override
+    {
+        delete Form2;
+        Form2 = nullptr;
+    }
+    void writeSettings(const QByteArray& body)
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Setup]\r\n" + body);
+    }
+    std::unique_ptr<TForm1> makeForm(const QStringList& parameters = {})
+    {
+        auto form = std::make_unique<TForm1>(parameters, ini);
+        Form1 = form.get();
+        Form2 = new TForm2(form->trace());
+        return form;
+    }
+
+    QTemporaryDir dir;
+    QString ini;
+};
+
+TEST_F(MainWindow, NineteenComponentsInDeclaredOrder)
+{
+    auto form = makeForm();
+    const QStringList expected = {"ClientSocket1", "Button1",  "Label1",    "MaskEdit1", "Edit1",
+                                  "Label2",        "Label3",   "Label4",    "Label5",    "CheckBox1",
+                                  "Label6",        "Edit2",    "Label8",    "Timer1",    "Label7",
+                                  "SpinEdit1",     "Label9",   "SpinEdit2", "Label10"};
+    QStringList names;
+    for (QObject* child : form->children())
+        if (expected.contains(child->objectName()))
+            names << child->objectName();
+    EXPECT_EQ(names, expected);
+}
+
+TEST_F(MainWindow, LayoutTextsAndFonts)
+{
+    auto form = makeForm();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Varnok Ver. 0.25"));
+    EXPECT_EQ(form->minimumSize(), QSize(293, 217));
+    EXPECT_EQ(form->maximumSize(), QSize(293, 217));
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(form->font().family(), QStringLiteral("IPAPGothic"));
+    EXPECT_EQ(form->font().pixelSize(), 12);
+
+    struct Place {
+        const char* name;
+        QRect rect; // width 0: a label, which sizes itself to its text
+        const char* text;
+    };
+    const Place places[] = {
+        {"Label3", {16, 8, 0, 0}, "YAMAHA RTA50i のログを取得し,"},
+        {"Label4", {16, 24, 0, 0}, "Kelmora.txt に差分を追加書き込みします。"},
+        {"Label10", {224, 8, 0, 0}, "自動実行中"},
+        {"Label2", {16, 56, 0, 0}, "IPアドレス"},
+        {"Edit1", {80, 48, 121, 20}, "192.168.0.1"}, // the default, with no settings file
+        {"Label1", {16, 80, 0, 0}, "Password"},
+        {"MaskEdit1", {80, 72, 121, 20}, ""},
+        {"CheckBox1", {216, 72, 73, 17}, "保存する"},
+        {"Label7", {16, 104, 0, 0}, "受信開始待ち時間[ms]"},
+        {"SpinEdit1", {136, 96, 65, 21}, nullptr},
+        {"Label9", {16, 128, 0, 0}, "受信間隔待ち時間[ms]"},
+        {"SpinEdit2", {136, 120, 65, 21}, nullptr},
+        {"Label8", {16, 160, 0, 0}, "状態"},
+        {"Edit2", {80, 152, 169, 20}, ""},
+        {"Button1", {8, 184, 75, 25}, "実行"},
+        {"Label5", {96, 184, 0, 0}, nullptr},
+        {"Label6", {96, 200, 0, 0}, nullptr},
+    };
+    for (const Place& p : places) {
+        auto* w = form->findChild<QWidget*>(QString::fromLatin1(p.name));
+        ASSERT_NE(w, nullptr) << p.name;
+        if (p.rect.width() == 0)
+            EXPECT_EQ(w->pos(), p.rect.topLeft()) << p.name;
+        else
+            EXPECT_EQ(w->geometry(), p.rect) << p.name;
+        QString text;
+        if (auto* l = qobject_cast<QLabel*>(w))
+            text = l->text();
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            text = b->text();
+        else if (auto* e = qobject_cast<QLineEdit*>(w))
+            text = e->text();
+        if (p.text)
+            EXPECT_EQ(text, QString::fromUtf8(p.text)) << p.name;
+        EXPECT_EQ(w->font().family(), QStringLiteral("IPAPGothic")) << p.name;
+    }
+    EXPECT_TRUE(form->Label10->isHidden());
+    EXPECT_EQ(form->Label10->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(form->MaskEdit1->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(form->Button1->isDefault());
+    EXPECT_FALSE(form->Label5->text().isEmpty());
+    EXPECT_FALSE(form->Label6->text().isEmpty());
+}
+
+TEST_F(MainWindow, TabOrder)
+{
+    auto form = makeForm();
+    const QList<QWidget*> order = {form->Button1,   form->Edit1,     form->MaskEdit1, form->CheckBox1,
+                                   form->SpinEdit1, form->SpinEdit2, form->Edit2};
+    QList<QWidget*> seen{form->Button1};
+    QWidget* w = form->Button1;
+    for (int steps = 0; steps < 100 && seen.size() < order.size(); ++steps) {
+        w = w->nextInFocusChain();
+        if (order.contains(w) && !seen.contains(w))
+            seen << w;
+    }
+    EXPECT_EQ(seen, order);
+}
+
+TEST_F(MainWindow, CreateSetsTheFlagsAndFirstShowRunsOnce)
+{
+    writeSettings("IPAddress=127.0.0.1\r\nDebug=-1\r\n");
+    auto form = makeForm();
+    EXPECT_EQ(form->AutoMode, 0);
+    EXPECT_EQ(form->FirstShow, 1);
+    EXPECT_EQ(form->DebugMode, -1);
+    EXPECT_FALSE(Form2->isVisible());
+    form->show();
+    EXPECT_EQ(form->FirstShow, 0);
+    EXPECT_TRUE(Form2->isVisible());
+    Form2->hide();
+    form->hide();
+    form->show(); // a later show repeats none of the first-show work
+    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_EQ(form->AutoMode, 0);
+    EXPECT_TRUE(form->Label10->isHidden());
+    EXPECT_EQ(form->fetch().FetchState(), 0);
+}
+
+TEST_F(MainWindow, DebugZeroLeavesTheTraceWindowHidden)
+{
+    writeSettings("IPAddress=127.0.0.1\r\nDebug=0\r\n");
+    auto form = makeForm();
+    form->show();
+    EXPECT_FALSE(Form2->isVisible());
+}
+
+TEST_F(MainWindow, AutoStartsAFetchAtTheFirstShow)
+{
+    // Nothing listens on this loopback port, so the attempt is refused.
+    writeSettings("IPAddress=127.0.0.1:9\r\nTimeOut1=0\r\n");
+    auto form = makeForm({"x", "/autorun", "/Auto"});
+    form->show();
+    EXPECT_EQ(form->AutoMode, 1);
+    EXPECT_TRUE(form->Label10->isVisible());
+    EXPECT_EQ(form->fetch().FetchState(), 1);
+    EXPECT_FALSE(form->Button1->isEnabled());
+    EXPECT_EQ(form->Edit2->text(), QStringLiteral("telnetネゴシエーション開始"));
+}
+
+TEST_F(MainWindow, FailureDisplay)
+{
+    auto form = makeForm();
+    const std::pair<const char*, const char*> cases[] = {
+        {"Asynchronous socket error 10061", "telnetが使用中です"},
+        {"Asynchronous socket error 10060", "telnetが応答しません"},
+        {"asynchronous socket error 10061", "asynchronous socket error 10061"},
+        {"Asynchronous socket error 10061.", "Asynchronous socket error 10061."},
+        {"Asynchronous socket error 10054", "Asynchronous socket error 10054"},
+        {"ログファイルに書き込めません", "ログファイルに書き込めません"},
+    };
+    form->Button1->setEnabled(false);
+    form->trace().TraceLine("kept");
+    for (auto [message, status] : cases) {
+        form->ApplicationException(QString::fromUtf8(message));
+        EXPECT_EQ(form->Edit2->text(), QString::fromUtf8(status)) << message;
+    }
+    EXPECT_FALSE(form->Button1->isEnabled());
+    EXPECT_EQ(form->trace().text(), QByteArray("kept\r\n"));
+    EXPECT_EQ(form->fetch().FetchState(), 0);
+}
+
+TEST_F(MainWindow, StatusTextRepaintsAtOnce)
+{
+    auto form = makeForm();
+    form->show();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } counter;
+    form->installEventFilter(&counter);
+    form->Edit2->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    counter.paints = 0;
+    form->StatusText(QStringLiteral("接続中"));
+    EXPECT_EQ(form->Edit2->text(), QStringLiteral("接続中"));
+    EXPECT_GT(counter.paints, 0);
+    counter.paints = 0;
+    form->ApplicationException(QStringLiteral("x"));
+    EXPECT_EQ(counter.paints, 0);
+}
+
+TEST_F(MainWindow, ClosingSavesHidesTheTraceWindowAndEndsTheProgram)
+{
+    writeSettings("IPAddress=127.0.0.1\r\nDebug=1\r\n");
+    auto form = makeForm();
+    form->show();
+    ASSERT_TRUE(Form2->isVisible());
+    QFile::remove(ini);
+    QSignalSpy closed(form.get(), &TForm1::closed);
+    form->close();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_TRUE(QFile::exists(ini));
+}
+
+TEST(Outcome, OneLineWithTheLastStatus)
+{
+    EXPECT_EQ(outcomeLine(QStringLiteral("ログ書き出し終了"), true, 3),
+              QStringLiteral("varnok: ログ書き出し終了 (3 lines added to Kelmora.txt)"));
+    EXPECT_EQ(outcomeLine(QStringLiteral("telnetが使用中です"), false, 0),
+              QStringLiteral("varnok: telnetが使用中です"));
+}
+
+} // namespace
