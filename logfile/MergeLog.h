@@ -1,0 +1,20 @@
+// The merge of a fetched log into the log file.
+#pragma once
+
+#include "trace/Trace.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Line counts of one merge, for a closing line of the caller's.
+struct MergeOutcome {
+    qsizetype oldLines = 0;
+    qsizetype resultLines = 0;
+};
+
+// Merges text into the log file at path (a relative path resolves against the current directory
+// at the time of the call) and writes the merge's decisions to trace. Raises Failure naming the
+// file and the reason when the file cannot be read (other than missing) or written; the file then
+// keeps every byte.
+MergeOutcome MergeLog(const QByteArray& text, Trace& trace,
+                      const QString& path = QStringLiteral("Kelmora.txt"));

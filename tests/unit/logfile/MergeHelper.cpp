@@ -1,0 +1,30 @@
+// A merge in a process of its own, for faults that need another user, namespace or process:
+// logfile_merge_helper FOLDER TEXTFILE merges TEXTFILE's bytes into FOLDER/Kelmora.txt and
+// prints the failure's message (exit 3) or "merged" (exit 0).
+#include "logfile/MergeLog.h"
+#include "platform/Failure.h"
+
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+        return 2;
+    QFile textFile(QFile::decodeName(argv[2]));
+    if (!textFile.open(QIODevice::ReadOnly) || !QDir::setCurrent(QFile::decodeName(argv[1]))) {
+        std::fprintf(stdout, "cannot prepare\n");
+        return 2;
+    }
+    const QByteArray text = textFile.readAll();
+    Trace trace;
+    try {
+        MergeLog(text, trace);
+    } catch (const Failure& failure) {
+        std::fprintf(stdout, "%s\n", failure.what());
+        return 3;
+    }
+    std::fprintf(stdout, "merged\n");
+    return 0;
+}

@@ -1,0 +1,222 @@
+// MergeLog against a real file in a temporary current directory: result bytes and trace lines.
+#include "logfile/MergeLog.h"
+#include "LogFileTesting.h"
+#include "logfile/LogFile.h"
+#include "logfile/LogLines.h"
+#include "logfile/MergePlan.h"
+#include "platform/Cp932.h"
+#include "platform/Failure.h"
+
+#include <optional>
+
+namespace
+{
+
+using Lines = QList<QByteArray>;
+
+const QByteArray P = "RTA50i Rev.4.00.46 (Tue Jan 10 18:05:26 2006)";
+const QByteArray L1 = "2026/12/18 09:00:01: PP[01] Rejected at IN(1) filter";
+const QByteArray L2 = "2026/12/18 09:05:12: PP[01] PPPoE Connect";
+const QByteArray L3 = "2026/12/19 10:00:00: Logout from TELNET: 192.168.0.2";
+const QByteArray L4 = "2026/12/20 01:02:03: Restart by reload command";
+const QByteArray prompt = "> ";
+const QByteArray sep(40, '=');
+
+QByteArray crlf(const Lines& lines)
+{
+    return joinLogLines(lines);
+}
+// The received text ends on the prompt, without a line end of its own.
+QByteArray received(const Lines& lines)
+{
+    return crlf(lines).chopped(2);
+}
+
+Lines found(int i, const QByteArray& anchor, int j)
+{
+    return {"===",
+            QByteArray::number(i),
+            anchor,
+            "===",
+            sj("旧ログ検索成功"),
+            sj("新ログ検索成功"),
+            QByteArray::number(j)};
+}
+Lines missed(int i, const QByteArray& anchor)
+{
+    return {"===", QByteArray::number(i), anchor,
+            "===", sj("旧ログ検索成功"),  sj("新ログ検索失敗")};
+}
+Lines undated()
+{
+    return {sj("旧ログに有効な日付が見つかりません"), sj("新ログ検索失敗")};
+}
+
+class MergeLogTest : public InTempDir
+{
+protected:
+    // Merges into Kelmora.txt; returns the trace it wrote.
+    QByteArray merge(const QByteArray& text)
+    {
+        Trace trace;
+        MergeLog(text, trace);
+        return trace.text();
+    }
+};
+
+TEST_F(MergeLogTest, ThreeFetchesOfTheWorkedExample)
+{
+    EXPECT_EQ(merge(received({P, L1, L2, prompt})), QByteArray());
+    EXPECT_EQ(readBytes("Kelmora.txt"), crlf({P, L1, L2, prompt}));
+
+    EXPECT_EQ(merge(received({P, L1, L2, L3, prompt})), crlf(found(2, L2, 2)));
+    EXPECT_EQ(readBytes("Kelmora.txt"), crlf({P, L1, L2, L3, prompt}));
+
+    EXPECT_EQ(merge(received({P, L4, prompt})), crlf(missed(3, L3)));
+    EXPECT_EQ(readBytes("Kelmora.txt"), crlf({P, L1, L2, L3, prompt, sep, P, L4, prompt}));
+}
+
+struct EdgeCase {
+    const char* name;
+    std::optional<QByteArray> file; // nullopt: no file
+    QByteArray text;
+    QByteArray result;
+    Lines trace;
+};
+
+TEST_F(MergeLogTest, EdgeCases)
+{
+    const Lines nineUndated{"a", "b", "c", "d", "e", "f", "g", "h", "i"};
+    const QByteArray cut = L3.first(19);
+    const EdgeCase cases[] = {
+        {"missing file", std::nullopt, received({P, L1, prompt}), crlf({P, L1, prompt}), {}},
+        {"missing file, nothing received", std::nullopt, "", "", {}},
+        {"empty file", "", "a\nb", "a\r\nb\r\n", {}},
+        {"lone line ends received",
+         std::nullopt,
+         "a\nb\rc\n\rd",
+         crlf({"a", "b", "c", "", "d"}),
+         {}},
+        {"anchor, nothing received", crlf({L1, prompt}), "", crlf({L1, prompt, sep}),
+         missed(0, L1)},
+        {"anchor twice in the new log", crlf({P, L1, L2, prompt}),
+         received({L1, L2, L1, L2, L3, prompt}), crlf({P, L1, L2, L1, L2, L3, prompt}),
+         found(2, L2, 1)},
+        {"nothing new", crlf({P, L1, L2, prompt}), received({P, L1, L2, prompt}),
+         crlf({P, L1, L2, prompt}), found(2, L2, 2)},
+        {"anchor gone from the router", crlf({P, L1, prompt}), received({P, L2, prompt}),
+         crlf({P, L1, prompt, sep, P, L2, prompt}), missed(1, L1)},
+        {"no dated line among the last ten", crlf(Lines{L1} + nineUndated + Lines{"j"}),
+         received({L1, L2}), crlf(Lines{L1} + nineUndated + Lines{"j", sep, L1, L2}), undated()},
+        {"dated line is the tenth from the end", crlf(Lines{L1} + nineUndated), received({L1, L2}),
+         crlf({L1, L2}), found(0, L1, 0)},
+        {"short file without a dated line", crlf({"a", prompt}), "c", crlf({"a", prompt, sep, "c"}),
+         undated()},
+        {"trailing blank is not equal", crlf({L1}), crlf({L1 + " ", L2}),
+         crlf({L1, sep, L1 + " ", L2}), missed(0, L1)},
+        {"letter case is not equal", crlf({L3}), crlf({L3.toLower()}),
+         crlf({L3, sep, L3.toLower()}), missed(0, L3)},
+        {"file's last line without line end", P + "\r\n" + L1, crlf({L1, L2}), crlf({P, L1, L2}),
+         found(1, L1, 0)},
+        {"lone line ends in the file, anchor found", "a\r" + L1 + "\nx", L1 + "\ny",
+         crlf({"a", L1, "y"}), found(1, L1, 0)},
+        {"lone line ends in the file kept whole", "a\rb\n\r", "c", crlf({"a", "b", "", sep, "c"}),
+         undated()},
+        {"cut dated line meets the whole line", crlf({P, cut}), received({P, L3, prompt}),
+         crlf({P, cut, sep, P, L3, prompt}), missed(1, cut)},
+        {"cut dated line meets the same cut", crlf({P, cut}), received({P, cut}), crlf({P, cut}),
+         found(1, cut, 1)},
+    };
+    for (const EdgeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove("Kelmora.txt");
+        if (c.file)
+            writeBytes("Kelmora.txt", *c.file);
+        EXPECT_EQ(merge(c.text), crlf(c.trace));
+        EXPECT_EQ(readBytes("Kelmora.txt"), c.result);
+        EXPECT_EQ(entries(), QStringList{"Kelmora.txt"});
+    }
+}
+
+TEST_F(MergeLogTest, CountsLinesForTheCaller)
+{
+    Trace trace;
+    writeBytes("Kelmora.txt", crlf({P, L1, L2, prompt}));
+    const MergeOutcome outcome = MergeLog(received({L2, L3, L4, prompt}), trace);
+    EXPECT_EQ(outcome.oldLines, 4);
+    EXPECT_EQ(outcome.resultLines, 6);
+}
+
+// Multi-megabyte prefixes, in joined form and not, come out byte for byte.
+TEST_F(MergeLogTest, LargeFileKeepsEveryByteBeforeTheAnchor)
+{
+    for (const QByteArray& lineEnd : {QByteArray("\r\n"), QByteArray("\n")}) {
+        QByteArray old;
+        for (int n = 0; old.size() < (3 << 20); ++n)
+            old += "2026/11/01 00:00:00: line " + QByteArray::number(n) + lineEnd;
+        old += L1 + lineEnd + prompt + lineEnd;
+        writeBytes("Kelmora.txt", old);
+        const Lines oldLines = splitLogLines(old);
+        merge(received({L1, L2, prompt}));
+        EXPECT_EQ(readBytes("Kelmora.txt"),
+                  crlf(oldLines.first(oldLines.size() - 2) + Lines{L1, L2, prompt}));
+    }
+}
+
+// The kernel's copy of the kept prefix gives the same bytes as writing it.
+TEST_F(MergeLogTest, KernelCopyOfThePrefixGivesTheSameFile)
+{
+    QByteArray old;
+    for (int n = 0; old.size() < (3 << 20); ++n)
+        old += "2026/11/01 00:00:00: line " + QByteArray::number(n) + "\r\n";
+    const QByteArray kept = old;
+    old += crlf({L1, prompt});
+    writeBytes("Kelmora.txt", old);
+    const QByteArray text = received({L1, L2, prompt});
+    {
+        LogFile file("Kelmora.txt");
+        const QByteArrayView bytes = file.read();
+        MergePlan plan = planMerge(bytes, text);
+        ASSERT_EQ(plan.oldKeepEnd, kept.size());
+        ASSERT_LE(plan.oldKeepEnd, plan.oldJoinedEnd);
+        file.beginWrite();
+        file.copyOld(bytes.first(plan.oldKeepEnd));
+        plan.oldKeepEnd = 0;
+        emitMerged(plan, bytes, text, [&](QByteArrayView slice) { file.write(slice); });
+        file.commit();
+    }
+    EXPECT_EQ(readBytes("Kelmora.txt"), kept + crlf({L1, L2, prompt}));
+}
+
+TEST_F(MergeLogTest, CurrentDirectoryAtTheCallDecidesTheFile)
+{
+    QDir().mkdir("one");
+    QDir().mkdir("two");
+    QDir::setCurrent("one");
+    merge(received({L1, prompt}));
+    QDir::setCurrent("../two");
+    merge(received({L2, prompt}));
+    QDir::setCurrent("..");
+    EXPECT_EQ(readBytes("one/Kelmora.txt"), crlf({L1, prompt}));
+    EXPECT_EQ(readBytes("two/Kelmora.txt"), crlf({L2, prompt}));
+    Trace trace;
+    MergeLog(received({L3}), trace, "one/other.txt");
+    EXPECT_EQ(readBytes("one/other.txt"), crlf({L3}));
+}
+
+TEST_F(MergeLogTest, UnreadableEntryFailsAndStays)
+{
+    QDir().mkdir("Kelmora.txt");
+    Trace trace;
+    try {
+        MergeLog(received({L1}), trace);
+        FAIL() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.message(),
+                  QStringLiteral("ログファイル「Kelmora.txt」を読み込めません: Is a directory"));
+    }
+    EXPECT_TRUE(QFileInfo("Kelmora.txt").isDir());
+    EXPECT_EQ(trace.text(), QByteArray());
+}
+
+} // namespace
