@@ -69,6 +69,7 @@ void TForm1::createControls()
     MaskEdit1 = named(new QLineEdit(this), "MaskEdit1");
     MaskEdit1->setGeometry(80, 72, 121, 20);
     MaskEdit1->setEchoMode(QLineEdit::Password);
+    MaskEdit1->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
     Edit1 = named(new QLineEdit(this), "Edit1");
     Edit1->setGeometry(80, 48, 121, 20);
     Label2 = makeLabel("Label2", QStringLiteral("IPアドレス"), 16, 56);

@@ -99,10 +99,16 @@ void TForm2::syncView()
     } else {
         qsizetype end = showableEnd(text, shown_);
         if (end > shown_) {
+            // Follow the end of the trace while the user looks at it; stay put while they
+            // have scrolled up to read.
+            QScrollBar* bar = Memo1->verticalScrollBar();
+            const bool atEnd = bar->value() == bar->maximum();
             QTextCursor cursor(Memo1->document());
             cursor.movePosition(QTextCursor::End);
             cursor.insertText(forDisplay(text.mid(shown_, end - shown_)));
             shown_ = end;
+            if (atEnd)
+                bar->setValue(bar->maximum());
         }
     }
     writing_ = false;

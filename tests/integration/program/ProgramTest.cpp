@@ -1,0 +1,160 @@
+// The program itself, copied alone into a folder and run unattended off screen against the
+// simulated router on 127.0.0.1 port 23, the way a scheduler runs it.
+#include "tools/router-sim/LogLines.h"
+#include "tools/router-sim/RouterSim.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        programDir = home.path() + "/varnok";
+        logDir = home.path() + "/router-log";
+        QDir().mkpath(programDir);
+        QDir().mkpath(logDir);
+        const QString built = qEnvironmentVariable("VARNOK_BUILD_DIR") + "/varnok";
+        ASSERT_TRUE(QFile::copy(built, programDir + "/varnok")) << built.toStdString();
+        sim.options().password = "demo-pass";
+        sim.options().logLines = generateLogLines(20);
+        sim.options().pauseMs = 20;
+        sim.options().addLinesPerSession = 2;
+        ASSERT_TRUE(sim.listen(QHostAddress::LocalHost, 23)) << sim.errorString().toStdString();
+    }
+
+    QString ini() const { return programDir + "/varnok.ini"; }
+
+    // Runs a command to its end while the simulator answers on this thread's event loop.
+    int run(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+            const QString& cwd)
+    {
+        QProcess p;
+        p.setProgram(program);
+        p.setArguments(args);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(cwd);
+        p.start();
+        EXPECT_TRUE(p.waitForStarted(5000));
+        QDeadlineTimer deadline(30000);
+        while (p.state() != QProcess::NotRunning && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished();
+            return -1;
+        }
+        stderrText = QString::fromLocal8Bit(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        return env;
+    }
+
+    QTemporaryDir home;
+    QString programDir;
+    QString logDir;
+    QString stderrText;
+    RouterSim sim;
+};
+
+TEST_F(Program, UnattendedRunsFetchMergeCloseAndKeepTheSettings)
+{
+    writeFile(ini(), "[Setup]\r\nIPAddress=127.0.0.1\r\nSavePassword=1\r\nPassword=demo-pass\r\n"
+                     "TimeOut1=2000\r\nTimeOut2=300\r\nDebug=0\r\n");
+    ASSERT_EQ(run(programDir + "/varnok", {"/Auto"}, environment(), logDir), 0);
+    EXPECT_EQ(sim.sessions(), 1);
+    const QByteArray first = readFile(logDir + "/Kelmora.txt");
+    EXPECT_TRUE(first.endsWith("\r\n\r\n> \r\n"));
+    EXPECT_TRUE(stderrText.contains(QStringLiteral("varnok: ログ書き出し終了")))
+        << stderrText.toStdString();
+
+    // The first close stored all six keys, in order, the password sealed.
+    const QByteArray settings = readFile(ini());
+    EXPECT_FALSE(settings.contains("demo-pass"));
+    const QRegularExpression order(
+        "^\\[Setup\\]\r\nIPAddress=127\\.0\\.0\\.1\r\nSavePassword=1\r\nPassword=varnok-secret:v1:"
+        "[A-Za-z0-9+/=]+\r\nTimeOut1=2000\r\nTimeOut2=300\r\nDebug=0\r\n$");
+    EXPECT_TRUE(order.match(QString::fromLatin1(settings)).hasMatch()) << settings.toStdString();
+
+    // The second run logs in with the sealed password and adds only the router's new lines.
+    ASSERT_EQ(run(programDir + "/varnok", {"/auto"}, environment(), logDir), 0);
+    EXPECT_EQ(sim.sessions(), 2);
+    EXPECT_EQ(sim.receivedLines().value(0), QByteArray("demo-pass"));
+    const QByteArray second = readFile(logDir + "/Kelmora.txt");
+    EXPECT_EQ(second.count("\r\n"), first.count("\r\n") + 2);
+    EXPECT_TRUE(stderrText.contains(QStringLiteral("(2 lines added to Kelmora.txt)")))
+        << stderrText.toStdString();
+}
+
+TEST_F(Program, TheShippedServiceCommandLineWorksHeadless)
+{
+    writeFile(ini(), "[Setup]\r\nIPAddress=127.0.0.1\r\nSavePassword=1\r\nPassword=demo-pass\r\n"
+                     "TimeOut1=2000\r\nTimeOut2=300\r\n");
+    const QString unit = QString::fromUtf8(
+        readFile(qEnvironmentVariable("VARNOK_SOURCE_DIR") + "/contrib/systemd/varnok.service"));
+    auto value = [&](const char* key) {
+        QRegularExpression re(QStringLiteral("^%1=(.*)$").arg(QLatin1String(key)),
+                              QRegularExpression::MultilineOption);
+        return re.match(unit).captured(1).replace(QLatin1String("%h"), home.path());
+    };
+    const QStringList command = value("ExecStart").split(u' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(command.size(), 2);
+    QProcessEnvironment env = environment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DISPLAY");
+    const QStringList assignment = value("Environment").split(u'=');
+    ASSERT_EQ(assignment.size(), 2);
+    env.insert(assignment[0], assignment[1]);
+    ASSERT_EQ(run(command[0], command.mid(1), env, value("WorkingDirectory")), 0);
+    EXPECT_TRUE(QFile::exists(logDir + "/Kelmora.txt"));
+    EXPECT_TRUE(value("RuntimeMaxSec").size() > 0);
+}
+
+TEST_F(Program, AFailedUnattendedRunStaysOpen)
+{
+    writeFile(ini(), "[Setup]\r\nIPAddress=127.0.0.1\r\nSavePassword=1\r\nPassword=wrong\r\n"
+                     "TimeOut1=300\r\nTimeOut2=200\r\n");
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.setWorkingDirectory(logDir);
+    p.start(programDir + "/varnok", {"/Auto"});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    QDeadlineTimer deadline(4000);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_EQ(p.state(), QProcess::Running); // by design: the failure stays on screen
+    EXPECT_FALSE(QFile::exists(logDir + "/Kelmora.txt"));
+    p.terminate();
+    p.waitForFinished(5000);
+}
+
+} // namespace
