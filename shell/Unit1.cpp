@@ -10,6 +10,7 @@
 #include "shell/AutoSwitch.h"
 #include "trace/Unit2.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
@@ -95,6 +96,20 @@ void TForm1::createControls()
     Label10->setPalette(red);
     Label10->hide();
 
+    // Screen readers name each field after its caption.
+    Label2->setBuddy(Edit1);
+    Label1->setBuddy(MaskEdit1);
+    Label7->setBuddy(SpinEdit1);
+    Label9->setBuddy(SpinEdit2);
+    Label8->setBuddy(Edit2);
+    Edit1->setAccessibleName(Label2->text());
+    MaskEdit1->setAccessibleName(Label1->text());
+    CheckBox1->setAccessibleName(CheckBox1->text());
+    SpinEdit1->setAccessibleName(Label7->text());
+    SpinEdit2->setAccessibleName(Label9->text());
+    Edit2->setAccessibleName(Label8->text());
+    Button1->setAccessibleName(Button1->text());
+
     // Tab order: Button1, Edit1, MaskEdit1, CheckBox1, SpinEdit1, SpinEdit2, Edit2.
     setTabOrder(Button1, Edit1);
     setTabOrder(Edit1, MaskEdit1);
@@ -149,18 +164,31 @@ void TForm1::FormClose() { SaveSettings(*this, settingsFile_); }
 void TForm1::ApplicationException(const QString& message)
 {
     if (message == QLatin1String("Asynchronous socket error 10061"))
-        Edit2->setText(QStringLiteral("telnetが使用中です"));
+        showStatus(QStringLiteral("telnetが使用中です"));
     else if (message == QLatin1String("Asynchronous socket error 10060"))
-        Edit2->setText(QStringLiteral("telnetが応答しません"));
+        showStatus(QStringLiteral("telnetが応答しません"));
     else
-        Edit2->setText(message);
+        showStatus(message);
 }
 
 void TForm1::StatusText(const QString& text, bool repaintNow)
 {
-    Edit2->setText(text);
+    showStatus(text);
     if (repaintNow)
         repaint();
+}
+
+void TForm1::showStatus(const QString& text)
+{
+    Edit2->setText(text);
+    // The status field is where the program speaks; tell a screen reader it has something new.
+    Edit2->setAccessibleDescription(text);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(Edit2, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
+        QAccessibleEvent alert(Edit2, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
 }
 
 void TForm1::setStatusText(const QString& text, bool repaintNow) { StatusText(text, repaintNow); }

@@ -96,6 +96,7 @@ protected:
 
 private:
     void createControls();
+    void showStatus(const QString& text);
     QLabel* makeLabel(const char* name, const QString& text, int left, int top);
 
     QStringList parameters_;

@@ -76,12 +76,17 @@ TForm2::TForm2(Trace& trace, QWidget* parent) : QWidget(parent, Qt::Window), tra
             takeUserEdit();
     });
     trace_.onChanged = [this] { scheduleSync(); };
+}
+
+void TForm2::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
     syncView();
 }
 
 void TForm2::scheduleSync()
 {
-    if (syncScheduled_)
+    if (syncScheduled_ || !isVisible())
         return;
     syncScheduled_ = true;
     QMetaObject::invokeMethod(this, [this] { syncView(); }, Qt::QueuedConnection);
@@ -90,6 +95,8 @@ void TForm2::scheduleSync()
 void TForm2::syncView()
 {
     syncScheduled_ = false;
+    if (!isVisible())
+        return;
     const QByteArray& text = trace_.text();
     writing_ = true;
     if (seenResets_ != trace_.resets() || shown_ > text.size()) {

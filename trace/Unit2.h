@@ -15,10 +15,14 @@ public:
     // Brings Memo1 up to date with the trace and paints the window at once.
     void repaintNow();
     // Brings Memo1 up to date; costs time in proportion to what was added since the last call.
+    // While the window is hidden nothing is shown, so Memo1 waits until the window comes up.
     void syncView();
 
     QPlainTextEdit* memo() const { return Memo1; }
     Trace& trace() const { return trace_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void scheduleSync();

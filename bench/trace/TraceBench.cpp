@@ -81,12 +81,14 @@ int main(int argc, char** argv)
     measure("window: TraceHex 1 MB, then shown", 3, [&] {
         Trace t;
         TForm2 w(t);
+        w.show();
         t.TraceHex(mb);
         w.syncView();
     });
     measure("window: TraceAppend 10 MB, shown after each 4 KB", 3, [&] {
         Trace t;
         TForm2 w(t);
+        w.show();
         for (int i = 0; i < 2560; ++i) {
             t.TraceAppend(piece);
             w.syncView();

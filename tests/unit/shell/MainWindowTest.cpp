@@ -6,6 +6,7 @@
 #include "shell/Unit1.h"
 #include "trace/Unit2.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -239,6 +240,29 @@ TEST_F(MainWindow, ClosingSavesHidesTheTraceWindowAndEndsTheProgram)
     EXPECT_EQ(closed.count(), 1);
     EXPECT_FALSE(Form2->isVisible());
     EXPECT_TRUE(QFile::exists(ini));
+}
+
+TEST_F(MainWindow, EveryControlHasAnAccessibleName)
+{
+    auto form = makeForm();
+    const std::pair<QWidget*, const char*> names[] = {
+        {form->Edit1, "IPアドレス"},
+        {form->MaskEdit1, "Password"},
+        {form->CheckBox1, "保存する"},
+        {form->SpinEdit1, "受信開始待ち時間[ms]"},
+        {form->SpinEdit2, "受信間隔待ち時間[ms]"},
+        {form->Edit2, "状態"},
+        {form->Button1, "実行"},
+    };
+    for (auto [widget, name] : names) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(name)) << name;
+    }
+    form->StatusText(QStringLiteral("ログ受信中"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form->Edit2)->text(QAccessible::Description),
+              QStringLiteral("ログ受信中"));
+    EXPECT_EQ(form->Label2->buddy(), form->Edit1);
 }
 
 TEST(Outcome, OneLineWithTheLastStatus)

@@ -68,6 +68,7 @@ TEST(TraceWindow, ShowsTheTraceDecodedAndAppendsOnlyWhatIsNew)
 {
     Trace t;
     TForm2 w(t);
+    w.show();
     t.TraceLine(sj("正常接続"));
     t.TraceHex("\r\n");
     w.syncView();
@@ -90,6 +91,7 @@ TEST(TraceWindow, TextTheUserTypesBecomesPartOfTheTrace)
 {
     Trace t;
     TForm2 w(t);
+    w.show();
     t.TraceLine("A");
     w.syncView();
     w.memo()->moveCursor(QTextCursor::End);
@@ -100,6 +102,23 @@ TEST(TraceWindow, TextTheUserTypesBecomesPartOfTheTrace)
     w.syncView();
     EXPECT_EQ(t.text(), QByteArray("A\r\ntypedx\r\nB"));
     EXPECT_EQ(w.memo()->toPlainText(), QStringLiteral("A\ntypedx\nB"));
+}
+
+TEST(TraceWindow, HiddenWindowCatchesUpWhenShown)
+{
+    Trace t;
+    TForm2 w(t);
+    t.TraceLine("A");
+    w.repaintNow();
+    EXPECT_EQ(w.memo()->toPlainText(), QString()); // nothing to draw while hidden
+    t.clear();
+    t.TraceLine("B");
+    w.show();
+    EXPECT_EQ(w.memo()->toPlainText(), QStringLiteral("B\n"));
+    w.hide();
+    t.TraceAppend("C");
+    w.show();
+    EXPECT_EQ(w.memo()->toPlainText(), QStringLiteral("B\nC"));
 }
 
 TEST(TraceWindow, WindowProperties)
