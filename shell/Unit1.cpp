@@ -126,7 +126,7 @@ void TForm1::FormCreate()
     FirstShow = 1;
     setWindowTitle(QStringLiteral("Varnok Ver. 0.25"));
     setFailureDisplay([this](const QString& message) { ApplicationException(message); });
-    LoadSettings(*this, settingsFile_);
+    LoadSettings(*this, settingsFile_.isEmpty() ? settingsPath() : settingsFile_);
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -159,7 +159,10 @@ void TForm1::closeEvent(QCloseEvent* event)
     emit closed();
 }
 
-void TForm1::FormClose() { SaveSettings(*this, settingsFile_); }
+void TForm1::FormClose()
+{
+    SaveSettings(*this, settingsFile_.isEmpty() ? settingsPath() : settingsFile_);
+}
 
 void TForm1::ApplicationException(const QString& message)
 {

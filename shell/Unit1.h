@@ -20,8 +20,8 @@ class Fetch;
 class TForm1 : public QWidget, public FetchWindow, public SettingsControls {
     Q_OBJECT
 public:
-    // Runs FormCreate, guarded, once the controls exist. The settings file is the one beside the
-    // executable; tests hand in a path of their own.
+    // Runs FormCreate, guarded, once the controls exist. Without a settings file of its own (tests
+    // hand one in) the file beside the executable is worked out anew at each load and save.
     explicit TForm1(const QStringList& parameters, const QString& settingsFile,
                     QWidget* parent = nullptr);
     ~TForm1() override;

@@ -9,7 +9,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("varnok"));
-    Form1 = new TForm1(app.arguments().mid(1), settingsPath());
+    Form1 = new TForm1(app.arguments().mid(1), QString());
     Form2 = new TForm2(Form1->trace());
     QObject::connect(Form1, &TForm1::closed, &app, &QApplication::quit, Qt::QueuedConnection);
     Form1->show();
