@@ -139,6 +139,24 @@ TEST_F(Program, TheShippedServiceCommandLineWorksHeadless)
     EXPECT_TRUE(value("RuntimeMaxSec").size() > 0);
 }
 
+TEST_F(Program, AnUnwritableSettingsFolderIsSilentAndTheProgramStillCloses)
+{
+    if (QProcess::execute("unshare", {"-rm", "true"}) != 0)
+        GTEST_SKIP() << "private mount namespace not permitted here (unshare -rm failed)";
+    const QByteArray before = "[Setup]\r\nIPAddress=127.0.0.1\r\nSavePassword=1\r\n"
+                              "Password=demo-pass\r\nTimeOut1=2000\r\nTimeOut2=300\r\n";
+    writeFile(ini(), before);
+    // The program's folder is mounted read-only for this run only.
+    const QString script = QStringLiteral("mount --bind \"$1\" \"$1\" && "
+                                          "mount -o remount,ro,bind \"$1\" \"$1\" && "
+                                          "exec \"$1/varnok\" /Auto");
+    ASSERT_EQ(run("unshare", {"-rm", "sh", "-c", script, "sh", programDir}, environment(), logDir), 0);
+    EXPECT_TRUE(stderrText.contains(QStringLiteral("ログ書き出し終了"))) << stderrText.toStdString();
+    EXPECT_TRUE(QFile::exists(logDir + "/Kelmora.txt"));
+    EXPECT_EQ(readFile(ini()), before);
+    EXPECT_EQ(QDir(programDir).entryList(QDir::Files), QStringList({"varnok", "varnok.ini"}));
+}
+
 TEST_F(Program, AFailedUnattendedRunStaysOpen)
 {
     writeFile(ini(), "[Setup]\r\nIPAddress=127.0.0.1\r\nSavePassword=1\r\nPassword=wrong\r\n"

@@ -242,6 +242,21 @@ TEST_F(MainWindow, ClosingSavesHidesTheTraceWindowAndEndsTheProgram)
     EXPECT_TRUE(QFile::exists(ini));
 }
 
+TEST_F(MainWindow, ClosingDuringAFetchSavesTheSettingsAllTheSame)
+{
+    writeSettings("IPAddress=127.0.0.1:9\r\nTimeOut1=0\r\n");
+    auto form = makeForm();
+    form->show();
+    form->Button1->click();
+    ASSERT_EQ(form->fetch().FetchState(), 1);
+    form->SpinEdit2->setValue(-7);
+    form->close();
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[Setup]\r\nIPAddress=127.0.0.1:9\r\nTimeOut1=0\r\nSavePassword=0\r\n"
+                                      "Password=\r\nTimeOut2=-7\r\nDebug=0\r\n"));
+}
+
 TEST_F(MainWindow, EveryControlHasAnAccessibleName)
 {
     auto form = makeForm();
