@@ -12,6 +12,7 @@ int main(int argc, char** argv)
     Form1 = new TForm1(app.arguments().mid(1), QString());
     Form2 = new TForm2(Form1->trace());
     QObject::connect(Form1, &TForm1::closed, &app, &QApplication::quit, Qt::QueuedConnection);
+    reportOutcomeOnStop(*Form1);
     Form1->show();
     app.exec();
     reportOutcome(*Form1);

@@ -171,8 +171,15 @@ TEST_F(Program, AFailedUnattendedRunStaysOpen)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     EXPECT_EQ(p.state(), QProcess::Running); // by design: the failure stays on screen
     EXPECT_FALSE(QFile::exists(logDir + "/Kelmora.txt"));
+    // Stopped from outside, as RuntimeMaxSec or timeout would: the outcome line still comes,
+    // the run ends by the signal and saves nothing.
+    const QByteArray settingsBefore = readFile(ini());
     p.terminate();
-    p.waitForFinished(5000);
+    ASSERT_TRUE(p.waitForFinished(5000));
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(QString::fromLocal8Bit(p.readAllStandardError()).trimmed(),
+              QStringLiteral("varnok: ログインに失敗しました"));
+    EXPECT_EQ(readFile(ini()), settingsBefore);
 }
 
 } // namespace
