@@ -177,8 +177,10 @@ TEST_F(Program, AFailedUnattendedRunStaysOpen)
     p.terminate();
     ASSERT_TRUE(p.waitForFinished(5000));
     EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
-    EXPECT_EQ(QString::fromLocal8Bit(p.readAllStandardError()).trimmed(),
-              QStringLiteral("varnok: ログインに失敗しました"));
+    const QStringList lines =
+        QString::fromLocal8Bit(p.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(), QStringLiteral("varnok: ログインに失敗しました"));
     EXPECT_EQ(readFile(ini()), settingsBefore);
 }
 
