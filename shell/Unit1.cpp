@@ -176,8 +176,11 @@ void TForm1::ApplicationException(const QString& message)
 
 void TForm1::StatusText(const QString& text, bool repaintNow)
 {
+    // The same text again ("ログ受信中" at every piece of a long log) is already on the screen;
+    // painting it once more would only cost time.
+    const bool changed = Edit2->text() != text;
     showStatus(text);
-    if (repaintNow)
+    if (repaintNow && changed)
         repaint();
 }
 

@@ -113,8 +113,9 @@ TEST_F(MainWindow, LayoutTextsAndFonts)
             text = b->text();
         else if (auto* e = qobject_cast<QLineEdit*>(w))
             text = e->text();
-        if (p.text)
+        if (p.text) {
             EXPECT_EQ(text, QString::fromUtf8(p.text)) << p.name;
+        }
         EXPECT_EQ(w->font().family(), QStringLiteral("IPAPGothic")) << p.name;
     }
     EXPECT_TRUE(form->Label10->isHidden());
