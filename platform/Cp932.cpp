@@ -73,12 +73,12 @@ namespace Cp932 {
 
 QString toUnicode(const QByteArray& bytes)
 {
-    std::string utf8 =
-        decoder().run(bytes.constData(), bytes.size(), [](std::string& out, char*& src, size_t& left) {
-            out += "\xEF\xBF\xBD"; // U+FFFD, one per refused byte
-            ++src;
-            --left;
-        });
+    std::string utf8 = decoder().run(bytes.constData(), bytes.size(),
+                                     [](std::string& out, char*& src, size_t& left) {
+                                         out += "\xEF\xBF\xBD"; // U+FFFD, one per refused byte
+                                         ++src;
+                                         --left;
+                                     });
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
@@ -95,8 +95,14 @@ QByteArray fromUnicode(const QString& text)
     return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
 }
 
-qsizetype utf16Length(const QByteArray& bytes) { return toUnicode(bytes).size(); }
+qsizetype utf16Length(const QByteArray& bytes)
+{
+    return toUnicode(bytes).size();
+}
 
 } // namespace Cp932
 
-QByteArray sj(const char* utf8) { return Cp932::fromUnicode(QString::fromUtf8(utf8)); }
+QByteArray sj(const char* utf8)
+{
+    return Cp932::fromUnicode(QString::fromUtf8(utf8));
+}

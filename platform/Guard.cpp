@@ -25,7 +25,10 @@ void show(const QString& message) noexcept
 }
 } // namespace
 
-void setFailureDisplay(FailureDisplay d) { display() = std::move(d); }
+void setFailureDisplay(FailureDisplay d)
+{
+    display() = std::move(d);
+}
 
 void guarded(const std::function<void()>& handler) noexcept
 {

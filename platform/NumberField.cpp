@@ -43,9 +43,15 @@ bool NumberField::isAllowedText(const QString& text)
     return true;
 }
 
-qint32 NumberField::value() const { return readWholeNumber(lineEdit()->text()); }
+qint32 NumberField::value() const
+{
+    return readWholeNumber(lineEdit()->text());
+}
 
-void NumberField::setValue(qint32 value) { lineEdit()->setText(QString::number(value)); }
+void NumberField::setValue(qint32 value)
+{
+    lineEdit()->setText(QString::number(value));
+}
 
 void NumberField::stepBy(int steps)
 {

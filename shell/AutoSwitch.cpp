@@ -4,7 +4,10 @@
 #include "platform/Cp932.h"
 
 namespace {
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+char upper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 } // namespace
 
 bool isAutoSwitch(const QByteArray& parameter)

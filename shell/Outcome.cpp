@@ -41,7 +41,8 @@ void reportOutcomeOnStop(const TForm1& form)
     if (::pipe(stopPipe) != 0)
         return;
     // The signal only wakes the event loop; the line is printed there, outside the handler.
-    auto* notifier = new QSocketNotifier(stopPipe[0], QSocketNotifier::Read, const_cast<TForm1*>(&form));
+    auto* notifier =
+        new QSocketNotifier(stopPipe[0], QSocketNotifier::Read, const_cast<TForm1*>(&form));
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [&form](QSocketDescriptor) {
         unsigned char s = SIGTERM;
         if (::read(stopPipe[0], &s, 1) != 1)

@@ -1,4 +1,5 @@
-// The main window: controls at their designer places, the first show, failures into the status field.
+// The main window: controls at their designer places, the first show, failures into the status
+// field.
 #include "shell/Unit1.h"
 
 #include "fetch/Fetch.h"
@@ -32,7 +33,8 @@ TForm1::TForm1(const QStringList& parameters, const QString& settingsFile, QWidg
 {
     createControls();
     fetch_ = std::make_unique<Fetch>(*this, trace_, *ClientSocket1, *Timer1);
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { fetch_->Button1Click(); }); });
+    connect(Button1, &QPushButton::clicked, this,
+            [this] { guarded([this] { fetch_->Button1Click(); }); });
     guarded([this] { FormCreate(); });
 }
 
@@ -75,7 +77,8 @@ void TForm1::createControls()
     Edit1->setGeometry(80, 48, 121, 20);
     Label2 = makeLabel("Label2", QStringLiteral("IPアドレス"), 16, 56);
     Label3 = makeLabel("Label3", QStringLiteral("YAMAHA RTA50i のログを取得し,"), 16, 8);
-    Label4 = makeLabel("Label4", QStringLiteral("Kelmora.txt に差分を追加書き込みします。"), 16, 24);
+    Label4 =
+        makeLabel("Label4", QStringLiteral("Kelmora.txt に差分を追加書き込みします。"), 16, 24);
     Label5 = makeLabel("Label5", QStringLiteral("(C) 2026 Varnok Project"), 96, 184);
     CheckBox1 = named(new QCheckBox(QStringLiteral("保存する"), this), "CheckBox1");
     CheckBox1->setGeometry(216, 72, 73, 17);
@@ -197,9 +200,15 @@ void TForm1::showStatus(const QString& text)
     }
 }
 
-void TForm1::setStatusText(const QString& text, bool repaintNow) { StatusText(text, repaintNow); }
+void TForm1::setStatusText(const QString& text, bool repaintNow)
+{
+    StatusText(text, repaintNow);
+}
 
-void TForm1::setStartButtonEnabled(bool enabled) { Button1->setEnabled(enabled); }
+void TForm1::setStartButtonEnabled(bool enabled)
+{
+    Button1->setEnabled(enabled);
+}
 
 void TForm1::repaintTrace()
 {
@@ -207,12 +216,27 @@ void TForm1::repaintTrace()
         Form2->repaintNow();
 }
 
-QString TForm1::addressText() const { return Edit1->text(); }
-QString TForm1::passwordText() const { return MaskEdit1->text(); }
-qint32 TForm1::timeOut1() const { return SpinEdit1->value(); }
-qint32 TForm1::timeOut2() const { return SpinEdit2->value(); }
+QString TForm1::addressText() const
+{
+    return Edit1->text();
+}
+QString TForm1::passwordText() const
+{
+    return MaskEdit1->text();
+}
+qint32 TForm1::timeOut1() const
+{
+    return SpinEdit1->value();
+}
+qint32 TForm1::timeOut2() const
+{
+    return SpinEdit2->value();
+}
 
-void TForm1::closeMainWindow() { close(); }
+void TForm1::closeMainWindow()
+{
+    close();
+}
 
 void TForm1::mergeLog(const QByteArray& text)
 {
@@ -221,11 +245,35 @@ void TForm1::mergeLog(const QByteArray& text)
     linesAdded_ = outcome.resultLines - outcome.oldLines;
 }
 
-QString TForm1::address() const { return Edit1->text(); }
-void TForm1::setAddress(const QString& address) { Edit1->setText(address); }
-bool TForm1::savePassword() const { return CheckBox1->isChecked(); }
-void TForm1::setSavePassword(bool save) { CheckBox1->setChecked(save); }
-QString TForm1::password() const { return MaskEdit1->text(); }
-void TForm1::setPassword(const QString& password) { MaskEdit1->setText(password); }
-void TForm1::setTimeOut1(qint32 ms) { SpinEdit1->setValue(ms); }
-void TForm1::setTimeOut2(qint32 ms) { SpinEdit2->setValue(ms); }
+QString TForm1::address() const
+{
+    return Edit1->text();
+}
+void TForm1::setAddress(const QString& address)
+{
+    Edit1->setText(address);
+}
+bool TForm1::savePassword() const
+{
+    return CheckBox1->isChecked();
+}
+void TForm1::setSavePassword(bool save)
+{
+    CheckBox1->setChecked(save);
+}
+QString TForm1::password() const
+{
+    return MaskEdit1->text();
+}
+void TForm1::setPassword(const QString& password)
+{
+    MaskEdit1->setText(password);
+}
+void TForm1::setTimeOut1(qint32 ms)
+{
+    SpinEdit1->setValue(ms);
+}
+void TForm1::setTimeOut2(qint32 ms)
+{
+    SpinEdit2->setValue(ms);
+}

@@ -1,4 +1,5 @@
-// TForm1, the main window: its controls, the first show, the failure display and the fetch's window.
+// TForm1, the main window: its controls, the first show, the failure display and the fetch's
+// window.
 #pragma once
 
 #include "fetch/FetchWindow.h"

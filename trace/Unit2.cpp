@@ -12,7 +12,10 @@ TForm2* Form2 = nullptr;
 
 namespace {
 
-bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool isLeadByte(unsigned char b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 
 // How many of the bytes from `from` can be shown now without splitting a double-byte
 // character or a CR LF pair that the next write may complete.
@@ -89,7 +92,8 @@ void TForm2::scheduleSync()
     if (syncScheduled_ || !isVisible())
         return;
     syncScheduled_ = true;
-    QMetaObject::invokeMethod(this, [this] { syncView(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { syncView(); }, Qt::QueuedConnection);
 }
 
 void TForm2::syncView()

@@ -1,4 +1,5 @@
-// TForm2, the trace window "DebugInfo": shows the trace decoded in Memo1 and takes the user's edits.
+// TForm2, the trace window "DebugInfo": shows the trace decoded in Memo1 and takes the user's
+// edits.
 #pragma once
 
 #include "trace/Trace.h"

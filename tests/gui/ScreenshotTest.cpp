@@ -57,7 +57,8 @@ TEST(Screenshot, BothWindowsAfterAFetch)
         Form2->show();
         Form2->move(form.x(), form.y() + form.frameGeometry().height() + 40);
         QTest::mouseClick(form.Button1, Qt::LeftButton);
-        ASSERT_TRUE(runUntil([&] { return form.Edit2->text() == QStringLiteral("ログ書き出し終了"); }));
+        ASSERT_TRUE(
+            runUntil([&] { return form.Edit2->text() == QStringLiteral("ログ書き出し終了"); }));
         // The address shown in the picture is the one a user would type for a real router.
         form.Edit1->setText(QStringLiteral("192.168.0.1"));
         QTest::qWait(100);

@@ -33,7 +33,8 @@ QByteArray fileAfterFirstFetch(const QList<QByteArray>& log)
 {
     QList<QByteArray> lines{""};
     lines += log;
-    lines << "" << "> ";
+    lines << ""
+          << "> ";
     return joinLogLines(lines);
 }
 
@@ -58,7 +59,10 @@ protected:
         QDir::setCurrent(oldCwd);
     }
 
-    void listen() { ASSERT_TRUE(sim.listen(QHostAddress::LocalHost, 23)) << sim.errorString().toStdString(); }
+    void listen()
+    {
+        ASSERT_TRUE(sim.listen(QHostAddress::LocalHost, 23)) << sim.errorString().toStdString();
+    }
 
     void makeForm(const QStringList& parameters = {})
     {
@@ -87,13 +91,15 @@ protected:
     {
         QDeadlineTimer deadline(limitMs);
         while (!done() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                            20);
         return done();
     }
 
     bool fetchEnded()
     {
-        return runUntil([this] { return form->fetch().FetchState() == 0 && form->Button1->isEnabled(); });
+        return runUntil(
+            [this] { return form->fetch().FetchState() == 0 && form->Button1->isEnabled(); });
     }
 
     QString status() const { return form->Edit2->text(); }
@@ -113,17 +119,18 @@ TEST_F(FetchAgainstRouter, NegotiationIsAnsweredAndTheFetchWaitsForThePassword)
     ASSERT_TRUE(runUntil([this] { return form->fetch().FetchState() == 2; }));
     ASSERT_TRUE(runUntil([this] { return sim.optionReply().size() == 18; }));
     EXPECT_EQ(sim.optionReply(), MakeNegoReply(sim.options().negotiation));
-    const QByteArray expected =
-        sj("正常接続") + "\r\n" + sj("タイムアウト") + "\r\n" + sj("受信バイト数: 18") + "\r\n" +
-        sj("受信文字列:") + "\r\nFF FD 18 FF FD 20 FF FD 23 FF FD 27 FF FB 01 FF FB 03 \r\n" +
-        sj("telnetネゴシエーション受信") + "\r\n" + sj("送信文字列:") +
-        "\r\nFF FC 18 FF FC 20 FF FC 23 FF FC 27 FF FE 01 FF FE 03 ";
+    const QByteArray expected = sj("正常接続") + "\r\n" + sj("タイムアウト") + "\r\n" +
+                                sj("受信バイト数: 18") + "\r\n" + sj("受信文字列:") +
+                                "\r\nFF FD 18 FF FD 20 FF FD 23 FF FD 27 FF FB 01 FF FB 03 \r\n" +
+                                sj("telnetネゴシエーション受信") + "\r\n" + sj("送信文字列:") +
+                                "\r\nFF FC 18 FF FC 20 FF FC 23 FF FC 27 FF FE 01 FF FE 03 ";
     EXPECT_EQ(form->trace().text(), expected);
     EXPECT_FALSE(form->Button1->isEnabled());
     // No password prompt comes: the wait of state 2 ends the fetch.
     ASSERT_TRUE(fetchEnded());
     EXPECT_EQ(status(), QStringLiteral("接続失敗"));
-    EXPECT_TRUE(form->trace().text().endsWith(sj("終了のため切断しました") + "\r\n" + sj("接続失敗") + "\r\n"));
+    EXPECT_TRUE(form->trace().text().endsWith(sj("終了のため切断しました") + "\r\n" +
+                                              sj("接続失敗") + "\r\n"));
 }
 
 TEST_F(FetchAgainstRouter, RefusedConnectionShowsTelnetInUse)
@@ -161,7 +168,9 @@ TEST_F(FetchAgainstRouter, SecondFetchAppendsOnlyTheNewLines)
     ASSERT_TRUE(runUntil([this] { return sim.options().logLines.size() == 33; }));
     const QList<QByteArray> second = sim.options().logLines;
     form->Button1->click();
-    ASSERT_TRUE(runUntil([this] { return sim.sessionsStarted() == 2 && status() == QStringLiteral("ログ書き出し終了"); }));
+    ASSERT_TRUE(runUntil([this] {
+        return sim.sessionsStarted() == 2 && status() == QStringLiteral("ログ書き出し終了");
+    }));
     EXPECT_EQ(readFile("Kelmora.txt"), fileAfterFirstFetch(second));
     EXPECT_TRUE(form->trace().text().contains(sj("新ログ検索成功")));
     Q_UNUSED(first);
@@ -177,9 +186,11 @@ TEST_F(FetchAgainstRouter, ClearedRouterLogAddsASeparator)
     const QList<QByteArray> second = generateLogLines(2, defaultLogStart().addDays(3), 7);
     sim.options().logLines = second;
     form->Button1->click();
-    ASSERT_TRUE(runUntil([this] { return sim.sessionsStarted() == 2 && status() == QStringLiteral("ログ書き出し終了"); }));
-    EXPECT_EQ(readFile("Kelmora.txt"), fileAfterFirstFetch(first) +
-                                           QByteArray(40, '=') + "\r\n" + fileAfterFirstFetch(second));
+    ASSERT_TRUE(runUntil([this] {
+        return sim.sessionsStarted() == 2 && status() == QStringLiteral("ログ書き出し終了");
+    }));
+    EXPECT_EQ(readFile("Kelmora.txt"), fileAfterFirstFetch(first) + QByteArray(40, '=') + "\r\n" +
+                                           fileAfterFirstFetch(second));
 }
 
 TEST_F(FetchAgainstRouter, NulsAfterCrAndSplitRepliesGiveTheSameFile)
@@ -202,7 +213,8 @@ TEST_F(FetchAgainstRouter, WrongPasswordFailsTheLoginAndWritesNoFile)
     form->MaskEdit1->setText(QStringLiteral("wrong"));
     ASSERT_TRUE(fetchEnded());
     EXPECT_EQ(status(), QStringLiteral("ログインに失敗しました"));
-    EXPECT_TRUE(form->trace().text().endsWith(sj("終了のため切断しました") + "\r\n" + sj("ログイン失敗")));
+    EXPECT_TRUE(
+        form->trace().text().endsWith(sj("終了のため切断しました") + "\r\n" + sj("ログイン失敗")));
     EXPECT_FALSE(QFile::exists("Kelmora.txt"));
 }
 

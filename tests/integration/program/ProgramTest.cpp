@@ -60,7 +60,8 @@ protected:
         EXPECT_TRUE(p.waitForStarted(5000));
         QDeadlineTimer deadline(30000);
         while (p.state() != QProcess::NotRunning && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                            20);
         if (p.state() != QProcess::NotRunning) {
             p.kill();
             p.waitForFinished();
@@ -150,8 +151,10 @@ TEST_F(Program, AnUnwritableSettingsFolderIsSilentAndTheProgramStillCloses)
     const QString script = QStringLiteral("mount --bind \"$1\" \"$1\" && "
                                           "mount -o remount,ro,bind \"$1\" \"$1\" && "
                                           "exec \"$1/varnok\" /Auto");
-    ASSERT_EQ(run("unshare", {"-rm", "sh", "-c", script, "sh", programDir}, environment(), logDir), 0);
-    EXPECT_TRUE(stderrText.contains(QStringLiteral("ログ書き出し終了"))) << stderrText.toStdString();
+    ASSERT_EQ(run("unshare", {"-rm", "sh", "-c", script, "sh", programDir}, environment(), logDir),
+              0);
+    EXPECT_TRUE(stderrText.contains(QStringLiteral("ログ書き出し終了")))
+        << stderrText.toStdString();
     EXPECT_TRUE(QFile::exists(logDir + "/Kelmora.txt"));
     EXPECT_EQ(readFile(ini()), before);
     EXPECT_EQ(QDir(programDir).entryList(QDir::Files), QStringList({"varnok", "varnok.ini"}));

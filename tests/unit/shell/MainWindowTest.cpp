@@ -53,10 +53,10 @@ protected:
 TEST_F(MainWindow, NineteenComponentsInDeclaredOrder)
 {
     auto form = makeForm();
-    const QStringList expected = {"ClientSocket1", "Button1",  "Label1",    "MaskEdit1", "Edit1",
-                                  "Label2",        "Label3",   "Label4",    "Label5",    "CheckBox1",
-                                  "Label6",        "Edit2",    "Label8",    "Timer1",    "Label7",
-                                  "SpinEdit1",     "Label9",   "SpinEdit2", "Label10"};
+    const QStringList expected = {"ClientSocket1", "Button1", "Label1",    "MaskEdit1", "Edit1",
+                                  "Label2",        "Label3",  "Label4",    "Label5",    "CheckBox1",
+                                  "Label6",        "Edit2",   "Label8",    "Timer1",    "Label7",
+                                  "SpinEdit1",     "Label9",  "SpinEdit2", "Label10"};
     QStringList names;
     for (QObject* child : form->children())
         if (expected.contains(child->objectName()))
@@ -129,8 +129,9 @@ TEST_F(MainWindow, LayoutTextsAndFonts)
 TEST_F(MainWindow, TabOrder)
 {
     auto form = makeForm();
-    const QList<QWidget*> order = {form->Button1,   form->Edit1,     form->MaskEdit1, form->CheckBox1,
-                                   form->SpinEdit1, form->SpinEdit2, form->Edit2};
+    const QList<QWidget*> order = {form->Button1,   form->Edit1,     form->MaskEdit1,
+                                   form->CheckBox1, form->SpinEdit1, form->SpinEdit2,
+                                   form->Edit2};
     QList<QWidget*> seen{form->Button1};
     QWidget* w = form->Button1;
     for (int steps = 0; steps < 100 && seen.size() < order.size(); ++steps) {
@@ -254,8 +255,9 @@ TEST_F(MainWindow, ClosingDuringAFetchSavesTheSettingsAllTheSame)
     form->close();
     QFile f(ini);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("[Setup]\r\nIPAddress=127.0.0.1:9\r\nTimeOut1=0\r\nSavePassword=0\r\n"
-                                      "Password=\r\nTimeOut2=-7\r\nDebug=0\r\n"));
+    EXPECT_EQ(f.readAll(),
+              QByteArray("[Setup]\r\nIPAddress=127.0.0.1:9\r\nTimeOut1=0\r\nSavePassword=0\r\n"
+                         "Password=\r\nTimeOut2=-7\r\nDebug=0\r\n"));
 }
 
 TEST_F(MainWindow, EveryControlHasAnAccessibleName)

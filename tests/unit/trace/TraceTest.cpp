@@ -1,6 +1,6 @@
 // The trace operations against the worked example and the edge cases of the trace.
-#include "platform/Cp932.h"
 #include "trace/Trace.h"
+#include "platform/Cp932.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,9 @@ TEST(Trace, WorkedExampleOfAFetch)
     t.TraceLine(sj("受信文字列:"));
     t.TraceHex(prompt);
     t.TraceLine("");
-    QByteArray expected = sj("正常接続") + "\r\n" + sj("受信文字列:") + "\r\n" + "0D 0A 3E 20 \r\n" +
-                          "\r\n> " + "\r\n" + sj("プロンプト受信(2)") + "\r\n" + sj("受信文字列:") +
-                          "0D 0A 3E 20 " + "\r\n";
+    QByteArray expected = sj("正常接続") + "\r\n" + sj("受信文字列:") + "\r\n" +
+                          "0D 0A 3E 20 \r\n" + "\r\n> " + "\r\n" + sj("プロンプト受信(2)") +
+                          "\r\n" + sj("受信文字列:") + "0D 0A 3E 20 " + "\r\n";
     EXPECT_EQ(t.text(), expected);
 }
 

@@ -15,10 +15,19 @@ namespace {
 TEST(NumberField, ReadsWholeNumbersAndEverythingElseAsZero)
 {
     const std::pair<const char*, qint32> cases[] = {
-        {"3000", 3000},      {"-5", -5},       {"+12", 12},   {"0", 0},
-        {"", 0},             {"abc", 0},       {"1.5", 0},    {"12abc", 0},
-        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
-        {"2147483648", 0},   {"--1", 0},       {"1-", 0},
+        {"3000", 3000},
+        {"-5", -5},
+        {"+12", 12},
+        {"0", 0},
+        {"", 0},
+        {"abc", 0},
+        {"1.5", 0},
+        {"12abc", 0},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", 0},
+        {"--1", 0},
+        {"1-", 0},
     };
     for (auto [text, value] : cases)
         EXPECT_EQ(NumberField::readWholeNumber(QString::fromLatin1(text)), value) << text;
@@ -53,9 +62,8 @@ TEST(NumberField, TypingTakesDigitsSignsAndTheDecimalSeparatorOnly)
 TEST(AutoSwitch, FirstFiveCharactersWithAsciiFolding)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"/Auto", true}, {"/auto", true}, {"/AUTO", true}, {"/Autorun", true},
-        {"/Aut", false}, {"Auto", false}, {"-Auto", false}, {"x/Auto", false},
-        {"", false},     {"/AUTÖ", false},
+        {"/Auto", true}, {"/auto", true},  {"/AUTO", true},   {"/Autorun", true}, {"/Aut", false},
+        {"Auto", false}, {"-Auto", false}, {"x/Auto", false}, {"", false},        {"/AUTÖ", false},
     };
     for (auto [p, expected] : cases)
         EXPECT_EQ(isAutoSwitch(Cp932::fromUnicode(QString::fromUtf8(p))), expected) << p;
