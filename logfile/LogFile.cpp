@@ -245,6 +245,10 @@ void LogFile::commit()
 void LogFile::commitFile()
 {
     flushBuffer();
+    // QSaveFile renames even when its own sync fails; bytes that may not be on the disk must not
+    // take the place of the old content.
+    if (fdatasync(save_->handle()) != 0)
+        failWrite(reasonOf(errno));
     if (!save_->commit())
         failWrite(save_->errorString());
     committed_ = true;

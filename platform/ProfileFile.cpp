@@ -164,6 +164,15 @@ bool isWritable(QByteArrayView section, QByteArrayView key, QByteArrayView value
            !key.startsWith('[') && !key.startsWith(';');
 }
 
+// What the line ending just before at still lacks before another line may follow it. A last line
+// ending in a lone CR reads as ended already (the CR is dropped), so only its LF is missing.
+QByteArray lineEndBefore(const QByteArray& text, qsizetype at)
+{
+    if (at == 0 || text[at - 1] == '\n')
+        return {};
+    return text[at - 1] == '\r' ? QByteArray("\n") : QByteArray("\r\n");
+}
+
 QByteArray keyLine(QByteArrayView name, QByteArrayView value)
 {
     return name.toByteArray() + '=' + value.toByteArray() + "\r\n";
@@ -203,7 +212,13 @@ bool writeWhole(const QString& path, const QByteArray& text, bool existed)
         file.cancelWriting();
         return false;
     }
-    if (file.write(text) != text.size() || !file.commit())
+    // QSaveFile renames even when the last flush or the sync fails (a full disk), which would put
+    // a cut-off file in place of the old one: both are checked before the commit.
+    if (file.write(text) != text.size() || !file.flush() || ::fdatasync(file.handle()) != 0) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
         return false;
     syncFolder(path);
     return true;
@@ -239,14 +254,10 @@ std::optional<QByteArray> withProfileValue(const QByteArray& text, const QByteAr
     }
     if (place.section >= 0) {
         const Line& after = lines[place.lastFilled];
-        QByteArray added = keyLine(k, value);
-        if (after.next == after.end) // the last line of the file, without a line end
-            added.prepend("\r\n");
-        out.insert(after.next, added);
+        out.insert(after.next, lineEndBefore(text, after.next) + keyLine(k, value));
         return out;
     }
-    if (!out.isEmpty() && !out.endsWith('\n'))
-        out += "\r\n";
+    out += lineEndBefore(out, out.size());
     out += '[' + s.toByteArray() + "]\r\n" + keyLine(k, value);
     return out;
 }
