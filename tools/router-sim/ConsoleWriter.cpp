@@ -30,8 +30,17 @@ ConsoleWriter::Item ConsoleWriter::bytesItem(QByteArray bytes)
 
 void ConsoleWriter::send(const QByteArray& bytes)
 {
-    if (!bytes.isEmpty())
-        enqueue(bytesItem(wire(bytes)));
+    if (bytes.isEmpty())
+        return;
+    QByteArray out = wire(bytes);
+    const qsizetype at = splitAt_ >= 0 ? splitAt_ : out.size() + splitAt_;
+    if (splitAt_ == 0 || at <= 0 || at >= out.size()) {
+        enqueue(bytesItem(std::move(out)));
+        return;
+    }
+    enqueue(bytesItem(out.left(at)));
+    pause(qMax(1, splitDelayMs_));
+    enqueue(bytesItem(out.mid(at)));
 }
 
 void ConsoleWriter::pause(int ms)

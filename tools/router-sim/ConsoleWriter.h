@@ -19,6 +19,10 @@ public:
     ConsoleWriter(QTcpSocket* socket, int splitBytes, int splitDelayMs, bool crNul,
                   QObject* parent = nullptr);
 
+    // splitAt != 0 sends every later text in two writes, splitDelayMs apart: its first splitAt
+    // bytes, or for splitAt < 0 all but its last -splitAt bytes. Streamed texts stay whole.
+    void setSplitAt(int splitAt) { splitAt_ = splitAt; }
+
     void send(const QByteArray& bytes);
     void pause(int ms);
     // Pulls the texts one at a time, only as fast as the socket drains, until one comes empty.
@@ -52,6 +56,7 @@ private:
     int splitBytes_;
     int splitDelayMs_;
     bool crNul_;
+    int splitAt_ = 0;
     bool stopped_ = false;
     bool pumping_ = false;
     std::deque<Item> queue_;

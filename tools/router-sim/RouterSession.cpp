@@ -1,6 +1,7 @@
 // The console's answers to each line, and the order of its steps.
 #include "tools/router-sim/RouterSession.h"
 
+#include "tools/router-sim/HostileBytes.h"
 #include "tools/router-sim/LogLines.h"
 
 #include <QTcpSocket>
@@ -10,44 +11,64 @@ namespace
 const QByteArray kPrompt("\r\n> ");
 const QByteArray kInvalid("\r\nError: Invalid command name");
 constexpr qsizetype kLogChunk = 64 * 1024;
+} // namespace
 
-// Where the lines of "show log" come from: the stored log, or a generator for a huge one.
+// Where the lines of "show log" come from: the stored log, or a generator for a huge one, then
+// the endless line when there is one. It can stop once at the middle of the log.
 class LogSource
 {
 public:
     LogSource(const RouterSimOptions& options)
         : lines_(options.logLines), generator_(1, defaultLogStart()),
-          hugeBytes_(options.hugeLogBytes), linesLeft_(options.closeAfterLogLines)
+          hugeBytes_(options.hugeLogBytes), longBytes_(options.longLineBytes),
+          linesLeft_(options.closeAfterLogLines)
     {
     }
+
+    // The next nextChunk() ends at the middle of the log, and the one after that goes on.
+    void stopAtMiddle() { stopAt_ = (hugeBytes_ > 0 ? hugeBytes_ : lines_.size()) / 2; }
+    void goOn() { stopAt_ = -1; }
 
     QByteArray nextChunk()
     {
         QByteArray chunk;
         QByteArray line;
-        while (chunk.size() < kLogChunk && linesLeft_ != 0 && nextLine(line)) {
+        while (chunk.size() < kLogChunk && linesLeft_ != 0 && !atStop() && nextLine(line)) {
             chunk += line;
             chunk += "\r\n";
             if (linesLeft_ > 0)
                 --linesLeft_;
         }
+        if (chunk.isEmpty() && linesDone_ && longSent_ < longBytes_) {
+            chunk =
+                longLinePart(longSent_, qsizetype(qMin<qint64>(kLogChunk, longBytes_ - longSent_)));
+            longSent_ += chunk.size();
+        }
         return chunk;
     }
 
 private:
+    bool atStop() const { return stopAt_ >= 0 && (hugeBytes_ > 0 ? hugeSent_ : index_) >= stopAt_; }
+
     bool nextLine(QByteArray& line)
     {
         if (hugeBytes_ > 0) {
             if (hugeSent_ >= hugeBytes_)
-                return false;
+                return finished();
             line = generator_.next();
             hugeSent_ += line.size() + 2;
             return true;
         }
         if (index_ >= lines_.size())
-            return false;
+            return finished();
         line = lines_.at(index_++);
         return true;
+    }
+
+    bool finished()
+    {
+        linesDone_ = true;
+        return false;
     }
 
     QList<QByteArray> lines_;
@@ -55,16 +76,23 @@ private:
     LogLineGenerator generator_;
     qint64 hugeBytes_;
     qint64 hugeSent_ = 0;
-    int linesLeft_; // -1: no limit
+    qint64 longBytes_;
+    qint64 longSent_ = 0;
+    bool linesDone_ = false;
+    int linesLeft_;      // -1: no limit
+    qint64 stopAt_ = -1; // lines, or bytes of a huge log; -1: no stop
 };
-} // namespace
 
 RouterSession::RouterSession(QTcpSocket* socket, const RouterSimOptions& options,
                              std::shared_ptr<SessionRecord> record, QObject* parent)
     : QObject(parent), socket_(socket), options_(options),
-      silentStep_(stepNamed(options.silentAfter)), record_(std::move(record)),
+      silentStep_(stepNamed(options.silentAfter)), closeAt_(momentNamed(options.closeAfter)),
+      randomAt_(momentNamed(options.randomAt)), record_(std::move(record)),
       writer_(socket, options.splitReplies, options.splitDelayMs, options.crNul)
 {
+    writer_.setSplitAt(options.splitReplyAt);
+    if (options.iacStormBytes > 0)
+        storm_ = iacStorm(options.stormSeed, options.iacStormBytes);
     socket_->setParent(this);
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     replyWait_.setSingleShot(true);
@@ -93,11 +121,18 @@ RouterSession::Step RouterSession::stepNamed(const QString& name)
     return index < 0 ? Step::None : Step(index + 1);
 }
 
+RouterSession::Moment RouterSession::momentNamed(const QString& name)
+{
+    const int index = hostileSteps().indexOf(name);
+    return index < 0 ? Moment::None : Moment(index + 1);
+}
+
 void RouterSession::start()
 {
-    if (goesSilentAt(Step::Connect))
+    if (hostileAt(Moment::Connect) || goesSilentAt(Step::Connect))
         return;
-    sendNegotiation();
+    if (!sendNegotiation())
+        return;
     if (goesSilentAt(Step::Negotiation))
         return;
     if (options_.negotiation.isEmpty())
@@ -114,16 +149,46 @@ bool RouterSession::goesSilentAt(Step step)
     return true;
 }
 
-void RouterSession::sendNegotiation()
+// True when the session goes on: a hostile moment may end it after the first piece.
+bool RouterSession::sendNegotiation()
 {
     const QByteArray& all = options_.negotiation;
     const int pieces = qMax(1, options_.negotiationPieces);
-    const qsizetype size = (all.size() + pieces - 1) / pieces;
+    const qsizetype size = qMax<qsizetype>(1, (all.size() + pieces - 1) / pieces);
     for (qsizetype at = 0; at < all.size(); at += size) {
         if (at > 0)
             writer_.pause(options_.pauseMs);
         writer_.send(all.mid(at, size));
+        if (at == 0 && hostileAt(Moment::Negotiation))
+            return false;
     }
+    if (all.isEmpty() && hostileAt(Moment::Negotiation))
+        return false;
+    writer_.send(storm_);
+    return true;
+}
+
+// What the hostile modes do at a moment; true when the router says nothing more.
+bool RouterSession::hostileAt(Moment moment)
+{
+    if (moment == randomAt_ && options_.randomCount > 0) {
+        writer_.send(randomBytes(options_.randomSeed, options_.randomCount));
+        if (options_.randomOnly) {
+            phase_ = Phase::Silent;
+            return true;
+        }
+    }
+    if (moment == closeAt_) {
+        phase_ = Phase::Silent;
+        writer_.hangUp();
+        return true;
+    }
+    return false;
+}
+
+void RouterSession::reply(const QByteArray& bytes)
+{
+    writer_.send(options_.iacStormLater ? storm_ + bytes : bytes);
 }
 
 void RouterSession::onReadyRead()
@@ -177,7 +242,9 @@ void RouterSession::promptForPassword()
         prompted_ = true;
         phase_ = Phase::Password;
     });
-    writer_.send(passwordPrompt());
+    reply(passwordPrompt());
+    // Once the prompt is out, so that the moment's bytes follow it on the wire.
+    writer_.call([this] { hostileAt(Moment::Prompt); });
 }
 
 QByteArray RouterSession::passwordPrompt() const
@@ -187,11 +254,11 @@ QByteArray RouterSession::passwordPrompt() const
 
 void RouterSession::checkPassword(const QByteArray& line)
 {
-    if (goesSilentAt(Step::Password))
+    if (goesSilentAt(Step::Password) || hostileAt(Moment::Password))
         return;
     if (line == options_.password) {
         phase_ = Phase::Command;
-        writer_.send(options_.banner + kPrompt);
+        reply(options_.banner + kPrompt);
         return;
     }
     ++wrongPasswords_;
@@ -200,7 +267,7 @@ void RouterSession::checkPassword(const QByteArray& line)
         writer_.hangUp();
         return;
     }
-    writer_.send("\r\n" + passwordPrompt());
+    reply("\r\n" + passwordPrompt());
 }
 
 void RouterSession::runCommand(const QByteArray& line)
@@ -215,6 +282,8 @@ void RouterSession::runCommand(const QByteArray& line)
         step = Step::ShowLog;
     if (step != Step::None && goesSilentAt(step))
         return;
+    if (step != Step::None && hostileAt(Moment(int(Moment::Lines) + int(step) - int(Step::Lines))))
+        return;
     if (options_.echo)
         writer_.send(line);
     if (command == "exit" || command == "quit") {
@@ -223,16 +292,31 @@ void RouterSession::runCommand(const QByteArray& line)
     } else if (step == Step::ShowLog) {
         showLog();
     } else if (step != Step::None || command.isEmpty()) {
-        writer_.send(kPrompt);
+        reply(kPrompt);
     } else {
-        writer_.send(kInvalid + kPrompt);
+        reply(kInvalid + kPrompt);
     }
 }
 
 void RouterSession::showLog()
 {
-    writer_.send("\r\n");
+    reply("\r\n");
     auto source = std::make_shared<LogSource>(options_);
+    if (closeAt_ != Moment::Log && randomAt_ != Moment::Log) {
+        finishLog(source);
+        return;
+    }
+    source->stopAtMiddle();
+    writer_.stream([source] { return source->nextChunk(); });
+    writer_.call([this, source] {
+        source->goOn();
+        if (!hostileAt(Moment::Log))
+            finishLog(source);
+    });
+}
+
+void RouterSession::finishLog(const std::shared_ptr<LogSource>& source)
+{
     writer_.stream([source] { return source->nextChunk(); });
     if (options_.closeAfterLogLines >= 0) {
         phase_ = Phase::Silent;

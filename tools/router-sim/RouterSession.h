@@ -11,6 +11,7 @@
 #include <memory>
 
 class QTcpSocket;
+class LogSource;
 
 // What one session heard and said.
 struct SessionRecord {
@@ -41,22 +42,41 @@ signals:
 private:
     enum class Phase { Negotiating, Password, Command, Silent };
     enum class Step { None, Connect, Negotiation, Password, Lines, Columns, ShowLog };
+    // The moments of hostileSteps(), in their order.
+    enum class Moment {
+        None,
+        Connect,
+        Negotiation,
+        Prompt,
+        Password,
+        Lines,
+        Columns,
+        ShowLog,
+        Log
+    };
     static Step stepNamed(const QString& name);
+    static Moment momentNamed(const QString& name);
 
     void onReadyRead();
     void onPiece(const QByteArray& piece);
     void onLine(const QByteArray& line);
     bool goesSilentAt(Step step);
-    void sendNegotiation();
+    bool sendNegotiation();
+    bool hostileAt(Moment moment);
+    void reply(const QByteArray& bytes);
     void promptForPassword();
     QByteArray passwordPrompt() const;
     void checkPassword(const QByteArray& line);
     void runCommand(const QByteArray& line);
     void showLog();
+    void finishLog(const std::shared_ptr<LogSource>& source);
 
     QTcpSocket* socket_;
     RouterSimOptions options_;
     Step silentStep_;
+    Moment closeAt_;
+    Moment randomAt_;
+    QByteArray storm_;
     std::shared_ptr<SessionRecord> record_;
     ConsoleWriter writer_;
     TelnetLineReader reader_;

@@ -46,6 +46,27 @@ struct RouterSimOptions {
     qint64 hugeLogBytes = 0;
     // After each session this many new dated lines are appended to logLines.
     int addLinesPerSession = 0;
+
+    // Hostile modes; each names its moment with one of hostileSteps().
+    // The router hangs up once that moment is reached, after what it has already queued.
+    QString closeAfter;
+    // randomCount seeded random bytes (randomBytes()) go out at that moment; then the
+    // conversation goes on, or with randomOnly the router says nothing more.
+    QString randomAt;
+    qsizetype randomCount = 0;
+    quint32 randomSeed = 1;
+    bool randomOnly = false;
+    // >0: an IAC storm (iacStorm() with stormSeed) of this many bytes follows the option
+    // requests; with iacStormLater the same storm also goes before every later reply.
+    qsizetype iacStormBytes = 0;
+    quint32 stormSeed = 1;
+    bool iacStormLater = false;
+    // >0: the log ends with a line of this many bytes (longLinePart()) and no line end of its
+    // own; the prompt, when it comes, follows it directly.
+    qint64 longLineBytes = 0;
+    // !=0: every reply goes out in two writes, splitDelayMs apart: the first n bytes, or, for
+    // n < 0, all but the last -n bytes.
+    int splitReplyAt = 0;
 };
 
 // The steps after which the router can fall silent:
@@ -58,4 +79,17 @@ struct RouterSimOptions {
 inline QStringList silentSteps()
 {
     return {"connect", "negotiation", "password", "lines", "columns", "showlog"};
+}
+
+// The moments of the hostile modes:
+//   "connect"      right after accepting the connection;
+//   "negotiation"  after the first piece of the option requests;
+//   "prompt"       after "Password: " has gone out;
+//   "password"     once a password line has come, before it is checked;
+//   "lines", "columns", "showlog"
+//                  once that command has come, before it is answered;
+//   "log"          in the middle of the log: after half of its lines (or bytes, for a huge log).
+inline QStringList hostileSteps()
+{
+    return {"connect", "negotiation", "prompt", "password", "lines", "columns", "showlog", "log"};
 }

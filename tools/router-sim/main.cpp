@@ -53,6 +53,18 @@ void addOptions(QCommandLineParser& p)
         {"huge-log", "Stream at least BYTES of generated log lines for show log.", "BYTES"},
         {"pause", "Pause between negotiation pieces and before the prompt (default 50).", "MS"},
         {"echo", "Echo command lines."},
+        {"close-after", "Hang up once STEP (a hostile step) is reached.", "STEP"},
+        {"random-at", "Send --random-bytes seeded random bytes at STEP (a hostile step).", "STEP"},
+        {"random-bytes", "How many random bytes --random-at sends (default 4096).", "N", "4096"},
+        {"random-seed", "Seed of the random bytes (default 1).", "S", "1"},
+        {"random-only", "Say nothing more after the random bytes."},
+        {"iac-storm", "Follow the option requests with BYTES of telnet commands.", "BYTES"},
+        {"iac-storm-later", "Send the storm again before every later reply."},
+        {"long-line", "End the log with a line of BYTES and no line end.", "BYTES"},
+        {"split-at",
+         "Send every reply in two writes, split after N bytes (N<0: before the "
+         "last -N).",
+         "N"},
         {"record", "Append every line the client sends to FILE, raw.", "FILE"},
         {"sessions", "Exit after N sessions (0: run for ever).", "N", "0"},
         {"quiet", "Print nothing but the listening line and errors."},
@@ -136,6 +148,36 @@ void readQuirks(const QCommandLineParser& p, RouterSimOptions& o)
     o.echo = p.isSet("echo");
 }
 
+QString hostileStep(const QCommandLineParser& p, const QString& name)
+{
+    const QString step = p.value(name);
+    if (!hostileSteps().contains(step))
+        fail("--" + name + " takes one of " + hostileSteps().join(", "));
+    return step;
+}
+
+void readHostile(const QCommandLineParser& p, RouterSimOptions& o)
+{
+    if (p.isSet("close-after"))
+        o.closeAfter = hostileStep(p, "close-after");
+    if (p.isSet("random-at")) {
+        o.randomAt = hostileStep(p, "random-at");
+        o.randomCount = qsizetype(number(p, "random-bytes", 1));
+        o.randomSeed = quint32(number(p, "random-seed", 0));
+        o.randomOnly = p.isSet("random-only");
+    }
+    if (p.isSet("iac-storm"))
+        o.iacStormBytes = qsizetype(number(p, "iac-storm", 1));
+    o.iacStormLater = p.isSet("iac-storm-later");
+    if (p.isSet("long-line"))
+        o.longLineBytes = number(p, "long-line", 1);
+    if (p.isSet("split-at")) {
+        o.splitReplyAt = int(number(p, "split-at", -1024 * 1024));
+        if (o.splitReplyAt == 0)
+            fail("--split-at needs a number other than 0");
+    }
+}
+
 Cli parse(const QCoreApplication& app)
 {
     QCommandLineParser p;
@@ -156,6 +198,7 @@ Cli parse(const QCoreApplication& app)
     cli.options.password = p.value("password").toLocal8Bit();
     readLogOptions(p, cli);
     readQuirks(p, cli.options);
+    readHostile(p, cli.options);
     cli.recordFile = p.value("record");
     cli.sessions = int(number(p, "sessions", 0));
     cli.quiet = p.isSet("quiet");

@@ -47,6 +47,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliRefusal,
                                            Refusal{"Step", {"--silent-after", "later"}},
                                            Refusal{"PersistNoLog", {"--persist"}},
                                            Refusal{"SplitZero", {"--split", "0"}},
+                                           Refusal{"CloseStep", {"--close-after", "later"}},
+                                           Refusal{"RandomStep", {"--random-at", "soon"}},
+                                           Refusal{"SplitAtZero", {"--split-at", "0"}},
                                            Refusal{"StrayArgument", {"stray"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,9 +1,11 @@
 // The simulated console driven by a plain client: the conversation, every quirk, the log growth.
 #include "SimClient.h"
 
+#include "tools/router-sim/HostileBytes.h"
 #include "tools/router-sim/LogLines.h"
 #include "tools/router-sim/RouterSim.h"
 
+#include <QDeadlineTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -210,6 +212,25 @@ auto silentAfter(const char* step)
     return [step](RouterSimOptions& o) { o.silentAfter = step; };
 }
 
+auto closeAfter(const char* step)
+{
+    return [step](RouterSimOptions& o) { o.closeAfter = step; };
+}
+
+auto randomAt(const char* step, bool only = false)
+{
+    return [step, only](RouterSimOptions& o) {
+        o.randomAt = step;
+        o.randomCount = 300;
+        o.randomSeed = 9;
+        o.randomOnly = only;
+    };
+}
+
+const QByteArray kRandom = randomBytes(9, 300);
+const QByteArray kStorm = iacStorm(5, 400);
+const QByteArray kAfterLogin = kPrompt + kPrompt + logText(3) + kPrompt;
+
 INSTANTIATE_TEST_SUITE_P(
     Table, RouterSimQuirks,
     ::testing::Values(
@@ -244,6 +265,52 @@ INSTANTIATE_TEST_SUITE_P(
         Quirk{"SilentAfterColumns", silentAfter("columns"), 4, kLogin + kPrompt, false,
               "show log\r"},
         Quirk{"SilentAfterShowLog", silentAfter("showlog"), 5, kLogin + kPrompt + kPrompt, false,
+              "show log\r"},
+        Quirk{"CloseAfterConnect", closeAfter("connect"), 0, "", true},
+        Quirk{"CloseMidNegotiation", closeAfter("negotiation"), 0, kN.left(6), true},
+        Quirk{"CloseAfterPrompt", closeAfter("prompt"), 1, kN + "Password: ", true},
+        Quirk{"CloseAfterPassword", closeAfter("password"), 2, kN + "Password: ", true},
+        Quirk{"CloseAfterLines", closeAfter("lines"), 3, kLogin, true},
+        Quirk{"CloseAfterColumns", closeAfter("columns"), 4, kLogin + kPrompt, true},
+        Quirk{"CloseAfterShowLog", closeAfter("showlog"), 5, kLogin + kPrompt + kPrompt, true},
+        Quirk{"CloseMidLog", closeAfter("log"), 5, kLogin + kPrompt + kPrompt + logText(1), true},
+        Quirk{"RandomInsteadOfAll", randomAt("connect", true), 0, kRandom, false, kReply},
+        Quirk{"RandomMidNegotiation",
+              [](RouterSimOptions& o) {
+                  randomAt("negotiation")(o);
+                  o.optionReplyWaitMs = -1;
+              },
+              0, kN.left(6) + kRandom + kN.mid(6)},
+        Quirk{"RandomAfterPrompt", randomAt("prompt"), 5,
+              kN + "Password: " + kRandom + kBanner + kPrompt + kAfterLogin},
+        Quirk{"RandomMidLog", randomAt("log"), 5,
+              kLogin + kPrompt + kPrompt + logText(1) + kRandom + kLog[1] + "\r\n" + kLog[2] +
+                  "\r\n" + kPrompt},
+        Quirk{"RandomInsteadOfTheLog", randomAt("showlog", true), 5,
+              kLogin + kPrompt + kPrompt + kRandom, false, "show log\r"},
+        Quirk{"IacStormAfterTheRequests",
+              [](RouterSimOptions& o) {
+                  o.iacStormBytes = 400;
+                  o.stormSeed = 5;
+              },
+              5, kN + kStorm + kLogin.mid(kN.size()) + kAfterLogin},
+        Quirk{"IacStormBeforeEveryReply",
+              [](RouterSimOptions& o) {
+                  o.iacStormBytes = 400;
+                  o.stormSeed = 5;
+                  o.iacStormLater = true;
+              },
+              5,
+              kN + kStorm + kStorm + "Password: " + kStorm + kBanner + kPrompt + kStorm + kPrompt +
+                  kStorm + kPrompt + kStorm + logText(3) + kPrompt},
+        Quirk{"LongLineEndsTheLog", [](RouterSimOptions& o) { o.longLineBytes = 200000; }, 5,
+              kLogin + kPrompt + kPrompt + logText(3) + longLinePart(0, 200000) + kPrompt},
+        Quirk{"LongLineWithoutPrompt",
+              [](RouterSimOptions& o) {
+                  o.longLineBytes = 100;
+                  o.noPromptAfterLog = true;
+              },
+              5, kLogin + kPrompt + kPrompt + logText(3) + longLinePart(0, 100), false,
               "show log\r"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -283,6 +350,54 @@ TEST_F(RouterSimTest, StreamsAHugeLogOfDatedLines)
     EXPECT_EQ(sim.sentTotal(), received.size());
     EXPECT_EQ(sim.sentBytes(), received.left(sim.sentBytes().size()));
     EXPECT_LE(sim.sentBytes().size(), 1 << 20);
+}
+
+TEST_F(RouterSimTest, SplitsEveryReplyBeforeItsLastBytes)
+{
+    sim.options().splitReplyAt = -3;
+    SimClient client;
+    fullConversation(client);
+    ASSERT_TRUE(settle(client));
+    QList<QByteArray> expected;
+    for (int at = 0; at < kN.size(); at += 3)
+        expected << kN.mid(at, 3);
+    expected << "Passwor"
+             << "d: " << kBanner + "\r"
+             << "\n> ";
+    expected << "\r"
+             << "\n> "
+             << "\r"
+             << "\n> "
+             << "\r\n"
+             << logText(3).mid(2) << "\r"
+             << "\n> ";
+    EXPECT_EQ(pieces, expected);
+}
+
+// A client that stops reading holds the router back: the huge log waits in the generator, not
+// in the router's buffers.
+TEST_F(RouterSimTest, HugeLogWaitsForAClientThatStopsReading)
+{
+    constexpr qint64 huge = 200 * 1024 * 1024;
+    sim.options().hugeLogBytes = huge;
+    SimClient client;
+    ASSERT_TRUE(client.connectTo(sim.port()));
+    play(client, 4);
+    ASSERT_TRUE(client.waitFor(kPrompt));
+    QObject::disconnect(&client.socket(), &QTcpSocket::readyRead, nullptr, nullptr);
+    client.socket().setReadBufferSize(64 * 1024);
+    sendLine(client, kLines.at(3));
+    // Until the router has written nothing more for a while.
+    qint64 seen = -1;
+    QDeadlineTimer bound(30000);
+    while (sim.sentTotal() != seen && !bound.hasExpired()) {
+        seen = sim.sentTotal();
+        waitUntil([] { return false; }, 300);
+    }
+    ASSERT_FALSE(bound.hasExpired());
+    // Socket buffers on both sides of loopback hold a few MiB at most.
+    EXPECT_LT(sim.sentTotal(), 32 * 1024 * 1024);
+    EXPECT_TRUE(sim.outputPending());
 }
 
 } // namespace

@@ -21,8 +21,13 @@ bool SimClient::connectTo(quint16 port)
         received_ += socket_.readAll();
         ++reads_;
     });
+    // A router that hangs up at once may have done so before the wait looks.
+    bool connected = false;
+    QObject::connect(&socket_, &QTcpSocket::connected, [&connected] { connected = true; });
     socket_.connectToHost(QHostAddress::LocalHost, port);
-    return waitUntil([this] { return socket_.state() == QAbstractSocket::ConnectedState; });
+    const bool ok = waitUntil([&connected] { return connected; });
+    QObject::disconnect(&socket_, &QTcpSocket::connected, nullptr, nullptr);
+    return ok;
 }
 
 void SimClient::send(const QByteArray& bytes)

@@ -1,0 +1,15 @@
+// The bytes of the hostile router modes, deterministic for a seed so that tests can rebuild them.
+#pragma once
+
+#include <QByteArray>
+
+// Uniformly random bytes, NUL, IAC, CR and LF included.
+QByteArray randomBytes(quint32 seed, qsizetype size);
+
+// A run of telnet commands and nothing else: IAC WILL/WONT/DO/DONT with random options and
+// subnegotiations IAC SB o 1 IAC SE, in random order, cut to exactly size bytes. No two text
+// bytes stand side by side, so it never holds the command prompt or "Password: ".
+QByteArray iacStorm(quint32 seed, qsizetype size);
+
+// Bytes [from, from + size) of a line of letters and digits that never ends.
+QByteArray longLinePart(qint64 from, qsizetype size);
