@@ -108,6 +108,11 @@ protected:
     {
         if (GetParam().temp == Temp::Named && !privateMountsAllowed())
             GTEST_SKIP() << "unshare -rm is not permitted here";
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer's runtime reads /proc/self/maps at start, which this variant hides.
+        if (GetParam().temp == Temp::Named)
+            GTEST_SKIP() << "hiding /proc is not possible under AddressSanitizer";
+#endif
     }
     QStringList command(const Work& work) const
     {
