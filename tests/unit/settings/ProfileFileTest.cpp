@@ -76,6 +76,13 @@ TEST(ProfileWrite, Table)
          "[Other]\r\nB=2\r\n[Setup]\r\nB=3\r\n"},
         {"key added after a last line without end", "[Setup]\r\nA=1", "B", "3",
          "[Setup]\r\nA=1\r\nB=3\r\n"},
+        // A last line that ends in a lone CR already reads as ended: only its LF is missing.
+        {"key added after a last line ending in CR", "[Setup]\r\nA=1\r", "B", "v",
+         "[Setup]\r\nA=1\r\nB=v\r\n"},
+        {"key added after a section header ending in CR", "[Setup]\r", "B", "v",
+         "[Setup]\r\nB=v\r\n"},
+        {"section added after a last line ending in CR", "[Other]\r\nu=p1\r", "B", "v",
+         "[Other]\r\nu=p1\r\n[Setup]\r\nB=v\r\n"},
         {"only the first match changes", "[Setup]\r\nA=1\r\nA=2\r\n", "A", "9",
          "[Setup]\r\nA=9\r\nA=2\r\n"},
         {"LF lines kept", "[Setup]\nA=1\nB=2\n", "A", "9", "[Setup]\nA=9\r\nB=2\n"},
