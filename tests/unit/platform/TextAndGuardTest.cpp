@@ -1,0 +1,47 @@
+// CP932 text at the edges of the program, and the guard that keeps failures out of Qt's loop.
+#include "platform/Cp932.h"
+#include "platform/Failure.h"
+#include "platform/Guard.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+TEST(Cp932, ConvertsBothWaysAndMarksWhatItCannot)
+{
+    EXPECT_EQ(sj("正常接続"), QByteArray("\x90\xB3\x8F\xED\x90\xDA\x91\xB1"));
+    EXPECT_EQ(Cp932::toUnicode(sj("ログ書き出し終了")), QStringLiteral("ログ書き出し終了"));
+    EXPECT_EQ(Cp932::toUnicode("A\r\nB\rC\n"), QStringLiteral("A\r\nB\rC\n"));
+    // A lone lead byte and a byte CP932 does not use show as replacement marks.
+    EXPECT_EQ(Cp932::toUnicode(QByteArray("A\x82", 2)), QStringLiteral("A\uFFFD"));
+    EXPECT_EQ(Cp932::toUnicode(QByteArray("\xA0Z", 2)).right(1), QStringLiteral("Z"));
+    EXPECT_EQ(Cp932::fromUnicode(QStringLiteral("a😀b")), QByteArray("a?b"));
+    EXPECT_EQ(Cp932::fromUnicode(QStringLiteral("ｱｲ")), QByteArray("\xB1\xB2"));
+}
+
+TEST(Cp932, CountsUtf16CodeUnits)
+{
+    EXPECT_EQ(Cp932::utf16Length(""), 0);
+    EXPECT_EQ(Cp932::utf16Length("show log\r"), 9);
+    EXPECT_EQ(Cp932::utf16Length(sj("あいう")), 3);
+    EXPECT_EQ(Cp932::utf16Length(sj("ｱa")), 2);
+}
+
+TEST(Guard, EveryFailureReachesTheDisplayAndNothingEscapes)
+{
+    QStringList shown;
+    setFailureDisplay([&](const QString& m) { shown << m; });
+    guarded([] { throw Failure(QStringLiteral("Asynchronous socket error 10061")); });
+    guarded([] { throw std::runtime_error("disk on fire"); });
+    guarded([] { throw 42; });
+    guarded([] {});
+    setFailureDisplay([](const QString&) { throw std::runtime_error("display broke"); });
+    guarded([] { throw Failure(QStringLiteral("x")); }); // must not escape either
+    setFailureDisplay(nullptr);
+    EXPECT_EQ(shown, QStringList({"Asynchronous socket error 10061", "disk on fire",
+                                  "Unknown failure"}));
+}
+
+} // namespace
