@@ -4,11 +4,13 @@
 #include "trace/Unit2.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("varnok"));
+    app.setWindowIcon(QIcon(QStringLiteral(":/varnok/icon.png")));
     Form1 = new TForm1(app.arguments().mid(1), QString());
     Form2 = new TForm2(Form1->trace());
     QObject::connect(Form1, &TForm1::closed, &app, &QApplication::quit, Qt::QueuedConnection);
