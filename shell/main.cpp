@@ -8,6 +8,11 @@
 
 int main(int argc, char** argv)
 {
+    // Started by a scheduler with no display at all, the windows are drawn off screen rather
+    // than the run failing before it begins.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("varnok"));
     app.setWindowIcon(QIcon(QStringLiteral(":/varnok/icon.png")));

@@ -160,6 +160,18 @@ TEST_F(Program, AnUnwritableSettingsFolderIsSilentAndTheProgramStillCloses)
     EXPECT_EQ(QDir(programDir).entryList(QDir::Files), QStringList({"varnok", "varnok.ini"}));
 }
 
+TEST_F(Program, WithoutAnyDisplayTheRunGoesOffScreenByItself)
+{
+    writeFile(ini(), "[Setup]\r\nIPAddress=127.0.0.1\r\nSavePassword=1\r\nPassword=demo-pass\r\n"
+                     "TimeOut1=2000\r\nTimeOut2=300\r\n");
+    QProcessEnvironment env = environment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    ASSERT_EQ(run(programDir + "/varnok", {"/Auto"}, env, logDir), 0);
+    EXPECT_TRUE(QFile::exists(logDir + "/Kelmora.txt"));
+}
+
 TEST_F(Program, AFailedUnattendedRunStaysOpen)
 {
     writeFile(ini(), "[Setup]\r\nIPAddress=127.0.0.1\r\nSavePassword=1\r\nPassword=wrong\r\n"
