@@ -40,6 +40,11 @@ TForm1::TForm1(const QStringList& parameters, const QString& settingsFile, QWidg
 
 TForm1::~TForm1()
 {
+    // The trace window shows this window's trace: it goes with it.
+    if (Form2 && &Form2->trace() == &trace_) {
+        delete Form2;
+        Form2 = nullptr;
+    }
     if (Form1 == this)
         Form1 = nullptr;
 }

@@ -81,6 +81,13 @@ TForm2::TForm2(Trace& trace, QWidget* parent) : QWidget(parent, Qt::Window), tra
     trace_.onChanged = [this] { scheduleSync(); };
 }
 
+TForm2::~TForm2()
+{
+    // The trace may outlive its window; nothing must call back into a window that is gone.
+    trace_.onChanged = nullptr;
+    writing_ = true;
+}
+
 void TForm2::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

@@ -12,6 +12,7 @@ class TForm2 : public QWidget {
     Q_OBJECT
 public:
     explicit TForm2(Trace& trace, QWidget* parent = nullptr);
+    ~TForm2() override;
 
     // Brings Memo1 up to date with the trace and paints the window at once.
     void repaintNow();
