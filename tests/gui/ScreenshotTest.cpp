@@ -8,7 +8,6 @@
 #include "trace/Unit2.h"
 
 #include <QCheckBox>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -19,22 +18,17 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 namespace {
 
-bool runUntil(const std::function<bool()>& done, int limitMs = 15000)
-{
-    QDeadlineTimer deadline(limitMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
+bool runUntil(const std::function<bool()>& done) { return runEventsUntil(done, 15000); }
 
 TEST(Screenshot, BothWindowsAfterAFetch)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     QTemporaryDir dir;
-    qputenv("HOME", dir.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
+    useHomeFolder(dir.path());
     const QString oldCwd = QDir::currentPath();
     QDir::setCurrent(dir.path());
 

@@ -7,8 +7,9 @@
 #include "shell/Unit1.h"
 #include "trace/Unit2.h"
 
+#include "TestSupport.h"
+
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -16,8 +17,7 @@
 
 RouterForm::RouterForm()
 {
-    qputenv("HOME", dir_.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (dir_.path() + "/config").toUtf8());
+    useHomeFolder(dir_.path());
     oldCwd_ = QDir::currentPath();
     QDir::setCurrent(dir_.path());
     sim.options().password = "pw";
@@ -68,10 +68,7 @@ bool RouterForm::fetch(int boundMs)
 // A bound on the event loop, not a timing assertion.
 bool RouterForm::runUntil(const std::function<bool()>& done, int boundMs)
 {
-    QDeadlineTimer deadline(boundMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return done();
+    return runEventsUntil(done, boundMs);
 }
 
 QString RouterForm::status() const

@@ -10,7 +10,6 @@
 #include "tools/router-sim/RouterSim.h"
 #include "trace/Unit2.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -20,13 +19,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace {
+#include "TestSupport.h"
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+namespace {
 
 // What the router sends after "show log\r": a blank line, the log, the prompt.
 QByteArray fileAfterFirstFetch(const QList<QByteArray>& log)
@@ -43,8 +38,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        qputenv("HOME", dir.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
+        useHomeFolder(dir.path());
         oldCwd = QDir::currentPath();
         QDir::setCurrent(dir.path());
         sim.options().password = "pw";
@@ -87,14 +81,7 @@ protected:
     }
 
     // Runs the event loop until the condition holds; a bound, not a timing assertion.
-    bool runUntil(const std::function<bool()>& done, int limitMs = 15000)
-    {
-        QDeadlineTimer deadline(limitMs);
-        while (!done() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
-                                            20);
-        return done();
-    }
+    bool runUntil(const std::function<bool()>& done) { return runEventsUntil(done, 15000); }
 
     bool fetchEnded()
     {
@@ -151,7 +138,7 @@ TEST_F(FetchAgainstRouter, GoodFetchWritesTheLogFile)
     ASSERT_TRUE(runUntil([this] { return status() == QStringLiteral("ログ書き出し終了"); }));
     EXPECT_TRUE(form->Button1->isEnabled());
     EXPECT_EQ(form->fetch().FetchState(), 0);
-    EXPECT_EQ(readFile("Kelmora.txt"), fileAfterFirstFetch(sim.options().logLines.mid(0, 30)));
+    EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(sim.options().logLines.mid(0, 30)));
     const QList<QByteArray> sent{"pw", "console lines infinity", "console columns 200", "show log"};
     EXPECT_EQ(sim.receivedLines(), sent);
     EXPECT_TRUE(form->isVisible()); // an interactive run stays open
@@ -171,7 +158,7 @@ TEST_F(FetchAgainstRouter, SecondFetchAppendsOnlyTheNewLines)
     ASSERT_TRUE(runUntil([this] {
         return sim.sessionsStarted() == 2 && status() == QStringLiteral("ログ書き出し終了");
     }));
-    EXPECT_EQ(readFile("Kelmora.txt"), fileAfterFirstFetch(second));
+    EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(second));
     EXPECT_TRUE(form->trace().text().contains(sj("新ログ検索成功")));
     Q_UNUSED(first);
 }
@@ -189,7 +176,7 @@ TEST_F(FetchAgainstRouter, ClearedRouterLogAddsASeparator)
     ASSERT_TRUE(runUntil([this] {
         return sim.sessionsStarted() == 2 && status() == QStringLiteral("ログ書き出し終了");
     }));
-    EXPECT_EQ(readFile("Kelmora.txt"), fileAfterFirstFetch(first) + QByteArray(40, '=') + "\r\n" +
+    EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(first) + QByteArray(40, '=') + "\r\n" +
                                            fileAfterFirstFetch(second));
 }
 
@@ -201,7 +188,7 @@ TEST_F(FetchAgainstRouter, NulsAfterCrAndSplitRepliesGiveTheSameFile)
     makeForm();
     startFetch();
     ASSERT_TRUE(runUntil([this] { return status() == QStringLiteral("ログ書き出し終了"); }));
-    EXPECT_EQ(readFile("Kelmora.txt"), fileAfterFirstFetch(sim.options().logLines));
+    EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(sim.options().logLines));
     EXPECT_TRUE(form->trace().text().contains(sj("Null削除")));
 }
 
@@ -227,7 +214,7 @@ TEST_F(FetchAgainstRouter, LogWithoutPromptIsMergedWhenTheWaitExpires)
     ASSERT_TRUE(runUntil([this] { return status() == QStringLiteral("ログ書き出し終了"); }));
     QList<QByteArray> lines{""};
     lines += sim.options().logLines;
-    EXPECT_EQ(readFile("Kelmora.txt"), joinLogLines(lines));
+    EXPECT_EQ(readFileBytes("Kelmora.txt"), joinLogLines(lines));
 }
 
 TEST_F(FetchAgainstRouter, UnattendedRunClosesOnlyAfterTheMerge)

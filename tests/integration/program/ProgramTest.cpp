@@ -4,7 +4,6 @@
 #include "tools/router-sim/RouterSim.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -12,13 +11,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
+#include "TestSupport.h"
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+namespace {
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -58,10 +53,7 @@ protected:
         p.setWorkingDirectory(cwd);
         p.start();
         EXPECT_TRUE(p.waitForStarted(5000));
-        QDeadlineTimer deadline(30000);
-        while (p.state() != QProcess::NotRunning && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
-                                            20);
+        runEventsUntil([&] { return p.state() == QProcess::NotRunning; }, 30000);
         if (p.state() != QProcess::NotRunning) {
             p.kill();
             p.waitForFinished();
@@ -93,13 +85,13 @@ TEST_F(Program, UnattendedRunsFetchMergeCloseAndKeepTheSettings)
                      "TimeOut1=2000\r\nTimeOut2=300\r\nDebug=0\r\n");
     ASSERT_EQ(run(programDir + "/varnok", {"/Auto"}, environment(), logDir), 0);
     EXPECT_EQ(sim.sessions(), 1);
-    const QByteArray first = readFile(logDir + "/Kelmora.txt");
+    const QByteArray first = readFileBytes(logDir + "/Kelmora.txt");
     EXPECT_TRUE(first.endsWith("\r\n\r\n> \r\n"));
     EXPECT_TRUE(stderrText.contains(QStringLiteral("varnok: ログ書き出し終了")))
         << stderrText.toStdString();
 
     // The first close stored all six keys, in order, the password sealed.
-    const QByteArray settings = readFile(ini());
+    const QByteArray settings = readFileBytes(ini());
     EXPECT_FALSE(settings.contains("demo-pass"));
     const QRegularExpression order(
         "^\\[Setup\\]\r\nIPAddress=127\\.0\\.0\\.1\r\nSavePassword=1\r\nPassword=varnok-secret:v1:"
@@ -110,7 +102,7 @@ TEST_F(Program, UnattendedRunsFetchMergeCloseAndKeepTheSettings)
     ASSERT_EQ(run(programDir + "/varnok", {"/auto"}, environment(), logDir), 0);
     EXPECT_EQ(sim.sessions(), 2);
     EXPECT_EQ(sim.receivedLines().value(0), QByteArray("demo-pass"));
-    const QByteArray second = readFile(logDir + "/Kelmora.txt");
+    const QByteArray second = readFileBytes(logDir + "/Kelmora.txt");
     EXPECT_EQ(second.count("\r\n"), first.count("\r\n") + 2);
     EXPECT_TRUE(stderrText.contains(QStringLiteral("(2 lines added to Kelmora.txt)")))
         << stderrText.toStdString();
@@ -121,7 +113,7 @@ TEST_F(Program, TheShippedServiceCommandLineWorksHeadless)
     writeFile(ini(), "[Setup]\r\nIPAddress=127.0.0.1\r\nSavePassword=1\r\nPassword=demo-pass\r\n"
                      "TimeOut1=2000\r\nTimeOut2=300\r\n");
     const QString unit = QString::fromUtf8(
-        readFile(qEnvironmentVariable("VARNOK_SOURCE_DIR") + "/contrib/systemd/varnok.service"));
+        readFileBytes(qEnvironmentVariable("VARNOK_SOURCE_DIR") + "/contrib/systemd/varnok.service"));
     auto value = [&](const char* key) {
         QRegularExpression re(QStringLiteral("^%1=(.*)$").arg(QLatin1String(key)),
                               QRegularExpression::MultilineOption);
@@ -156,7 +148,7 @@ TEST_F(Program, AnUnwritableSettingsFolderIsSilentAndTheProgramStillCloses)
     EXPECT_TRUE(stderrText.contains(QStringLiteral("ログ書き出し終了")))
         << stderrText.toStdString();
     EXPECT_TRUE(QFile::exists(logDir + "/Kelmora.txt"));
-    EXPECT_EQ(readFile(ini()), before);
+    EXPECT_EQ(readFileBytes(ini()), before);
     EXPECT_EQ(QDir(programDir).entryList(QDir::Files), QStringList({"varnok", "varnok.ini"}));
 }
 
@@ -181,14 +173,12 @@ TEST_F(Program, AFailedUnattendedRunStaysOpen)
     p.setWorkingDirectory(logDir);
     p.start(programDir + "/varnok", {"/Auto"});
     ASSERT_TRUE(p.waitForStarted(5000));
-    QDeadlineTimer deadline(4000);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    runEventsUntil([] { return false; }, 4000); // the simulator answers meanwhile
     EXPECT_EQ(p.state(), QProcess::Running); // by design: the failure stays on screen
     EXPECT_FALSE(QFile::exists(logDir + "/Kelmora.txt"));
     // Stopped from outside, as RuntimeMaxSec or timeout would: the outcome line still comes,
     // the run ends by the signal and saves nothing.
-    const QByteArray settingsBefore = readFile(ini());
+    const QByteArray settingsBefore = readFileBytes(ini());
     p.terminate();
     ASSERT_TRUE(p.waitForFinished(5000));
     EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
@@ -196,7 +186,7 @@ TEST_F(Program, AFailedUnattendedRunStaysOpen)
         QString::fromLocal8Bit(p.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.last(), QStringLiteral("varnok: ログインに失敗しました"));
-    EXPECT_EQ(readFile(ini()), settingsBefore);
+    EXPECT_EQ(readFileBytes(ini()), settingsBefore);
 }
 
 } // namespace

@@ -1,11 +1,10 @@
 // Loopback listeners and peers made from plain sockets, and a bounded event-loop wait.
 #pragma once
 
+#include "TestSupport.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <functional>
@@ -17,18 +16,7 @@
 // Runs the event loop until done() holds or five seconds have passed; false on the latter.
 inline bool spinUntil(const std::function<bool()>& done, int limitMs = 5000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer tick;
-    tick.callOnTimeout([&] {
-        if (done() || clock.hasExpired(limitMs))
-            loop.quit();
-    });
-    tick.start(1);
-    if (!done())
-        loop.exec();
-    return done();
+    return runEventsUntil(done, limitMs);
 }
 
 // Lets every event posted so far run: a queued marker is delivered after them.

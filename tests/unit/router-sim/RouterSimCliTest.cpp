@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 namespace
 {
 
@@ -87,18 +89,12 @@ QByteArray fetchLog(quint16 port)
     return client.received().mid(start);
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 TEST(RouterSimCli, WritesGeneratedLinesToSeedALogFile)
 {
     QTemporaryDir dir;
     const QString log = dir.filePath("seed.log");
     EXPECT_EQ(QProcess::execute(simPath(), {"--write-generated", "4", log}), 0);
-    EXPECT_EQ(readFile(log), generateLogLines(4).join("\r\n") + "\r\n");
+    EXPECT_EQ(readFileBytes(log), generateLogLines(4).join("\r\n") + "\r\n");
 }
 
 TEST(RouterSimCli, PersistsTheGrowingLogAcrossRuns)
@@ -119,7 +115,7 @@ TEST(RouterSimCli, PersistsTheGrowingLogAcrossRuns)
     EXPECT_EQ(fetchLog(port1), "\r\n" + first.join("\r\n") + "\r\n\r\n> ");
     ASSERT_TRUE(run1.waitForFinished(10000));
     EXPECT_EQ(run1.exitCode(), 0);
-    EXPECT_EQ(readFile(log), grown.join("\r\n") + "\r\n");
+    EXPECT_EQ(readFileBytes(log), grown.join("\r\n") + "\r\n");
 
     // The second run reads the grown file and ignores --generate.
     QProcess run2;
@@ -127,10 +123,10 @@ TEST(RouterSimCli, PersistsTheGrowingLogAcrossRuns)
     ASSERT_NE(port2, 0);
     EXPECT_EQ(fetchLog(port2), "\r\n" + grown.join("\r\n") + "\r\n\r\n> ");
     ASSERT_TRUE(run2.waitForFinished(10000));
-    EXPECT_EQ(readFile(log).count("\r\n"), 7);
+    EXPECT_EQ(readFileBytes(log).count("\r\n"), 7);
 
     const QByteArray lines = "pw\nconsole lines infinity\nconsole columns 200\nshow log\n";
-    EXPECT_EQ(readFile(record), lines + lines);
+    EXPECT_EQ(readFileBytes(record), lines + lines);
 }
 
 } // namespace

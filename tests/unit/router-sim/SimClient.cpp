@@ -1,18 +1,13 @@
 // The test client's waits.
 #include "SimClient.h"
 
+#include "TestSupport.h"
+
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 
 bool waitUntil(const std::function<bool()>& condition, int boundMs)
 {
-    QDeadlineTimer deadline(boundMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
+    return runEventsUntil(condition, boundMs);
 }
 
 bool SimClient::connectTo(quint16 port)

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 namespace {
 
 class MainWindow : public ::testing::Test {
@@ -23,8 +25,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        qputenv("HOME", dir.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
+        useHomeFolder(dir.path());
         ini = dir.path() + "/varnok.ini";
     }
     void TearDown() override
