@@ -143,23 +143,39 @@ void Fetch::receivingLogData()
     stopWait();
     traceRecvStrRaw();
     closeConnection();
-    writeLog(true);
+    writeLog(RecvStr_, true);
 }
 
 void Fetch::receivingLogExpiry()
 {
-    // Silence ends the log: whatever has come is all of it.
+    // Silence ends the log, perhaps in the middle of a line (a slow link). Only whole lines are
+    // merged: a cut line in the file would become the next fetch's anchor, which the whole log
+    // never holds, and the next merge would add the log a second time.
+    logEndedBySilence_ = true;
     traceRecvStrRaw();
     closeConnection();
+    const qsizetype whole = wholeLinesLength(RecvStr_);
+    if (whole < RecvStr_.size()) {
+        traceLine("行の途中で途切れたため書き出さない部分:");
+        trace_.TraceLine(RecvStr_.mid(whole));
+        // RecvStr keeps what is merged, as after a log ended by the prompt.
+        RecvStr_.truncate(whole);
+    }
+    if (whole == 0) {
+        // An unattended run stays open, as after any other fetch that brings no log.
+        status("ログ受信失敗-Kelmora.txtは変更していません");
+        traceLine("ログ受信失敗");
+        return;
+    }
     // The last text shows at the next paint of the event loop.
-    writeLog(false);
+    writeLog(RecvStr_, false);
 }
 
-void Fetch::writeLog(bool repaintLast)
+void Fetch::writeLog(const QByteArray& log, bool repaintLast)
 {
     status("ログを書き出しています");
     // A failure to write leaves the window open and the last status unset.
-    window_.mergeLog(RecvStr_);
+    window_.mergeLog(log);
     status("ログ書き出し終了", repaintLast);
     if (window_.autoMode())
         window_.closeMainWindow();

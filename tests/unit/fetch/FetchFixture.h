@@ -7,8 +7,7 @@
 #include <gtest/gtest.h>
 
 // The router's side of a fetch that goes well.
-namespace Router
-{
+namespace Router {
 inline const QByteArray options = QByteArray::fromHex("FFFD18FFFD20");
 inline const QByteArray optionReply = QByteArray::fromHex("FFFC18FFFC20");
 inline const QByteArray passwordPrompt = "\r\nPassword: ";
@@ -40,6 +39,35 @@ inline QString traced(const char* utf8)
 inline QString hexOf(const QByteArray& bytes)
 {
     return QStringLiteral("trace:") + QString::fromLatin1(bytes.toHex(' ').toUpper()) + ' ';
+}
+
+// After every state change of a good fetch the trace ends without CR LF.
+inline QStringList expiryStart(qsizetype n)
+{
+    return {traced("\r\nタイムアウト"), "timer:stop",
+            traced(QStringLiteral("\r\n受信バイト数: %1").arg(n).toUtf8().constData())};
+}
+
+inline QStringList dump(const QByteArray& bytes)
+{
+    QStringList d = {traced("\r\n受信文字列:")};
+    if (!bytes.isEmpty())
+        d << hexOf(bytes);
+    return d;
+}
+
+// What TraceLine adds: the text and CR LF after a line end, CR LF and the text otherwise.
+inline QString lineAdded(const char* utf8, bool afterLineEnd = false)
+{
+    const QString text = QString::fromUtf8(utf8);
+    return QStringLiteral("trace:") + (afterLineEnd ? text + "\r\n" : "\r\n" + text);
+}
+
+// The close of an open connection and the disconnection inside it.
+inline QStringList closed(bool afterLineEnd = false)
+{
+    return {"close", lineAdded("終了のため切断しました", afterLineEnd), "trace-repaint",
+            status("終了しました"), "button:on"};
 }
 
 // A Fetch with its fakes; tests that need many fresh fetches make their own.
@@ -74,5 +102,4 @@ struct FetchRig {
     Fetch fetch{window, trace, socket, timer};
 };
 
-class FetchTest : public ::testing::Test, public FetchRig {
-};
+class FetchTest : public ::testing::Test, public FetchRig {};

@@ -4,8 +4,7 @@
 
 #include <QRegularExpression>
 
-namespace
-{
+namespace {
 
 const QString timeout = QStringLiteral("trace:タイムアウト\r\n");
 
@@ -114,9 +113,11 @@ TEST_F(FetchTest, ATextWithoutRequestsGetsAnEmptyReplyAndNothingIsSent)
                                   traced("\r\n"),
                                   traced("送信文字列:\r\n"),
                                   "trace-repaint"};
-    EXPECT_EQ(take(), expected + arm(3000));
+    // The text stays, and state 2 looks at it at once.
+    EXPECT_EQ(take(), expected + arm(3000) << status("接続中"));
     EXPECT_EQ(fetch.FetchState(), 2);
     EXPECT_TRUE(fetch.NegoStr().isEmpty());
+    EXPECT_EQ(fetch.RecvStr(), QByteArray("ABC"));
 }
 
 QStringList noAnswer()
