@@ -24,8 +24,7 @@ struct SessionRecord {
     static constexpr qint64 kSentLimit = 1 << 20;
 };
 
-class RouterSession : public QObject
-{
+class RouterSession : public QObject {
     Q_OBJECT
 public:
     RouterSession(QTcpSocket* socket, const RouterSimOptions& options,
@@ -64,7 +63,10 @@ private:
     bool sendNegotiation();
     bool hostileAt(Moment moment);
     void reply(const QByteArray& bytes);
-    void promptForPassword();
+    void promptForPassword(bool afterPause = true);
+    void sendRound(const QByteArray& requests);
+    void hearAnswers(const QList<QByteArray>& commands);
+    void sendPausedLog();
     QByteArray passwordPrompt() const;
     void checkPassword(const QByteArray& line);
     void runCommand(const QByteArray& line);
@@ -85,4 +87,6 @@ private:
     bool prompted_ = false; // "Password: " has gone out
     bool promptQueued_ = false;
     int wrongPasswords_ = 0;
+    int laterRounds_ = 0;          // later rounds of option requests sent
+    QList<QByteArray> unanswered_; // "DO x" and "WILL x" asked in the current later round
 };
