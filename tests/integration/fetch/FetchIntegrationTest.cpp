@@ -176,8 +176,8 @@ TEST_F(FetchAgainstRouter, ClearedRouterLogAddsASeparator)
     ASSERT_TRUE(runUntil([this] {
         return sim.sessionsStarted() == 2 && status() == QStringLiteral("ログ書き出し終了");
     }));
-    EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(first) + QByteArray(40, '=') + "\r\n" +
-                                           fileAfterFirstFetch(second));
+    EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(first) + QByteArray(40, '=') +
+                                                "\r\n" + fileAfterFirstFetch(second));
 }
 
 TEST_F(FetchAgainstRouter, NulsAfterCrAndSplitRepliesGiveTheSameFile)
@@ -215,6 +215,69 @@ TEST_F(FetchAgainstRouter, LogWithoutPromptIsMergedWhenTheWaitExpires)
     QList<QByteArray> lines{""};
     lines += sim.options().logLines;
     EXPECT_EQ(readFileBytes("Kelmora.txt"), joinLogLines(lines));
+}
+
+// A router that prompts together with its option requests is answered at the option reply.
+TEST_F(FetchAgainstRouter, APromptSentWithTheRequestsIsAnswered)
+{
+    sim.options().promptWithNegotiation = true;
+    sim.options().optionReplyWaitMs = -1;
+    listen();
+    makeForm();
+    startFetch();
+    ASSERT_TRUE(runUntil([this] { return status() == QStringLiteral("ログ書き出し終了"); }));
+    EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(sim.options().logLines));
+    EXPECT_EQ(sim.receivedLines().value(0), QByteArray("pw"));
+}
+
+// Requests in later rounds, which the router waits to have answered before it prompts, are
+// refused at once, each traced as the first reply is.
+TEST_F(FetchAgainstRouter, LaterRoundsOfRequestsAreRefusedAtOnce)
+{
+    const QByteArray round2 = QByteArray::fromHex("fffd1ffffb05fffe21");
+    const QByteArray round3 = QByteArray::fromHex("fffb2c");
+    sim.options().laterNegotiation = {round2, round3};
+    sim.options().optionReplyWaitMs = -1;
+    listen();
+    makeForm();
+    startFetch();
+    ASSERT_TRUE(runUntil([this] { return status() == QStringLiteral("ログ書き出し終了"); }));
+    EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(sim.options().logLines));
+    // The first reply as ever, then a refusal of each WILL and DO and no answer to the DONT.
+    EXPECT_EQ(sim.optionReply(), MakeNegoReply(sim.options().negotiation) +
+                                     QByteArray::fromHex("fffc1ffffe05") +
+                                     QByteArray::fromHex("fffe2c"));
+    const QByteArray refusal = "\r\n" + sj("受信文字列:") + "FF FD 1F FF FB 05 FF FE 21 \r\n" +
+                               sj("telnetネゴシエーション受信") + "\r\n" + sj("送信文字列:") +
+                               "\r\nFF FC 1F FF FE 05 ";
+    EXPECT_TRUE(form->trace().text().contains(refusal));
+}
+
+// The log falls silent mid-line for longer than TimeOut2: the whole lines before are merged,
+// and the next fetch, whole, adds the rest: every line once.
+TEST_F(FetchAgainstRouter, APauseInTheLogKeepsWholeLinesAndTheNextFetchTheRest)
+{
+    sim.options().logPauseMs = 1000;
+    sim.options().logPauseEvery = 12;
+    listen();
+    makeForm();
+    startFetch();
+    ASSERT_TRUE(runUntil([this] { return status() == QStringLiteral("ログ書き出し終了"); }));
+    QList<QByteArray> lines{""};
+    lines += sim.options().logLines.mid(0, 12);
+    EXPECT_EQ(readFileBytes("Kelmora.txt"), joinLogLines(lines));
+    EXPECT_TRUE(form->trace().text().contains(sj("行の途中で途切れたため書き出さない部分:") +
+                                              "\r\n" + sim.options().logLines.at(12).left(11)));
+    EXPECT_TRUE(form->fetch().logEndedBySilence());
+
+    sim.options().logPauseMs = 0;
+    ASSERT_TRUE(runUntil([this] { return sim.sessions() == 1; }));
+    form->Button1->click();
+    ASSERT_TRUE(runUntil([this] {
+        return sim.sessionsStarted() == 2 && status() == QStringLiteral("ログ書き出し終了");
+    }));
+    EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(sim.options().logLines));
+    EXPECT_FALSE(form->fetch().logEndedBySilence());
 }
 
 TEST_F(FetchAgainstRouter, UnattendedRunClosesOnlyAfterTheMerge)
