@@ -79,6 +79,7 @@ private:
     void commandPromptReceived(const CommandState& s);
     void receivingLogData();
     void receivingLogExpiry();
+    void leaveLogFile(const char* statusText, const char* traceText);
     void writeLog(const QByteArray& log, bool repaintLast);
 
     // The wait.

@@ -162,13 +162,28 @@ void Fetch::receivingLogExpiry()
         RecvStr_.truncate(whole);
     }
     if (whole == 0) {
-        // An unattended run stays open, as after any other fetch that brings no log.
-        status("ログ受信失敗-Kelmora.txtは変更していません");
-        traceLine("ログ受信失敗");
+        leaveLogFile("ログ受信失敗-Kelmora.txtは変更していません", "ログ受信失敗");
+        return;
+    }
+    if (!window_.mergeJoinsUp(RecvStr_)) {
+        // The silence came before the line the file ends with: what came is only the start of
+        // the log, all of it in the file already, and a separator would add it a second time.
+        leaveLogFile("ログが途中で途切れました-Kelmora.txtは変更していません",
+                     "ログが途中で途切れたため書き出しません");
         return;
     }
     // The last text shows at the next paint of the event loop.
     writeLog(RecvStr_, false);
+}
+
+// The log ended by silence and gives the file nothing. The fetch is over all the same, and an
+// unattended run ends, its outcome line saying how the log ended.
+void Fetch::leaveLogFile(const char* statusText, const char* traceText)
+{
+    status(statusText);
+    traceLine(traceText);
+    if (window_.autoMode())
+        window_.closeMainWindow();
 }
 
 void Fetch::writeLog(const QByteArray& log, bool repaintLast)

@@ -4,7 +4,6 @@
 #include "hostile/ProcStatus.h"
 #include "hostile/RouterForm.h"
 
-#include "fetch/AwaitSearch.h"
 #include "fetch/Fetch.h"
 #include "fetch/TelnetFilter.h"
 #include "logfile/LogLines.h"
@@ -94,14 +93,11 @@ void addRandomCases(std::vector<Hostile>& cases)
                  return asText(head + checkedRandom(seed, 64 * 1024) +
                                logReply(kLog.mid(15)).mid(2));
              }});
-        // Silence ends it: only its whole lines are merged.
+        // Silence ends it, and what came does not join up with the file, which keeps its bytes.
         cases.push_back({"RandomInsteadOfLog" + s,
                          randomAt("showlog", seed, 64 * 1024, true),
-                         {kWritten},
-                         [seed] {
-                             const QByteArray text = asText(checkedRandom(seed, 64 * 1024));
-                             return text.left(wholeLinesLength(text));
-                         }});
+                         {QStringLiteral("ログが途中で途切れました-Kelmora.txtは変更していません")},
+                         {}});
     }
 }
 

@@ -195,7 +195,7 @@ TEST_P(RealServer, RepliesWrittenOneByteAtATime)
 
 // The console falls silent in the middle of its eleventh line for longer than TimeOut2: the
 // first fetch keeps the ten whole lines before it, and the next whole fetch adds the rest, so
-// every line is in the file exactly once.
+// every line is in the file exactly once; and once more after a whole fetch.
 TEST_P(RealServer, APauseInTheLogKeepsWholeLinesOnly)
 {
     Console paused{30};
@@ -208,6 +208,17 @@ TEST_P(RealServer, APauseInTheLogKeepsWholeLinesOnly)
     setConsole({30});
     EXPECT_EQ(fetch(), added(22));
     EXPECT_EQ(logFile(), fileOf(30));
+
+    // Cut again, now before the file's last line: nothing to add, the file stays as it is.
+    paused.lines = 35;
+    setConsole(paused);
+    EXPECT_EQ(fetch(),
+              QStringLiteral("varnok: ログが途中で途切れました-Kelmora.txtは変更していません "
+                             "(the log ended without the prompt)"));
+    EXPECT_EQ(logFile(), fileOf(30));
+    setConsole({35});
+    EXPECT_EQ(fetch(), added(5));
+    EXPECT_EQ(logFile(), fileOf(35));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, RealServer, ::testing::ValuesIn(kServers),

@@ -280,6 +280,34 @@ TEST_F(FetchAgainstRouter, APauseInTheLogKeepsWholeLinesAndTheNextFetchTheRest)
     EXPECT_FALSE(form->fetch().logEndedBySilence());
 }
 
+// After a whole fetch, a log cut by silence before the line the file ends with is only the
+// start of the log, already in the file: the file stays as it is, and the next whole fetch adds
+// just the new lines.
+TEST_F(FetchAgainstRouter, APauseBeforeTheLastKnownLineLeavesTheFileAlone)
+{
+    listen();
+    makeForm();
+    startFetch();
+    ASSERT_TRUE(runUntil([this] { return status() == QStringLiteral("ログ書き出し終了"); }));
+    const QByteArray first = readFileBytes("Kelmora.txt");
+    sim.options().logLines += generateLogLines(5, defaultLogStart().addDays(2));
+    sim.options().logPauseMs = 1000;
+    sim.options().logPauseEvery = 12;
+    form->Button1->click();
+    ASSERT_TRUE(runUntil([this] {
+        return status() == QStringLiteral("ログが途中で途切れました-Kelmora.txtは変更していません");
+    }));
+    EXPECT_EQ(readFileBytes("Kelmora.txt"), first);
+
+    sim.options().logPauseMs = 0;
+    ASSERT_TRUE(runUntil([this] { return sim.sessions() == 2; }));
+    form->Button1->click();
+    ASSERT_TRUE(runUntil([this] {
+        return sim.sessionsStarted() == 3 && status() == QStringLiteral("ログ書き出し終了");
+    }));
+    EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(sim.options().logLines));
+}
+
 TEST_F(FetchAgainstRouter, UnattendedRunClosesOnlyAfterTheMerge)
 {
     listen();

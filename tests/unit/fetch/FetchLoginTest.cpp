@@ -268,32 +268,48 @@ TEST_F(FetchTest, SilenceInTheMiddleOfALineMergesTheWholeLinesOnly)
     }
 }
 
-// Without a whole line the file is left as it is, and an unattended run stays open as after
-// any other fetch that brings no log.
-TEST_F(FetchTest, SilenceBeforeAnyWholeLineLeavesTheFileAlone)
+// Without a whole line, or with lines that stop before the file's last line, the file is left
+// as it is; the fetch is over all the same, and an unattended run ends.
+TEST_F(FetchTest, SilenceThatBringsTheFileNothingLeavesItAlone)
 {
-    auto failed = [](bool afterLineEnd) {
-        return QStringList{status("ログ受信失敗-Kelmora.txtは変更していません"),
-                           lineAdded("ログ受信失敗", afterLineEnd)};
-    };
+    const QStringList noLine = {status("ログ受信失敗-Kelmora.txtは変更していません"),
+                                lineAdded("ログ受信失敗", true), "close-window"};
     {
         FetchRig rig;
         rig.toState(6);
         rig.window.automatic = true;
         rig.timer.fire();
-        EXPECT_EQ(rig.take(), expiryStart(0) << traced("\r\n") << "trace-repaint" << closed(true)
-                                             << failed(true));
+        EXPECT_EQ(rig.take(), expiryStart(0)
+                                  << traced("\r\n") << "trace-repaint" << closed(true) << noLine);
+    }
+    const QByteArray cut = "2026/12/20 03:1";
+    {
+        FetchRig rig;
+        rig.toState(6);
+        rig.window.automatic = true;
+        rig.socket.arrive(cut);
+        rig.take();
+        rig.timer.fire();
+        EXPECT_EQ(rig.take(), expiryStart(cut.size())
+                                  << traced("\r\n") << traced(cut) << "trace-repaint" << closed()
+                                  << traced("\r\n行の途中で途切れたため書き出さない部分:")
+                                  << traced("\r\n" + cut)
+                                  << status("ログ受信失敗-Kelmora.txtは変更していません")
+                                  << lineAdded("ログ受信失敗") << "close-window");
     }
     FetchRig rig;
     rig.toState(6);
-    rig.window.automatic = true;
-    rig.socket.arrive("2026/12/20 03:1");
+    rig.window.joinsUp = false;
+    const QByteArray whole = "2026/12/20 03:10:00: a\r\n";
+    rig.socket.arrive(whole + cut);
     rig.take();
     rig.timer.fire();
-    EXPECT_EQ(rig.take(), expiryStart(15)
-                              << traced("\r\n") << traced("2026/12/20 03:1") << "trace-repaint"
+    EXPECT_EQ(rig.take(), expiryStart(whole.size() + cut.size())
+                              << traced("\r\n") << traced(whole + cut) << "trace-repaint"
                               << closed() << traced("\r\n行の途中で途切れたため書き出さない部分:")
-                              << traced("\r\n2026/12/20 03:1") << failed(false));
+                              << traced("\r\n" + cut) << "no-join:" + QString::fromLatin1(whole)
+                              << status("ログが途中で途切れました-Kelmora.txtは変更していません")
+                              << lineAdded("ログが途中で途切れたため書き出しません"));
     EXPECT_TRUE(rig.window.merged.isEmpty());
     EXPECT_EQ(rig.fetch.FetchState(), 0);
     EXPECT_TRUE(rig.fetch.logEndedBySilence());
