@@ -67,12 +67,11 @@ void Fetch::takeArrival()
         // The option reply is built from the requests as they came; only the text around them
         // is kept for later. The requests themselves are answered all at once, at the expiry.
         RecvStr_ += LastRecvStr_;
-        telnet_.feed(LastRecvStr_, negotiationText_, commands);
-        commands.clear();
+        telnet_.feed(LastRecvStr_, negotiationText_, nullptr);
     } else {
         // A request after the option reply: the router negotiates in rounds, or changes its
         // mind. Its bytes are no text of the conversation.
-        telnet_.feed(LastRecvStr_, RecvStr_, commands);
+        telnet_.feed(LastRecvStr_, RecvStr_, &commands);
     }
     // RecvStr never keeps a NUL, so only the bytes just appended can hold one.
     DeleteNull(RecvStr_, trace_, window_, before);

@@ -17,12 +17,13 @@ TelnetInput TelnetFilter::feed(QByteArrayView bytes)
 {
     TelnetInput out;
     out.text.reserve(bytes.size());
-    feed(bytes, out.text, out.commands);
+    feed(bytes, out.text, &out.commands);
     return out;
 }
 
-void TelnetFilter::feed(QByteArrayView bytes, QByteArray& text, Commands& out)
+void TelnetFilter::feed(QByteArrayView bytes, QByteArray& text, QList<TelnetCommand>* commands)
 {
+    out_ = commands;
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
     while (p < end) {
@@ -45,12 +46,12 @@ void TelnetFilter::feed(QByteArrayView bytes, QByteArray& text, Commands& out)
         case State::Data:
             break;
         case State::Iac:
-            iacByte(byte, text, out);
+            iacByte(byte, text);
             break;
         case State::Option:
             command_.bytes.append(char(byte));
             command_.option = byte;
-            finish(out);
+            finish();
             break;
         case State::SubOption:
             command_.bytes.append(char(byte));
@@ -58,16 +59,16 @@ void TelnetFilter::feed(QByteArrayView bytes, QByteArray& text, Commands& out)
             state_ = byte == IAC ? State::SubIac : State::Sub;
             break;
         case State::Sub:
-            subByte(byte, out);
+            subByte(byte);
             break;
         case State::SubIac:
-            subIacByte(byte, text, out);
+            subIacByte(byte, text);
             break;
         }
     }
 }
 
-void TelnetFilter::iacByte(unsigned char byte, QByteArray& text, Commands& out)
+void TelnetFilter::iacByte(unsigned char byte, QByteArray& text)
 {
     if (byte == IAC) {
         // IAC IAC: the data byte 255.
@@ -84,26 +85,26 @@ void TelnetFilter::iacByte(unsigned char byte, QByteArray& text, Commands& out)
         state_ = State::SubOption;
     } else {
         // NOP, GA, a stray SE and the like: two bytes, no option.
-        finish(out);
+        finish();
     }
 }
 
-void TelnetFilter::subByte(unsigned char byte, Commands& out)
+void TelnetFilter::subByte(unsigned char byte)
 {
     command_.bytes.append(char(byte));
     if (byte == IAC)
         state_ = State::SubIac;
     else if (command_.bytes.size() >= kLongestSubnegotiation)
-        finish(out);
+        finish();
 }
 
-void TelnetFilter::subIacByte(unsigned char byte, QByteArray& text, Commands& out)
+void TelnetFilter::subIacByte(unsigned char byte, QByteArray& text)
 {
     if (byte == SE || byte == IAC) {
         // IAC IAC inside a subnegotiation is one of its data bytes.
         command_.bytes.append(char(byte));
         if (byte == SE)
-            finish(out);
+            finish();
         else
             state_ = State::Sub;
         return;
@@ -111,15 +112,16 @@ void TelnetFilter::subIacByte(unsigned char byte, QByteArray& text, Commands& ou
     // IAC and a command inside a subnegotiation: the peer has left it without IAC SE. It ends
     // here, and the IAC starts the next command.
     command_.bytes.chop(1);
-    finish(out);
+    finish();
     command_.bytes.append(char(IAC));
     state_ = State::Iac;
-    iacByte(byte, text, out);
+    iacByte(byte, text);
 }
 
-void TelnetFilter::finish(Commands& out)
+void TelnetFilter::finish()
 {
-    out.append(std::move(command_));
+    if (out_)
+        out_->append(std::move(command_));
     command_ = {};
     state_ = State::Data;
 }

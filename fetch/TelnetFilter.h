@@ -22,8 +22,9 @@ struct TelnetInput {
 class TelnetFilter {
 public:
     TelnetInput feed(QByteArrayView bytes);
-    // The same, appending the text to text and the commands to commands.
-    void feed(QByteArrayView bytes, QByteArray& text, QList<TelnetCommand>& commands);
+    // The same, appending the text to text and the commands to commands; without commands they
+    // are taken out and dropped (a storm of them then costs no memory).
+    void feed(QByteArrayView bytes, QByteArray& text, QList<TelnetCommand>* commands);
     void reset();
     // The bytes of an unfinished sequence held back for the next feed.
     const QByteArray& pending() const { return command_.bytes; }
@@ -34,14 +35,14 @@ public:
 
 private:
     enum class State { Data, Iac, Option, SubOption, Sub, SubIac };
-    using Commands = QList<TelnetCommand>;
-    void iacByte(unsigned char byte, QByteArray& text, Commands& out);
-    void subByte(unsigned char byte, Commands& out);
-    void subIacByte(unsigned char byte, QByteArray& text, Commands& out);
-    void finish(Commands& out);
+    void iacByte(unsigned char byte, QByteArray& text);
+    void subByte(unsigned char byte);
+    void subIacByte(unsigned char byte, QByteArray& text);
+    void finish();
 
     State state_ = State::Data;
     TelnetCommand command_;
+    QList<TelnetCommand>* out_ = nullptr; // during a feed
 };
 
 // The refusal of every request to switch an option on: DONT to each WILL, WONT to each DO. A

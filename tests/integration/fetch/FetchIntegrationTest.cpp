@@ -91,6 +91,24 @@ protected:
 
     QString status() const { return form->Edit2->text(); }
 
+    // The first fetch, to its end.
+    bool fetchOnce(const QString& ending = QStringLiteral("ログ書き出し終了"))
+    {
+        listen();
+        makeForm();
+        startFetch();
+        return runUntil([&] { return status() == ending; });
+    }
+
+    // Starts the next fetch once the router has seen the earlier ones end, and waits for its end.
+    bool fetchAgain(int earlier, const QString& ending = QStringLiteral("ログ書き出し終了"))
+    {
+        if (!runUntil([&] { return sim.sessions() == earlier; }))
+            return false;
+        form->Button1->click();
+        return runUntil([&] { return sim.sessionsStarted() == earlier + 1 && status() == ending; });
+    }
+
     QTemporaryDir dir;
     QString oldCwd;
     RouterSim sim;
@@ -222,10 +240,7 @@ TEST_F(FetchAgainstRouter, APromptSentWithTheRequestsIsAnswered)
 {
     sim.options().promptWithNegotiation = true;
     sim.options().optionReplyWaitMs = -1;
-    listen();
-    makeForm();
-    startFetch();
-    ASSERT_TRUE(runUntil([this] { return status() == QStringLiteral("ログ書き出し終了"); }));
+    ASSERT_TRUE(fetchOnce());
     EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(sim.options().logLines));
     EXPECT_EQ(sim.receivedLines().value(0), QByteArray("pw"));
 }
@@ -238,10 +253,7 @@ TEST_F(FetchAgainstRouter, LaterRoundsOfRequestsAreRefusedAtOnce)
     const QByteArray round3 = QByteArray::fromHex("fffb2c");
     sim.options().laterNegotiation = {round2, round3};
     sim.options().optionReplyWaitMs = -1;
-    listen();
-    makeForm();
-    startFetch();
-    ASSERT_TRUE(runUntil([this] { return status() == QStringLiteral("ログ書き出し終了"); }));
+    ASSERT_TRUE(fetchOnce());
     EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(sim.options().logLines));
     // The first reply as ever, then a refusal of each WILL and DO and no answer to the DONT.
     EXPECT_EQ(sim.optionReply(), MakeNegoReply(sim.options().negotiation) +
@@ -259,10 +271,7 @@ TEST_F(FetchAgainstRouter, APauseInTheLogKeepsWholeLinesAndTheNextFetchTheRest)
 {
     sim.options().logPauseMs = 1000;
     sim.options().logPauseEvery = 12;
-    listen();
-    makeForm();
-    startFetch();
-    ASSERT_TRUE(runUntil([this] { return status() == QStringLiteral("ログ書き出し終了"); }));
+    ASSERT_TRUE(fetchOnce());
     QList<QByteArray> lines{""};
     lines += sim.options().logLines.mid(0, 12);
     EXPECT_EQ(readFileBytes("Kelmora.txt"), joinLogLines(lines));
@@ -271,11 +280,7 @@ TEST_F(FetchAgainstRouter, APauseInTheLogKeepsWholeLinesAndTheNextFetchTheRest)
     EXPECT_TRUE(form->fetch().logEndedBySilence());
 
     sim.options().logPauseMs = 0;
-    ASSERT_TRUE(runUntil([this] { return sim.sessions() == 1; }));
-    form->Button1->click();
-    ASSERT_TRUE(runUntil([this] {
-        return sim.sessionsStarted() == 2 && status() == QStringLiteral("ログ書き出し終了");
-    }));
+    ASSERT_TRUE(fetchAgain(1));
     EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(sim.options().logLines));
     EXPECT_FALSE(form->fetch().logEndedBySilence());
 }
@@ -285,26 +290,17 @@ TEST_F(FetchAgainstRouter, APauseInTheLogKeepsWholeLinesAndTheNextFetchTheRest)
 // just the new lines.
 TEST_F(FetchAgainstRouter, APauseBeforeTheLastKnownLineLeavesTheFileAlone)
 {
-    listen();
-    makeForm();
-    startFetch();
-    ASSERT_TRUE(runUntil([this] { return status() == QStringLiteral("ログ書き出し終了"); }));
+    ASSERT_TRUE(fetchOnce());
     const QByteArray first = readFileBytes("Kelmora.txt");
     sim.options().logLines += generateLogLines(5, defaultLogStart().addDays(2));
     sim.options().logPauseMs = 1000;
     sim.options().logPauseEvery = 12;
-    form->Button1->click();
-    ASSERT_TRUE(runUntil([this] {
-        return status() == QStringLiteral("ログが途中で途切れました-Kelmora.txtは変更していません");
-    }));
+    ASSERT_TRUE(
+        fetchAgain(1, QStringLiteral("ログが途中で途切れました-Kelmora.txtは変更していません")));
     EXPECT_EQ(readFileBytes("Kelmora.txt"), first);
 
     sim.options().logPauseMs = 0;
-    ASSERT_TRUE(runUntil([this] { return sim.sessions() == 2; }));
-    form->Button1->click();
-    ASSERT_TRUE(runUntil([this] {
-        return sim.sessionsStarted() == 3 && status() == QStringLiteral("ログ書き出し終了");
-    }));
+    ASSERT_TRUE(fetchAgain(2));
     EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(sim.options().logLines));
 }
 

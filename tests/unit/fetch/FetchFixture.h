@@ -63,6 +63,27 @@ inline QString lineAdded(const char* utf8, bool afterLineEnd = false)
     return QStringLiteral("trace:") + (afterLineEnd ? text + "\r\n" : "\r\n" + text);
 }
 
+// An option reply traced after its "telnetネゴシエーション受信" line, then sent.
+inline QStringList replyTraced(const QByteArray& reply)
+{
+    return {traced("\r\ntelnetネゴシエーション受信"),
+            traced("\r\n"),
+            traced("送信文字列:\r\n"),
+            hexOf(reply),
+            "trace-repaint",
+            sentEvent(reply)};
+}
+
+// The expiry that ends state 1 with the option reply, in a trace that ends with a line end.
+inline QStringList optionReplySent(const QByteArray& received, const QByteArray& reply)
+{
+    const QString count = QStringLiteral("trace:受信バイト数: %1\r\n").arg(received.size());
+    return QStringList{
+               traced("タイムアウト\r\n"), "timer:stop",    count,
+               traced("受信文字列:\r\n"),  hexOf(received), status("telnetネゴシエーション受信")}
+           << replyTraced(reply);
+}
+
 // The close of an open connection and the disconnection inside it.
 inline QStringList closed(bool afterLineEnd = false)
 {

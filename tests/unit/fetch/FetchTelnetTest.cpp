@@ -9,14 +9,7 @@ const QByteArray kPasswordPart = "Password: ";
 // The refusal of later requests, traced as the first reply is.
 QStringList refused(const QByteArray& requests, const QByteArray& reply)
 {
-    return {traced("\r\n受信文字列:"),
-            hexOf(requests),
-            traced("\r\ntelnetネゴシエーション受信"),
-            traced("\r\n"),
-            traced("送信文字列:\r\n"),
-            hexOf(reply),
-            "trace-repaint",
-            sentEvent(reply)};
+    return QStringList{traced("\r\n受信文字列:"), hexOf(requests)} << replyTraced(reply);
 }
 
 QStringList passwordSent(const QByteArray& received)
@@ -34,18 +27,7 @@ TEST_F(FetchTest, APromptThatCameWithTheRequestsIsAnsweredAtOnce)
     socket.arrive(Router::options + text);
     take();
     timer.fire();
-    QStringList expected = {traced("タイムアウト\r\n"),
-                            "timer:stop",
-                            traced("受信バイト数: 18\r\n"),
-                            traced("受信文字列:\r\n"),
-                            hexOf(Router::options + text),
-                            status("telnetネゴシエーション受信"),
-                            traced("\r\ntelnetネゴシエーション受信"),
-                            traced("\r\n"),
-                            traced("送信文字列:\r\n"),
-                            hexOf(Router::optionReply),
-                            "trace-repaint",
-                            sentEvent(Router::optionReply)};
+    QStringList expected = optionReplySent(Router::options + text, Router::optionReply);
     expected << arm(3000) << status("接続中") << passwordSent(text);
     EXPECT_EQ(take(), expected);
     EXPECT_EQ(fetch.FetchState(), 3);
