@@ -80,7 +80,7 @@ private:
     void receivingLogData();
     void receivingLogExpiry();
     void leaveLogFile(const char* statusText, const char* traceText);
-    void writeLog(const QByteArray& log, bool repaintLast);
+    void writeLog(bool repaintLast);
 
     // The wait.
     void stopWait();

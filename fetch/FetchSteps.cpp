@@ -143,7 +143,7 @@ void Fetch::receivingLogData()
     stopWait();
     traceRecvStrRaw();
     closeConnection();
-    writeLog(RecvStr_, true);
+    writeLog(true);
 }
 
 void Fetch::receivingLogExpiry()
@@ -173,7 +173,7 @@ void Fetch::receivingLogExpiry()
         return;
     }
     // The last text shows at the next paint of the event loop.
-    writeLog(RecvStr_, false);
+    writeLog(false);
 }
 
 // The log ended by silence and gives the file nothing. The fetch is over all the same, and an
@@ -186,11 +186,11 @@ void Fetch::leaveLogFile(const char* statusText, const char* traceText)
         window_.closeMainWindow();
 }
 
-void Fetch::writeLog(const QByteArray& log, bool repaintLast)
+void Fetch::writeLog(bool repaintLast)
 {
     status("ログを書き出しています");
     // A failure to write leaves the window open and the last status unset.
-    window_.mergeLog(log);
+    window_.mergeLog(RecvStr_);
     status("ログ書き出し終了", repaintLast);
     if (window_.autoMode())
         window_.closeMainWindow();

@@ -66,6 +66,7 @@ void TelnetFilter::feed(QByteArrayView bytes, QByteArray& text, QList<TelnetComm
             break;
         }
     }
+    out_ = nullptr;
 }
 
 void TelnetFilter::iacByte(unsigned char byte, QByteArray& text)
