@@ -35,6 +35,9 @@ struct SettingsFile {
     SettingsFile() = default;
     // One file read and written in place, as a portable copy keeps it (implicit on purpose).
     SettingsFile(const QString& file) : path(file) {}
+    SettingsFile(const QString& file, const QString& seedFile, const QString& folder)
+        : path(file), seed(seedFile), unwritableFolder(folder)
+    {}
 
     QString path;
     // Read instead while path does not exist yet: the file beside a program whose folder cannot

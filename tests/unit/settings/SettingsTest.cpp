@@ -1,5 +1,6 @@
 // Settings load and save against fake controls: the edge cases as one table, the sealed password.
 #include "shell/Settings.h"
+#include "FakeControls.h"
 #include "TempHome.h"
 #include "platform/Cp932.h"
 #include "platform/NumberField.h"
@@ -15,8 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
 // A copy of this binary started with this variable prints its settings path and ends; with
 // "deleted" it first removes its own file, as a rebuild under a running program does.
@@ -33,26 +33,6 @@ namespace
 }();
 
 const QByteArray Marker = "varnok-secret:v1:";
-
-// The controls as the window has them at creation: empty fields, number fields 0, box unticked.
-struct FakeControls : SettingsControls {
-    QString addressText, passwordText, spin1 = QStringLiteral("0"), spin2 = QStringLiteral("0");
-    bool box = false;
-    qint32 debug = 0;
-
-    QString address() const override { return addressText; }
-    void setAddress(const QString& a) override { addressText = a; }
-    bool savePassword() const override { return box; }
-    void setSavePassword(bool b) override { box = b; }
-    QString password() const override { return passwordText; }
-    void setPassword(const QString& p) override { passwordText = p; }
-    qint32 timeOut1() const override { return NumberField::readWholeNumber(spin1); }
-    void setTimeOut1(qint32 v) override { spin1 = QString::number(v); }
-    qint32 timeOut2() const override { return NumberField::readWholeNumber(spin2); }
-    void setTimeOut2(qint32 v) override { spin2 = QString::number(v); }
-    qint32 debugMode() const override { return debug; }
-    void setDebugMode(qint32 d) override { debug = d; }
-};
 
 struct Shown {
     QString address;
@@ -101,8 +81,7 @@ QByteArray showSealed(QByteArray file)
     return file;
 }
 
-class Settings : public TempHome
-{
+class Settings : public TempHome {
 protected:
     QString ini() const { return path(QStringLiteral("varnok.ini")); }
     FakeControls loaded() const
