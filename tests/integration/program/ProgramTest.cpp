@@ -63,6 +63,20 @@ protected:
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
 
+    static bool mountNamespacePermitted()
+    {
+        return QProcess::execute("unshare", {"-rm", "true"}) == 0;
+    }
+
+    // "varnok /Auto" with the program's folder mounted read-only for this run only.
+    int runUnattendedInReadOnlyFolder()
+    {
+        const QString script = QStringLiteral("mount --bind \"$1\" \"$1\" && "
+                                              "mount -o remount,ro,bind \"$1\" \"$1\" && "
+                                              "exec \"$1/varnok\" /Auto");
+        return run("unshare", {"-rm", "sh", "-c", script, "sh", programDir}, environment(), logDir);
+    }
+
     QProcessEnvironment environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -134,17 +148,12 @@ TEST_F(Program, TheShippedServiceCommandLineWorksHeadless)
 
 TEST_F(Program, AnUnwritableSettingsFolderIsSilentAndTheProgramStillCloses)
 {
-    if (QProcess::execute("unshare", {"-rm", "true"}) != 0)
+    if (!mountNamespacePermitted())
         GTEST_SKIP() << "private mount namespace not permitted here (unshare -rm failed)";
     const QByteArray before = "[Setup]\r\nIPAddress=127.0.0.1\r\nSavePassword=1\r\n"
                               "Password=demo-pass\r\nTimeOut1=2000\r\nTimeOut2=300\r\n";
     writeFile(ini(), before);
-    // The program's folder is mounted read-only for this run only.
-    const QString script = QStringLiteral("mount --bind \"$1\" \"$1\" && "
-                                          "mount -o remount,ro,bind \"$1\" \"$1\" && "
-                                          "exec \"$1/varnok\" /Auto");
-    ASSERT_EQ(run("unshare", {"-rm", "sh", "-c", script, "sh", programDir}, environment(), logDir),
-              0);
+    ASSERT_EQ(runUnattendedInReadOnlyFolder(), 0);
     EXPECT_TRUE(stderrText.contains(QStringLiteral("ログ書き出し終了")))
         << stderrText.toStdString();
     EXPECT_TRUE(QFile::exists(logDir + "/Kelmora.txt"));
@@ -156,16 +165,12 @@ TEST_F(Program, AnUnwritableSettingsFolderIsSilentAndTheProgramStillCloses)
 // folder, starting from the file beside it; the next run needs only the user's file.
 TEST_F(Program, AReadOnlyProgramFolderKeepsTheSettingsInTheUsersFolder)
 {
-    if (QProcess::execute("unshare", {"-rm", "true"}) != 0)
+    if (!mountNamespacePermitted())
         GTEST_SKIP() << "private mount namespace not permitted here (unshare -rm failed)";
     const QByteArray beside = "[Setup]\r\nIPAddress=127.0.0.1\r\nSavePassword=1\r\n"
                               "Password=demo-pass\r\nTimeOut1=2000\r\nTimeOut2=300\r\n";
     writeFile(ini(), beside);
-    const QString script = QStringLiteral("mount --bind \"$1\" \"$1\" && "
-                                          "mount -o remount,ro,bind \"$1\" \"$1\" && "
-                                          "exec \"$1/varnok\" /Auto");
-    const QStringList readOnlyRun = {"-rm", "sh", "-c", script, "sh", programDir};
-    ASSERT_EQ(run("unshare", readOnlyRun, environment(), logDir), 0);
+    ASSERT_EQ(runUnattendedInReadOnlyFolder(), 0);
     EXPECT_EQ(readFileBytes(ini()), beside);
     const QString userIni = home.path() + "/.config/varnok/varnok.ini";
     const QByteArray stored = readFileBytes(userIni);
@@ -173,7 +178,7 @@ TEST_F(Program, AReadOnlyProgramFolderKeepsTheSettingsInTheUsersFolder)
     EXPECT_FALSE(stored.contains("demo-pass"));
 
     QFile::remove(ini());
-    ASSERT_EQ(run("unshare", readOnlyRun, environment(), logDir), 0);
+    ASSERT_EQ(runUnattendedInReadOnlyFolder(), 0);
     EXPECT_EQ(sim.sessions(), 2);
     EXPECT_EQ(sim.receivedLines().value(0), QByteArray("demo-pass"));
     EXPECT_TRUE(stderrText.contains(QStringLiteral("(2 lines added to Kelmora.txt)")))
