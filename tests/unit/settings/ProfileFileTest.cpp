@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 using Bytes = std::optional<QByteArray>;
 
@@ -102,12 +103,14 @@ struct IntCase {
     qint32 value;
 };
 
-class ProfileFile : public TempHome {
+class ProfileFile : public TempHome
+{
 protected:
     QString ini() const { return path(QStringLiteral("varnok.ini")); }
     static unsigned modeOf(const QString& file)
     {
-        struct stat st {};
+        struct stat st {
+        };
         return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_mode & 0777 : ~0u;
     }
 };

@@ -30,7 +30,8 @@ inline void PrintTo(const QByteArray& bytes, std::ostream* os)
     *os << '"';
 }
 
-class TempHome : public ::testing::Test {
+class TempHome : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
