@@ -12,7 +12,8 @@
 #include <climits>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 const QByteArray Section = QByteArrayLiteral("Setup");
 // Recognises a sealed password; a plain password from an older file never starts this way.

@@ -6,7 +6,8 @@
 #include <QString>
 
 // The controls and the flag the settings live in between load and save; TForm1 implements it.
-class SettingsControls {
+class SettingsControls
+{
 public:
     virtual ~SettingsControls() = default;
     virtual QString address() const = 0;

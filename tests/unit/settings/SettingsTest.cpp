@@ -16,7 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // A copy of this binary started with this variable prints its settings path and ends; with
 // "deleted" it first removes its own file, as a rebuild under a running program does.
@@ -81,7 +82,8 @@ QByteArray showSealed(QByteArray file)
     return file;
 }
 
-class Settings : public TempHome {
+class Settings : public TempHome
+{
 protected:
     QString ini() const { return path(QStringLiteral("varnok.ini")); }
     FakeControls loaded() const
