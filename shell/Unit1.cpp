@@ -28,7 +28,7 @@ template <typename W> W* named(W* widget, const char* name)
 }
 } // namespace
 
-TForm1::TForm1(const QStringList& parameters, const QString& settingsFile, QWidget* parent)
+TForm1::TForm1(const QStringList& parameters, const SettingsFile& settingsFile, QWidget* parent)
     : QWidget(parent, Qt::Window), parameters_(parameters), settingsFile_(settingsFile)
 {
     createControls();
@@ -134,7 +134,7 @@ void TForm1::FormCreate()
     FirstShow = 1;
     setWindowTitle(QStringLiteral("Varnok Ver. 0.25"));
     setFailureDisplay([this](const QString& message) { ApplicationException(message); });
-    LoadSettings(*this, settingsFile_.isEmpty() ? settingsPath() : settingsFile_);
+    LoadSettings(*this, settingsFile_);
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -169,7 +169,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::FormClose()
 {
-    SaveSettings(*this, settingsFile_.isEmpty() ? settingsPath() : settingsFile_);
+    SaveSettings(*this, settingsFile_);
 }
 
 void TForm1::ApplicationException(const QString& message)

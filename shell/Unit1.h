@@ -21,9 +21,9 @@ class Fetch;
 class TForm1 : public QWidget, public FetchWindow, public SettingsControls {
     Q_OBJECT
 public:
-    // Runs FormCreate, guarded, once the controls exist. Without a settings file of its own (tests
-    // hand one in) the file beside the executable is worked out anew at each load and save.
-    explicit TForm1(const QStringList& parameters, const QString& settingsFile,
+    // Runs FormCreate, guarded, once the controls exist. The settings file is the one this start
+    // decided on (settingsFileOfThisStart), or one a test hands in.
+    explicit TForm1(const QStringList& parameters, const SettingsFile& settingsFile,
                     QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -101,7 +101,7 @@ private:
     QLabel* makeLabel(const char* name, const QString& text, int left, int top);
 
     QStringList parameters_;
-    QString settingsFile_;
+    SettingsFile settingsFile_;
     Trace trace_;
     std::unique_ptr<Fetch> fetch_;
     bool merged_ = false;
