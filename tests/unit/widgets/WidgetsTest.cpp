@@ -4,6 +4,8 @@
 #include "shell/AutoSwitch.h"
 #include "trace/Unit2.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -110,6 +112,34 @@ TEST(TraceWindow, TextTheUserTypesBecomesPartOfTheTrace)
     w.syncView();
     EXPECT_EQ(t.text(), QByteArray("A\r\ntypedx\r\nB"));
     EXPECT_EQ(w.memo()->toPlainText(), QStringLiteral("A\ntypedx\nB"));
+}
+
+TEST(TraceWindow, TypingBeforeTheViewCatchesUpLosesNoTraceLine)
+{
+    Trace t;
+    TForm2 w(t);
+    w.show();
+    t.TraceLine("A");
+    w.syncView();
+    w.memo()->moveCursor(QTextCursor::End);
+    // Each write below leaves the view's update queued when the user acts.
+    t.TraceLine("B");
+    QTest::keyClicks(w.memo(), "x");
+    EXPECT_EQ(t.text(), QByteArray("A\r\nB\r\nx"));
+    // The context menu's paste comes by no key: what is not on the screen yet stays after it.
+    t.TraceLine("C");
+    QGuiApplication::clipboard()->setText(QStringLiteral("y"));
+    w.memo()->paste();
+    EXPECT_EQ(t.text(), QByteArray("A\r\nB\r\nxy\r\nC"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.memo()->toPlainText(), QStringLiteral("A\nB\nxy\nC"));
+    // A paste into the text of a trace cleared since leaves the new trace as it is.
+    t.clear();
+    t.TraceLine("D");
+    w.memo()->paste();
+    EXPECT_EQ(t.text(), QByteArray("D\r\n"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.memo()->toPlainText(), QStringLiteral("D\n"));
 }
 
 TEST(TraceWindow, HiddenWindowCatchesUpWhenShown)
