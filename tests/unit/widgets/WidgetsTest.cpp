@@ -112,34 +112,24 @@ TEST(TraceWindow, TextTheUserTypesBecomesPartOfTheTrace)
     w.syncView();
     EXPECT_EQ(t.text(), QByteArray("A\r\ntypedx\r\nB"));
     EXPECT_EQ(w.memo()->toPlainText(), QStringLiteral("A\ntypedx\nB"));
-}
-
-TEST(TraceWindow, TypingBeforeTheViewCatchesUpLosesNoTraceLine)
-{
-    Trace t;
-    TForm2 w(t);
-    w.show();
-    t.TraceLine("A");
-    w.syncView();
-    w.memo()->moveCursor(QTextCursor::End);
-    // Each write below leaves the view's update queued when the user acts.
-    t.TraceLine("B");
-    QTest::keyClicks(w.memo(), "x");
-    EXPECT_EQ(t.text(), QByteArray("A\r\nB\r\nx"));
-    // The context menu's paste comes by no key: what is not on the screen yet stays after it.
+    // Each write below leaves the view's update queued when the user acts: no line is lost.
     t.TraceLine("C");
-    QGuiApplication::clipboard()->setText(QStringLiteral("y"));
+    QTest::keyClicks(w.memo(), "y");
+    EXPECT_EQ(t.text(), QByteArray("A\r\ntypedx\r\nB\r\nCy"));
+    // The context menu's paste comes by no key: what is not on the screen yet stays after it.
+    t.TraceLine("D");
+    QGuiApplication::clipboard()->setText(QStringLiteral("z"));
     w.memo()->paste();
-    EXPECT_EQ(t.text(), QByteArray("A\r\nB\r\nxy\r\nC"));
+    EXPECT_EQ(t.text(), QByteArray("A\r\ntypedx\r\nB\r\nCyz\r\nD"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.memo()->toPlainText(), QStringLiteral("A\nB\nxy\nC"));
+    EXPECT_EQ(w.memo()->toPlainText(), QStringLiteral("A\ntypedx\nB\nCyz\nD"));
     // A paste into the text of a trace cleared since leaves the new trace as it is.
     t.clear();
-    t.TraceLine("D");
+    t.TraceLine("E");
     w.memo()->paste();
-    EXPECT_EQ(t.text(), QByteArray("D\r\n"));
+    EXPECT_EQ(t.text(), QByteArray("E\r\n"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.memo()->toPlainText(), QStringLiteral("D\n"));
+    EXPECT_EQ(w.memo()->toPlainText(), QStringLiteral("E\n"));
 }
 
 TEST(TraceWindow, HiddenWindowCatchesUpWhenShown)
