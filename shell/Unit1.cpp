@@ -239,9 +239,12 @@ void TForm1::StatusText(const QString& text, bool repaintNow)
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Button1 && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            Button1->click();
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // One press is one fetch: a held key does not start the next one when the button
+            // comes back.
+            if (!key->isAutoRepeat())
+                Button1->click();
             return true;
         }
     }

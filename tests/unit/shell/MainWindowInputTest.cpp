@@ -166,6 +166,10 @@ TEST_F(MainWindowFetch, EnterOnTheFocusedStartButtonFetchesAndTheFocusComesBack)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
         EXPECT_EQ(form->Edit1->text(), address);
     }
+    // A held key repeats; it starts no further fetch.
+    QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(form->Button1, &repeated);
+    EXPECT_EQ(form->fetch().FetchState(), 0);
     // Moved by the user during a fetch, the focus stays where the user put it.
     QTest::keyClick(form->Button1, Qt::Key_Return);
     form->MaskEdit1->setFocus();
