@@ -180,6 +180,7 @@ TEST_F(MainWindowFetch, EnterOnTheFocusedStartButtonFetchesAndTheFocusComesBack)
 TEST_F(MainWindowFetch, TypingIntoTheTraceDuringAFetchLosesNoTraceLine)
 {
     sim.options().addLinesPerSession = 3;
+    int keys = 0; // outlives the form, whose trace counts on it
     auto form = makeForm();
     form->show();
     Form2->show();
@@ -189,7 +190,6 @@ TEST_F(MainWindowFetch, TypingIntoTheTraceDuringAFetchLosesNoTraceLine)
     const QList<QByteArray> log = sim.options().logLines;
     // During the second fetch, after every write and before the trace window's queued update,
     // a key reaches Memo1.
-    int keys = 0;
     Trace& trace = form->trace();
     trace.onChanged = [&keys, view = trace.onChanged] {
         if (keys < 400) {
