@@ -157,8 +157,9 @@ TEST_F(MainWindowFetch, EnterOnTheFocusedStartButtonFetchesAndTheFocusComesBack)
         QTest::keyClick(form->Button1, key);
         EXPECT_EQ(form->fetch().FetchState(), 1) << key;
         EXPECT_FALSE(form->Button1->isEnabled());
-        // A stray key, during the fetch and after it, leaves the address alone.
-        EXPECT_NE(QApplication::focusWidget(), form->Edit1);
+        // A stray key, during the fetch and after it, leaves the address alone: the window
+        // itself holds the focus meanwhile.
+        ASSERT_EQ(QApplication::focusWidget(), form.get());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
         ASSERT_TRUE(fetchWritten(*form, ++sessions)) << key;
         EXPECT_EQ(QApplication::focusWidget(), form->Button1);
