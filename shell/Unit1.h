@@ -94,6 +94,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createControls();
@@ -104,6 +105,7 @@ private:
     SettingsFile settingsFile_;
     Trace trace_;
     std::unique_ptr<Fetch> fetch_;
+    bool focusParked_ = false; // the window holds the start button's focus during a fetch
     bool merged_ = false;
     qsizetype linesAdded_ = 0;
 };
