@@ -13,9 +13,9 @@ constexpr unsigned char SB = 250;
 constexpr unsigned char SE = 240;
 } // namespace
 
-TelnetInput TelnetFilter::feed(QByteArrayView bytes)
+TelnetFilterOutput TelnetFilter::feed(QByteArrayView bytes)
 {
-    TelnetInput out;
+    TelnetFilterOutput out;
     out.text.reserve(bytes.size());
     feed(bytes, out.text, &out.commands);
     return out;

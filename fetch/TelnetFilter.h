@@ -12,7 +12,7 @@ struct TelnetCommand {
     QByteArray bytes;
 };
 
-struct TelnetInput {
+struct TelnetFilterOutput {
     QByteArray text; // the data bytes, an IAC IAC given as one byte 255
     QList<TelnetCommand> commands;
 };
@@ -21,7 +21,7 @@ struct TelnetInput {
 // cut between two feeds is completed by the later one.
 class TelnetFilter {
 public:
-    TelnetInput feed(QByteArrayView bytes);
+    TelnetFilterOutput feed(QByteArrayView bytes);
     // The same, appending the text to text and the commands to commands; without commands they
     // are taken out and dropped (a storm of them then costs no memory).
     void feed(QByteArrayView bytes, QByteArray& text, QList<TelnetCommand>* commands);

@@ -4,12 +4,16 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QWheelEvent>
 #include <limits>
 
 NumberField::NumberField(QWidget* parent) : QAbstractSpinBox(parent)
 {
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     setAccelerated(false);
+    // The wheel neither takes the focus nor turns a field the user is not working in: scrolling
+    // over the window must not change a wait.
+    setFocusPolicy(Qt::StrongFocus);
     setValue(0);
 }
 
@@ -82,4 +86,13 @@ void NumberField::keyPressEvent(QKeyEvent* event)
         return;
     }
     QAbstractSpinBox::keyPressEvent(event);
+}
+
+void NumberField::wheelEvent(QWheelEvent* event)
+{
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QAbstractSpinBox::wheelEvent(event);
 }

@@ -1,7 +1,8 @@
 // The per-user key file and the secretbox seal around it.
 #include "platform/SecretBox.h"
 
-#include <QDir>
+#include "platform/UserFolder.h"
+
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
@@ -65,21 +66,6 @@ KeyRead readKey(const QByteArray& path, Key& key)
     return ok ? KeyRead::Read : KeyRead::Refused;
 }
 
-// Every folder missing on the way is made private, as the config folder itself should be.
-bool makeFolder(const QByteArray& folder)
-{
-    for (qsizetype slash = folder.indexOf('/', 1);; slash = folder.indexOf('/', slash + 1)) {
-        QByteArray prefix = slash < 0 ? folder : folder.left(slash);
-        if (::mkdir(prefix.constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-        if (slash < 0)
-            break;
-    }
-    struct stat st {
-    };
-    return ::stat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 void syncFolder(const QByteArray& folder)
 {
     int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -130,7 +116,7 @@ bool obtainKey(Key& key, bool create)
         break;
     }
     const QByteArray folder = path.left(path.lastIndexOf('/'));
-    return create && makeFolder(folder) && createKey(path, folder, key);
+    return create && makePrivateFolder(QFile::decodeName(folder)) && createKey(path, folder, key);
 }
 
 unsigned char* bytesOf(QByteArray& b)
@@ -147,17 +133,8 @@ const unsigned char* bytesOf(const QByteArray& b)
 
 QString userKeyPath()
 {
-    const QByteArray xdg = qgetenv("XDG_CONFIG_HOME");
-    QString base;
-    if (xdg.startsWith('/')) {
-        base = QFile::decodeName(xdg);
-    } else {
-        const QByteArray home = qgetenv("HOME");
-        if (home.isEmpty())
-            return {};
-        base = QFile::decodeName(home) + QStringLiteral("/.config");
-    }
-    return QDir::cleanPath(base + QStringLiteral("/varnok/user.key"));
+    const QString folder = userConfigFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/user.key");
 }
 
 std::optional<QByteArray> protectSecret(const QByteArray& plain)

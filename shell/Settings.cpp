@@ -4,6 +4,7 @@
 #include "platform/Cp932.h"
 #include "platform/ProfileFile.h"
 #include "platform/SecretBox.h"
+#include "platform/UserFolder.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -79,6 +80,41 @@ QString settingsPath()
     return executable.isEmpty() ? QString() : settingsPathFor(executable);
 }
 
+SettingsFile settingsFileFor(const QString& besideProgram)
+{
+    const QString folder = QFileInfo(besideProgram).path();
+    const bool systemData = folder == u"/usr" || folder.startsWith(u"/usr/");
+    if (!besideProgram.isEmpty() && !systemData &&
+        ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0)
+        return SettingsFile(besideProgram);
+    SettingsFile file;
+    const QString userFolder = userConfigFolder();
+    if (!userFolder.isEmpty()) {
+        file.path = userFolder + QStringLiteral("/varnok.ini");
+        makePrivateFolder(userFolder); // a folder that cannot be made fails the save, silently
+    }
+    if (!besideProgram.isEmpty() && QFileInfo::exists(besideProgram))
+        file.seed = besideProgram;
+    file.unwritableFolder = besideProgram.isEmpty() ? QStringLiteral("?") : folder;
+    return file;
+}
+
+SettingsFile settingsFileOfThisStart()
+{
+    return settingsFileFor(settingsPath());
+}
+
+QList<QByteArray> settingsTraceLines(const SettingsFile& file)
+{
+    QList<QByteArray> lines{Cp932::fromUnicode(QStringLiteral("設定ファイル: ") + file.path)};
+    if (!file.unwritableFolder.isEmpty())
+        lines << Cp932::fromUnicode(QStringLiteral("(プログラムのフォルダ %1 に書き込めないため)")
+                                        .arg(file.unwritableFolder));
+    if (!file.seed.isEmpty() && !QFileInfo::exists(file.path))
+        lines << Cp932::fromUnicode(QStringLiteral("読み込み元: ") + file.seed);
+    return lines;
+}
+
 QByteArray protectedPassword(const QByteArray& password)
 {
     if (password.isEmpty())
@@ -100,20 +136,12 @@ QByteArray passwordFromStored(const QByteArray& stored)
     return unprotectSecret(*decoded).value_or(QByteArray());
 }
 
-void LoadSettings(SettingsControls& controls)
-{
-    LoadSettings(controls, settingsPath());
-}
-
-void SaveSettings(const SettingsControls& controls)
-{
-    SaveSettings(controls, settingsPath());
-}
-
 // The check box must be set before the password is looked at: the password is read only when
 // the box is ticked at that moment.
-void LoadSettings(SettingsControls& controls, const QString& iniPath)
+void LoadSettings(SettingsControls& controls, const SettingsFile& file)
 {
+    const QString iniPath =
+        file.seed.isEmpty() || QFileInfo::exists(file.path) ? file.path : file.seed;
     controls.setAddress(
         Cp932::toUnicode(profileString(iniPath, Section, "IPAddress", "192.168.0.1", TextBuffer)));
     if (profileInt(iniPath, Section, "SavePassword", 0) != 0)
@@ -126,10 +154,10 @@ void LoadSettings(SettingsControls& controls, const QString& iniPath)
 }
 
 // The close must go ahead whatever happens here, so nothing leaves this function.
-void SaveSettings(const SettingsControls& controls, const QString& iniPath)
+void SaveSettings(const SettingsControls& controls, const SettingsFile& file)
 {
     try {
-        writeProfileStrings(iniPath, Section, settingsEntries(controls));
+        writeProfileStrings(file.path, Section, settingsEntries(controls));
     } catch (...) {
     }
 }

@@ -1,6 +1,8 @@
-// The settings file beside the executable: loaded at the end of FormCreate, saved by FormClose.
+// The settings file, beside the program or in the user's folder: loaded by FormCreate, saved by
+// FormClose.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // The controls and the flag the settings live in between load and save; TForm1 implements it.
@@ -26,8 +28,34 @@ public:
 // The extension (from the last "." after the last "/") becomes ".ini"; without one, ".ini" is
 // appended. Only "/" separates on this system.
 QString settingsPathFor(const QString& executablePath);
-// From the running executable's own file, never the current directory.
+// Beside the running executable's own file, never in the current directory.
 QString settingsPath();
+
+// The settings file one start reads and writes.
+struct SettingsFile {
+    SettingsFile() = default;
+    // One file read and written in place, as a portable copy keeps it (implicit on purpose).
+    SettingsFile(const QString& file) : path(file) {}
+    SettingsFile(const QString& file, const QString& seedFile, const QString& folder)
+        : path(file), seed(seedFile), unwritableFolder(folder)
+    {}
+
+    QString path;
+    // Read instead while path does not exist yet: the file beside a program whose folder cannot
+    // be written, so settings placed there carry over into the user's own file.
+    QString seed;
+    // The program's folder that cannot be written; empty when the file lies beside the program.
+    QString unwritableFolder;
+};
+
+// Where a start keeps its settings, given the file beside the program: that file when the
+// program's folder can be written and lies outside /usr (which holds read-only data even for
+// root); otherwise varnok.ini in the user's configuration folder, which is made when missing.
+SettingsFile settingsFileFor(const QString& besideProgram);
+// Decided once per start, for the running executable.
+SettingsFile settingsFileOfThisStart();
+// The trace's first lines: the file in use and, for the user's file, why.
+QList<QByteArray> settingsTraceLines(const SettingsFile& file);
 
 // The stored form of a password: empty stays empty, anything else is the marker and the sealed
 // bytes in base64; empty too when no key can be had, so the password never lands in clear.
@@ -36,9 +64,7 @@ QByteArray protectedPassword(const QByteArray& password);
 // other value as it stands (older files kept it in clear).
 QByteArray passwordFromStored(const QByteArray& stored);
 
-void LoadSettings(SettingsControls& controls);
+void LoadSettings(SettingsControls& controls, const SettingsFile& file);
 // Writes all six keys in one atomic rewrite; a file that cannot be written is left as it is,
 // silently, and nothing is raised.
-void SaveSettings(const SettingsControls& controls);
-void LoadSettings(SettingsControls& controls, const QString& iniPath);
-void SaveSettings(const SettingsControls& controls, const QString& iniPath);
+void SaveSettings(const SettingsControls& controls, const SettingsFile& file);

@@ -14,9 +14,12 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QValidator>
+#include <algorithm>
 
 TForm1* Form1 = nullptr;
 
@@ -26,9 +29,46 @@ template <typename W> W* named(W* widget, const char* name)
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
 }
+
+bool isLineBreak(QChar c)
+{
+    return c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// A one-line field never holds a line break: whatever the user types, pastes or drops loses its
+// line breaks, so an address copied with its line end is the address, and a password is sent
+// and saved as it was meant.
+class OneLine : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override
+    {
+        if (std::none_of(input.cbegin(), input.cend(), isLineBreak))
+            return Acceptable;
+        QString kept;
+        int keptPos = 0;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            if (i == pos)
+                keptPos = int(kept.size());
+            if (!isLineBreak(input[i]))
+                kept += input[i];
+        }
+        if (pos >= input.size())
+            keptPos = int(kept.size());
+        input = kept;
+        pos = keptPos;
+        return Acceptable;
+    }
+};
+
+QLineEdit* oneLineField(QLineEdit* field)
+{
+    field->setValidator(new OneLine(field));
+    return field;
+}
 } // namespace
 
-TForm1::TForm1(const QStringList& parameters, const QString& settingsFile, QWidget* parent)
+TForm1::TForm1(const QStringList& parameters, const SettingsFile& settingsFile, QWidget* parent)
     : QWidget(parent, Qt::Window), parameters_(parameters), settingsFile_(settingsFile)
 {
     createControls();
@@ -73,12 +113,15 @@ void TForm1::createControls()
     Button1->setGeometry(8, 184, 75, 25);
     Button1->setAutoDefault(false);
     Button1->setDefault(false);
+    // Enter presses the button while it has the focus, as a focused push button does on Windows;
+    // it is still no default button for the rest of the window.
+    Button1->installEventFilter(this);
     Label1 = makeLabel("Label1", QStringLiteral("Password"), 16, 80);
-    MaskEdit1 = named(new QLineEdit(this), "MaskEdit1");
+    MaskEdit1 = oneLineField(named(new QLineEdit(this), "MaskEdit1"));
     MaskEdit1->setGeometry(80, 72, 121, 20);
     MaskEdit1->setEchoMode(QLineEdit::Password);
     MaskEdit1->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
-    Edit1 = named(new QLineEdit(this), "Edit1");
+    Edit1 = oneLineField(named(new QLineEdit(this), "Edit1"));
     Edit1->setGeometry(80, 48, 121, 20);
     Label2 = makeLabel("Label2", QStringLiteral("IPアドレス"), 16, 56);
     Label3 = makeLabel("Label3", QStringLiteral("YAMAHA RTA50i のログを取得し,"), 16, 8);
@@ -87,8 +130,9 @@ void TForm1::createControls()
     Label5 = makeLabel("Label5", QStringLiteral("(C) 2026 Varnok Project"), 96, 184);
     CheckBox1 = named(new QCheckBox(QStringLiteral("保存する"), this), "CheckBox1");
     CheckBox1->setGeometry(216, 72, 73, 17);
-    Label6 = makeLabel("Label6", QStringLiteral("https://varnok.example.org/"), 96, 200);
-    Edit2 = named(new QLineEdit(this), "Edit2");
+    // The program has no web address of its own; the line credits the toolkit it runs on.
+    Label6 = makeLabel("Label6", QStringLiteral("Qt %1 を使用しています").arg(qVersion()), 96, 200);
+    Edit2 = oneLineField(named(new QLineEdit(this), "Edit2"));
     Edit2->setGeometry(80, 152, 169, 20);
     Label8 = makeLabel("Label8", QStringLiteral("状態"), 16, 160);
     Timer1 = named(new WaitTimer(this), "Timer1");
@@ -134,7 +178,7 @@ void TForm1::FormCreate()
     FirstShow = 1;
     setWindowTitle(QStringLiteral("Varnok Ver. 0.25"));
     setFailureDisplay([this](const QString& message) { ApplicationException(message); });
-    LoadSettings(*this, settingsFile_.isEmpty() ? settingsPath() : settingsFile_);
+    LoadSettings(*this, settingsFile_);
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -169,7 +213,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::FormClose()
 {
-    SaveSettings(*this, settingsFile_.isEmpty() ? settingsPath() : settingsFile_);
+    SaveSettings(*this, settingsFile_);
 }
 
 void TForm1::ApplicationException(const QString& message)
@@ -192,9 +236,26 @@ void TForm1::StatusText(const QString& text, bool repaintNow)
         repaint();
 }
 
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Button1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // One press is one fetch: a held key does not start the next one when the button
+            // comes back.
+            if (!key->isAutoRepeat())
+                Button1->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TForm1::showStatus(const QString& text)
 {
     Edit2->setText(text);
+    // A text wider than the field shows its start, where it says what happened.
+    Edit2->setCursorPosition(0);
     // The status field is where the program speaks; tell a screen reader it has something new.
     Edit2->setAccessibleDescription(text);
     if (QAccessible::isActive()) {
@@ -212,7 +273,20 @@ void TForm1::setStatusText(const QString& text, bool repaintNow)
 
 void TForm1::setStartButtonEnabled(bool enabled)
 {
+    // Disabling the focused button would hand the focus on to "IPアドレス" with the whole address
+    // selected, where a stray key replaces it. The window itself keeps the focus instead, where
+    // keys do nothing, and gives it back to the button when the fetch is over, unless the user
+    // has moved it meanwhile.
+    if (!enabled && focusWidget() == Button1) {
+        setFocus(Qt::OtherFocusReason);
+        focusParked_ = true;
+    }
     Button1->setEnabled(enabled);
+    if (enabled && focusParked_) {
+        focusParked_ = false;
+        if (focusWidget() == this || focusWidget() == nullptr)
+            Button1->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TForm1::repaintTrace()
@@ -257,6 +331,7 @@ QString TForm1::address() const
 void TForm1::setAddress(const QString& address)
 {
     Edit1->setText(address);
+    Edit1->setCursorPosition(0);
 }
 bool TForm1::savePassword() const
 {

@@ -21,9 +21,9 @@ class Fetch;
 class TForm1 : public QWidget, public FetchWindow, public SettingsControls {
     Q_OBJECT
 public:
-    // Runs FormCreate, guarded, once the controls exist. Without a settings file of its own (tests
-    // hand one in) the file beside the executable is worked out anew at each load and save.
-    explicit TForm1(const QStringList& parameters, const QString& settingsFile,
+    // Runs FormCreate, guarded, once the controls exist. The settings file is the one this start
+    // decided on (settingsFileOfThisStart), or one a test hands in.
+    explicit TForm1(const QStringList& parameters, const SettingsFile& settingsFile,
                     QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -94,6 +94,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createControls();
@@ -101,9 +102,10 @@ private:
     QLabel* makeLabel(const char* name, const QString& text, int left, int top);
 
     QStringList parameters_;
-    QString settingsFile_;
+    SettingsFile settingsFile_;
     Trace trace_;
     std::unique_ptr<Fetch> fetch_;
+    bool focusParked_ = false; // the window holds the start button's focus during a fetch
     bool merged_ = false;
     qsizetype linesAdded_ = 0;
 };

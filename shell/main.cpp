@@ -16,7 +16,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("varnok"));
     app.setWindowIcon(QIcon(QStringLiteral(":/varnok/icon.png")));
-    Form1 = new TForm1(app.arguments().mid(1), QString());
+    // Where the settings live is decided once, before they are loaded; the trace names the file.
+    const SettingsFile settings = settingsFileOfThisStart();
+    Form1 = new TForm1(app.arguments().mid(1), settings);
+    for (const QByteArray& line : settingsTraceLines(settings))
+        Form1->trace().TraceLine(line);
     Form2 = new TForm2(Form1->trace());
     QObject::connect(Form1, &TForm1::closed, &app, &QApplication::quit, Qt::QueuedConnection);
     reportOutcomeOnStop(*Form1);

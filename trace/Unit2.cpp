@@ -3,6 +3,7 @@
 
 #include "platform/Cp932.h"
 
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -78,6 +79,10 @@ TForm2::TForm2(Trace& trace, QWidget* parent) : QWidget(parent, Qt::Window), tra
         if (!writing_)
             takeUserEdit();
     });
+    // The user edits the text as it is on the screen: it is brought up to date before any
+    // input can change it.
+    Memo1->installEventFilter(this);
+    Memo1->viewport()->installEventFilter(this);
     trace_.onChanged = [this] { scheduleSync(); };
 }
 
@@ -92,6 +97,28 @@ void TForm2::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     syncView();
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event)
+{
+    // Every way the user changes the text: typing (pasting and cutting by key included), input
+    // methods, the context menu's actions, dropping and pasting the selection with the middle
+    // button.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::Drop:
+        syncView();
+        break;
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton)
+            syncView();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm2::scheduleSync()
@@ -141,9 +168,20 @@ void TForm2::repaintNow()
 
 void TForm2::takeUserEdit()
 {
+    if (seenResets_ != trace_.resets()) {
+        // The trace was cleared after Memo1 last caught up: the text edited is no longer the
+        // trace. The trace stands, and Memo1 starts over from it.
+        scheduleSync();
+        return;
+    }
+    // Memo1 shows the trace up to shown_; what was written after that is not on the screen
+    // yet and stays after the edited text.
+    const QByteArray unshown = trace_.text().mid(shown_);
     QString shownText = Memo1->toPlainText();
     shownText.replace(u'\n', QStringLiteral("\r\n"));
-    trace_.replaceByUser(Cp932::fromUnicode(shownText));
+    trace_.replaceByUser(Cp932::fromUnicode(shownText) + unshown);
     seenResets_ = trace_.resets();
-    shown_ = trace_.text().size();
+    shown_ = trace_.text().size() - unshown.size();
+    if (!unshown.isEmpty())
+        scheduleSync();
 }

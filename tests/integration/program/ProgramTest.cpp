@@ -63,6 +63,20 @@ protected:
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
 
+    static bool mountNamespacePermitted()
+    {
+        return QProcess::execute("unshare", {"-rm", "true"}) == 0;
+    }
+
+    // "varnok /Auto" with the program's folder mounted read-only for this run only.
+    int runUnattendedInReadOnlyFolder()
+    {
+        const QString script = QStringLiteral("mount --bind \"$1\" \"$1\" && "
+                                              "mount -o remount,ro,bind \"$1\" \"$1\" && "
+                                              "exec \"$1/varnok\" /Auto");
+        return run("unshare", {"-rm", "sh", "-c", script, "sh", programDir}, environment(), logDir);
+    }
+
     QProcessEnvironment environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -112,8 +126,8 @@ TEST_F(Program, TheShippedServiceCommandLineWorksHeadless)
 {
     writeFile(ini(), "[Setup]\r\nIPAddress=127.0.0.1\r\nSavePassword=1\r\nPassword=demo-pass\r\n"
                      "TimeOut1=2000\r\nTimeOut2=300\r\n");
-    const QString unit = QString::fromUtf8(
-        readFileBytes(qEnvironmentVariable("VARNOK_SOURCE_DIR") + "/contrib/systemd/varnok.service"));
+    const QString unit = QString::fromUtf8(readFileBytes(qEnvironmentVariable("VARNOK_SOURCE_DIR") +
+                                                         "/contrib/systemd/varnok.service"));
     auto value = [&](const char* key) {
         QRegularExpression re(QStringLiteral("^%1=(.*)$").arg(QLatin1String(key)),
                               QRegularExpression::MultilineOption);
@@ -134,22 +148,41 @@ TEST_F(Program, TheShippedServiceCommandLineWorksHeadless)
 
 TEST_F(Program, AnUnwritableSettingsFolderIsSilentAndTheProgramStillCloses)
 {
-    if (QProcess::execute("unshare", {"-rm", "true"}) != 0)
+    if (!mountNamespacePermitted())
         GTEST_SKIP() << "private mount namespace not permitted here (unshare -rm failed)";
     const QByteArray before = "[Setup]\r\nIPAddress=127.0.0.1\r\nSavePassword=1\r\n"
                               "Password=demo-pass\r\nTimeOut1=2000\r\nTimeOut2=300\r\n";
     writeFile(ini(), before);
-    // The program's folder is mounted read-only for this run only.
-    const QString script = QStringLiteral("mount --bind \"$1\" \"$1\" && "
-                                          "mount -o remount,ro,bind \"$1\" \"$1\" && "
-                                          "exec \"$1/varnok\" /Auto");
-    ASSERT_EQ(run("unshare", {"-rm", "sh", "-c", script, "sh", programDir}, environment(), logDir),
-              0);
+    ASSERT_EQ(runUnattendedInReadOnlyFolder(), 0);
     EXPECT_TRUE(stderrText.contains(QStringLiteral("ログ書き出し終了")))
         << stderrText.toStdString();
     EXPECT_TRUE(QFile::exists(logDir + "/Kelmora.txt"));
     EXPECT_EQ(readFileBytes(ini()), before);
     EXPECT_EQ(QDir(programDir).entryList(QDir::Files), QStringList({"varnok", "varnok.ini"}));
+}
+
+// A program in a folder it cannot write (as under /usr/bin) keeps its settings in the user's
+// folder, starting from the file beside it; the next run needs only the user's file.
+TEST_F(Program, AReadOnlyProgramFolderKeepsTheSettingsInTheUsersFolder)
+{
+    if (!mountNamespacePermitted())
+        GTEST_SKIP() << "private mount namespace not permitted here (unshare -rm failed)";
+    const QByteArray beside = "[Setup]\r\nIPAddress=127.0.0.1\r\nSavePassword=1\r\n"
+                              "Password=demo-pass\r\nTimeOut1=2000\r\nTimeOut2=300\r\n";
+    writeFile(ini(), beside);
+    ASSERT_EQ(runUnattendedInReadOnlyFolder(), 0);
+    EXPECT_EQ(readFileBytes(ini()), beside);
+    const QString userIni = home.path() + "/.config/varnok/varnok.ini";
+    const QByteArray stored = readFileBytes(userIni);
+    EXPECT_TRUE(stored.contains("\r\nPassword=varnok-secret:v1:")) << stored.toStdString();
+    EXPECT_FALSE(stored.contains("demo-pass"));
+
+    QFile::remove(ini());
+    ASSERT_EQ(runUnattendedInReadOnlyFolder(), 0);
+    EXPECT_EQ(sim.sessions(), 2);
+    EXPECT_EQ(sim.receivedLines().value(0), QByteArray("demo-pass"));
+    EXPECT_TRUE(stderrText.contains(QStringLiteral("(2 lines added to Kelmora.txt)")))
+        << stderrText.toStdString();
 }
 
 TEST_F(Program, WithoutAnyDisplayTheRunGoesOffScreenByItself)
@@ -174,7 +207,7 @@ TEST_F(Program, AFailedUnattendedRunStaysOpen)
     p.start(programDir + "/varnok", {"/Auto"});
     ASSERT_TRUE(p.waitForStarted(5000));
     runEventsUntil([] { return false; }, 4000); // the simulator answers meanwhile
-    EXPECT_EQ(p.state(), QProcess::Running); // by design: the failure stays on screen
+    EXPECT_EQ(p.state(), QProcess::Running);    // by design: the failure stays on screen
     EXPECT_FALSE(QFile::exists(logDir + "/Kelmora.txt"));
     // Stopped from outside, as RuntimeMaxSec or timeout would: the outcome line still comes,
     // the run ends by the signal and saves nothing.

@@ -62,7 +62,7 @@ TEST(TelnetFilter, TakesTheCommandsOutOfTheText)
 {
     for (const FilterCase& c : kCases) {
         TelnetFilter filter;
-        const TelnetInput out = filter.feed(hex(c.in));
+        const TelnetFilterOutput out = filter.feed(hex(c.in));
         EXPECT_EQ(out.text.toHex().toUpper(), QByteArray(c.text)) << c.in;
         EXPECT_EQ(commandsOf(out.commands), words(c.commands)) << c.in;
         EXPECT_EQ(filter.pending().toHex().toUpper(), QByteArray(c.pending)) << c.in;
@@ -76,8 +76,8 @@ TEST(TelnetFilter, ACutAnywhereGivesTheSameResult)
         const QByteArray in = hex(c.in);
         for (qsizetype k = 0; k <= in.size(); ++k) {
             TelnetFilter filter;
-            TelnetInput first = filter.feed(in.left(k));
-            const TelnetInput second = filter.feed(in.mid(k));
+            TelnetFilterOutput first = filter.feed(in.left(k));
+            const TelnetFilterOutput second = filter.feed(in.mid(k));
             first.text += second.text;
             first.commands += second.commands;
             EXPECT_EQ(first.text.toHex().toUpper(), QByteArray(c.text)) << c.in << " cut " << k;
@@ -89,7 +89,7 @@ TEST(TelnetFilter, ACutAnywhereGivesTheSameResult)
 TEST(TelnetFilter, KnowsEachCommandAndItsOption)
 {
     TelnetFilter filter;
-    const TelnetInput out = filter.feed(hex("FFFB01FFFE18FFFA1F0050FFF0FFF1"));
+    const TelnetFilterOutput out = filter.feed(hex("FFFB01FFFE18FFFA1F0050FFF0FFF1"));
     ASSERT_EQ(out.commands.size(), 4);
     const std::pair<int, int> expected[] = {{251, 1}, {254, 24}, {250, 31}, {241, 0}};
     for (int i = 0; i < 4; ++i) {
@@ -102,7 +102,7 @@ TEST(TelnetFilter, AnEndlessSubnegotiationIsGivenUp)
 {
     TelnetFilter filter;
     const QByteArray in = hex("FFFA18") + QByteArray(TelnetFilter::kLongestSubnegotiation, 'x');
-    const TelnetInput out = filter.feed(in);
+    const TelnetFilterOutput out = filter.feed(in);
     ASSERT_EQ(out.commands.size(), 1);
     EXPECT_EQ(out.commands[0].bytes.size(), TelnetFilter::kLongestSubnegotiation);
     EXPECT_EQ(out.text, QByteArray(3, 'x'));

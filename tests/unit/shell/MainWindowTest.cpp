@@ -3,53 +3,17 @@
 #include "platform/NumberField.h"
 #include "platform/WaitTimer.h"
 #include "shell/Outcome.h"
-#include "shell/Unit1.h"
-#include "trace/Unit2.h"
 
 #include <QAccessible>
 #include <QCheckBox>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "MainWindowFixture.h"
 
 namespace {
-
-class MainWindow : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        useHomeFolder(dir.path());
-        ini = dir.path() + "/varnok.ini";
-    }
-    void TearDown() override
-    {
-        delete Form2;
-        Form2 = nullptr;
-    }
-    void writeSettings(const QByteArray& body)
-    {
-        QFile f(ini);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[Setup]\r\n" + body);
-    }
-    std::unique_ptr<TForm1> makeForm(const QStringList& parameters = {})
-    {
-        auto form = std::make_unique<TForm1>(parameters, ini);
-        Form1 = form.get();
-        Form2 = new TForm2(form->trace());
-        return form;
-    }
-
-    QTemporaryDir dir;
-    QString ini;
-};
 
 TEST_F(MainWindow, NineteenComponentsInDeclaredOrder)
 {
@@ -124,7 +88,10 @@ TEST_F(MainWindow, LayoutTextsAndFonts)
     EXPECT_EQ(form->MaskEdit1->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(form->Button1->isDefault());
     EXPECT_FALSE(form->Label5->text().isEmpty());
-    EXPECT_FALSE(form->Label6->text().isEmpty());
+    // No web address of its own: the line credits the toolkit the program runs on.
+    EXPECT_EQ(form->Label6->text(),
+              QStringLiteral("Qt %1 を使用しています").arg(QString::fromLatin1(qVersion())));
+    EXPECT_LE(form->Label6->geometry().right(), form->width());
 }
 
 TEST_F(MainWindow, TabOrder)

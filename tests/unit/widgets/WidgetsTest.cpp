@@ -4,6 +4,8 @@
 #include "shell/AutoSwitch.h"
 #include "trace/Unit2.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -110,6 +112,24 @@ TEST(TraceWindow, TextTheUserTypesBecomesPartOfTheTrace)
     w.syncView();
     EXPECT_EQ(t.text(), QByteArray("A\r\ntypedx\r\nB"));
     EXPECT_EQ(w.memo()->toPlainText(), QStringLiteral("A\ntypedx\nB"));
+    // Each write below leaves the view's update queued when the user acts: no line is lost.
+    t.TraceLine("C");
+    QTest::keyClicks(w.memo(), "y");
+    EXPECT_EQ(t.text(), QByteArray("A\r\ntypedx\r\nB\r\nCy"));
+    // The context menu's paste comes by no key: what is not on the screen yet stays after it.
+    t.TraceLine("D");
+    QGuiApplication::clipboard()->setText(QStringLiteral("z"));
+    w.memo()->paste();
+    EXPECT_EQ(t.text(), QByteArray("A\r\ntypedx\r\nB\r\nCyz\r\nD"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.memo()->toPlainText(), QStringLiteral("A\ntypedx\nB\nCyz\nD"));
+    // A paste into the text of a trace cleared since leaves the new trace as it is.
+    t.clear();
+    t.TraceLine("E");
+    w.memo()->paste();
+    EXPECT_EQ(t.text(), QByteArray("E\r\n"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.memo()->toPlainText(), QStringLiteral("E\n"));
 }
 
 TEST(TraceWindow, HiddenWindowCatchesUpWhenShown)

@@ -1,0 +1,44 @@
+// The main window under test: a private home folder, a settings file of the test's own, and
+// the trace window beside it.
+#pragma once
+
+#include "shell/Unit1.h"
+#include "trace/Unit2.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "TestSupport.h"
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        useHomeFolder(dir.path());
+        ini = dir.path() + "/varnok.ini";
+    }
+    void TearDown() override
+    {
+        delete Form2;
+        Form2 = nullptr;
+    }
+    void writeSettings(const QByteArray& body)
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Setup]\r\n" + body);
+    }
+    std::unique_ptr<TForm1> makeForm(const QStringList& parameters = {})
+    {
+        auto form = std::make_unique<TForm1>(parameters, ini);
+        Form1 = form.get();
+        Form2 = new TForm2(form->trace());
+        return form;
+    }
+
+    QTemporaryDir dir;
+    QString ini;
+};
