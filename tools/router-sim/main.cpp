@@ -11,7 +11,8 @@
 #include <cstdio>
 #include <optional>
 
-namespace {
+namespace
+{
 
 struct Cli {
     ListenAddress listen;

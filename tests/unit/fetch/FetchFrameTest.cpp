@@ -4,7 +4,8 @@
 
 #include <QRegularExpression>
 
-namespace {
+namespace
+{
 
 const QString timeout = QStringLiteral("trace:タイムアウト\r\n");
 

@@ -10,7 +10,8 @@
 
 #include <functional>
 
-namespace {
+namespace
+{
 
 const QByteArray kNegotiation = QByteArray::fromHex("fffd18fffd20fffd23fffd27fffb01fffb03");
 const QByteArray kReply = QByteArray::fromHex("fffc18fffc20fffc23fffc27fffe01fffe03");
@@ -31,7 +32,8 @@ QByteArray logText(int lines)
     return text;
 }
 
-class RouterSimTest : public ::testing::Test {
+class RouterSimTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -229,7 +231,9 @@ const QByteArray kN = kNegotiation;
 const QByteArray kLogin = kN + "Password: " + kBanner + kPrompt;
 const QByteArray kWhole = kLogin + kPrompt + kPrompt + logText(3) + kPrompt;
 
-class RouterSimQuirks : public RouterSimTest, public ::testing::WithParamInterface<Quirk> {};
+class RouterSimQuirks : public RouterSimTest, public ::testing::WithParamInterface<Quirk>
+{
+};
 
 TEST_P(RouterSimQuirks, SaysExactlyWhatTheQuirkMakesItSay)
 {
