@@ -35,3 +35,8 @@ QByteArray loginPart(const QByteArray& text, qsizetype at)
 {
     return at < 0 ? text : text.mid(at + 1);
 }
+
+qsizetype wholeLinesLength(const QByteArray& text)
+{
+    return qMax(text.lastIndexOf('\n'), text.lastIndexOf('\r')) + 1;
+}

@@ -36,6 +36,9 @@ void Fetch::Button1Click()
     window_.setStartButtonEnabled(false);
     trace_.clear();
     emptyRecvStr();
+    telnet_.reset();
+    negotiationText_.clear();
+    logEndedBySilence_ = false;
     state_ = FetchStateValue::Negotiating;
     // No stop first: a wait of the same length left running by the fetch before keeps its
     // countdown, as the timer does when given the same values again.
@@ -51,11 +54,49 @@ void Fetch::ClientSocket1Read()
 {
     armWait(quint32(window_.timeOut2()));
     LastRecvStr_ = socket_.receiveAll();
+    takeArrival();
+}
+
+void Fetch::takeArrival()
+{
     const qsizetype before = RecvStr_.size();
-    RecvStr_ += LastRecvStr_;
+    QList<TelnetCommand> commands;
+    if (state_ == FetchStateValue::Idle) {
+        RecvStr_ += LastRecvStr_;
+    } else if (state_ == FetchStateValue::Negotiating) {
+        // The option reply is built from the requests as they came; only the text around them
+        // is kept for later. The requests themselves are answered all at once, at the expiry.
+        RecvStr_ += LastRecvStr_;
+        telnet_.feed(LastRecvStr_, negotiationText_, nullptr);
+    } else {
+        // A request after the option reply: the router negotiates in rounds, or changes its
+        // mind. Its bytes are no text of the conversation.
+        telnet_.feed(LastRecvStr_, RecvStr_, &commands);
+    }
     // RecvStr never keeps a NUL, so only the bytes just appended can hold one.
     DeleteNull(RecvStr_, trace_, window_, before);
+    if (!commands.isEmpty())
+        refuseLaterRequests(commands);
     dataStep();
+}
+
+void Fetch::refuseLaterRequests(const QList<TelnetCommand>& commands)
+{
+    const QByteArray reply = refusalOf(commands);
+    if (reply.isEmpty())
+        return;
+    QByteArray requests;
+    for (const TelnetCommand& c : commands)
+        requests += c.bytes;
+    // Traced as the first reply is, received bytes first.
+    traceLine("受信文字列:");
+    trace_.TraceHex(requests);
+    traceLine("telnetネゴシエーション受信");
+    trace_.TraceLine(QByteArray());
+    traceLine("送信文字列:");
+    trace_.TraceHex(reply);
+    window_.repaintTrace();
+    sendLine(reply);
 }
 
 void Fetch::Timer1Timer()
@@ -142,8 +183,14 @@ void Fetch::negotiatingExpiry()
     sendLine(NegoStr_);
     state_ = FetchStateValue::WaitPassword;
     armTimeOut1();
-    // Whatever came after the requests goes too, a password prompt included.
     emptyRecvStr();
+    // The text that came with the requests is what the router said in state 2 before its turn:
+    // a password prompt sent together with the requests is answered now, not waited for. Its
+    // NULs were traced already, as RecvStr lost them.
+    RecvStr_ = std::exchange(negotiationText_, {});
+    RecvStr_.removeIf([](char c) { return c == '\0'; });
+    if (!RecvStr_.isEmpty())
+        waitPasswordData();
 }
 
 void Fetch::ClientSocket1Connect()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fetch/AwaitSearch.h"
+#include "fetch/TelnetFilter.h"
 
 #include <QByteArray>
 
@@ -46,6 +47,8 @@ public:
     const QByteArray& RecvStr() const { return RecvStr_; }
     const QByteArray& LastRecvStr() const { return LastRecvStr_; }
     const QByteArray& NegoStr() const { return NegoStr_; }
+    // The log of the last fetch ended by silence, not by the command prompt.
+    bool logEndedBySilence() const { return logEndedBySilence_; }
 
 private:
     // The texts of one of the two console-command states.
@@ -60,6 +63,8 @@ private:
     static const CommandState waitPrompt2;
     static const CommandState waitPrompt3;
 
+    void takeArrival();
+    void refuseLaterRequests(const QList<TelnetCommand>& commands);
     void dataStep();
     void expiryStep();
     void negotiatingExpiry();
@@ -74,6 +79,7 @@ private:
     void commandPromptReceived(const CommandState& s);
     void receivingLogData();
     void receivingLogExpiry();
+    void leaveLogFile(const char* statusText, const char* traceText);
     void writeLog(bool repaintLast);
 
     // The wait.
@@ -100,6 +106,11 @@ private:
     QByteArray RecvStr_;
     QByteArray LastRecvStr_;
     QByteArray NegoStr_;
+    // The connection's bytes as telnet: the text of state 1 without its commands, kept for state
+    // 2, and from state 2 on every arrival before it reaches RecvStr.
+    TelnetFilter telnet_;
+    QByteArray negotiationText_;
+    bool logEndedBySilence_ = false;
 
     AwaitSearch passwordSearch_;
     AwaitSearch promptSearch_;

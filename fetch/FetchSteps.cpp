@@ -148,11 +148,42 @@ void Fetch::receivingLogData()
 
 void Fetch::receivingLogExpiry()
 {
-    // Silence ends the log: whatever has come is all of it.
+    // Silence ends the log, perhaps in the middle of a line (a slow link). Only whole lines are
+    // merged: a cut line in the file would become the next fetch's anchor, which the whole log
+    // never holds, and the next merge would add the log a second time.
+    logEndedBySilence_ = true;
     traceRecvStrRaw();
     closeConnection();
+    const qsizetype whole = wholeLinesLength(RecvStr_);
+    if (whole < RecvStr_.size()) {
+        traceLine("行の途中で途切れたため書き出さない部分:");
+        trace_.TraceLine(RecvStr_.mid(whole));
+        // RecvStr keeps what is merged, as after a log ended by the prompt.
+        RecvStr_.truncate(whole);
+    }
+    if (whole == 0) {
+        leaveLogFile("ログ受信失敗-Kelmora.txtは変更していません", "ログ受信失敗");
+        return;
+    }
+    if (!window_.mergeJoinsUp(RecvStr_)) {
+        // The silence came before the line the file ends with: what came is only the start of
+        // the log, all of it in the file already, and a separator would add it a second time.
+        leaveLogFile("ログが途中で途切れました-Kelmora.txtは変更していません",
+                     "ログが途中で途切れたため書き出しません");
+        return;
+    }
     // The last text shows at the next paint of the event loop.
     writeLog(false);
+}
+
+// The log ended by silence and gives the file nothing. The fetch is over all the same, and an
+// unattended run ends, its outcome line saying how the log ended.
+void Fetch::leaveLogFile(const char* statusText, const char* traceText)
+{
+    status(statusText);
+    traceLine(traceText);
+    if (window_.autoMode())
+        window_.closeMainWindow();
 }
 
 void Fetch::writeLog(bool repaintLast)

@@ -25,4 +25,9 @@ public:
     virtual void closeMainWindow() = 0;
     // MergeLog with the received log; raises a Failure when the log file cannot be written.
     virtual void mergeLog(const QByteArray& text) = 0;
+    // Whether MergeLog would join text up with the log file (or the file holds no line yet)
+    // rather than keep all of the file and add a separator and the whole text. A log cut short
+    // by silence may not be the whole log, and must not be added a second time. Reads the file;
+    // raises a Failure when it cannot, as the merge would.
+    virtual bool mergeJoinsUp(const QByteArray& text);
 };

@@ -1,6 +1,7 @@
 // Formats and prints the outcome of an unattended run.
 #include "shell/Outcome.h"
 
+#include "fetch/Fetch.h"
 #include "shell/Unit1.h"
 
 #include <QLineEdit>
@@ -19,30 +20,35 @@ void onStopSignal(int signal)
 }
 } // namespace
 
-QString outcomeLine(const QString& status, bool merged, qsizetype linesAdded)
+QString outcomeLine(const QString& status, bool merged, qsizetype linesAdded, bool endedBySilence)
 {
-    QString line = QStringLiteral("varnok: ") + status;
+    QStringList notes;
     if (merged)
-        line += QStringLiteral(" (%1 lines added to Kelmora.txt)").arg(linesAdded);
+        notes << QStringLiteral("%1 lines added to Kelmora.txt").arg(linesAdded);
+    if (endedBySilence)
+        notes << QStringLiteral("the log ended without the prompt");
+    QString line = QStringLiteral("varnok: ") + status;
+    if (!notes.isEmpty())
+        line += QStringLiteral(" (") + notes.join(QStringLiteral("; ")) + ')';
     return line;
 }
 
-void reportOutcome(const TForm1& form)
+void reportOutcome(TForm1& form)
 {
     if (form.AutoMode != 1)
         return;
-    QString line = outcomeLine(form.Edit2->text(), form.merged(), form.linesAdded());
+    QString line = outcomeLine(form.Edit2->text(), form.merged(), form.linesAdded(),
+                               form.fetch().logEndedBySilence());
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
 }
 
-void reportOutcomeOnStop(const TForm1& form)
+void reportOutcomeOnStop(TForm1& form)
 {
     if (::pipe(stopPipe) != 0)
         return;
     // The signal only wakes the event loop; the line is printed there, outside the handler.
-    auto* notifier =
-        new QSocketNotifier(stopPipe[0], QSocketNotifier::Read, const_cast<TForm1*>(&form));
+    auto* notifier = new QSocketNotifier(stopPipe[0], QSocketNotifier::Read, &form);
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [&form](QSocketDescriptor) {
         unsigned char s = SIGTERM;
         if (::read(stopPipe[0], &s, 1) != 1)

@@ -5,10 +5,12 @@
 
 class TForm1;
 
-// "varnok: <last status text>" plus the lines the merge added, when it ran.
-QString outcomeLine(const QString& status, bool merged, qsizetype linesAdded);
+// "varnok: <last status text>" plus the lines the merge added, when it ran, and whether the log
+// ended without the prompt (by the router's silence), so that only its whole lines were kept.
+QString outcomeLine(const QString& status, bool merged, qsizetype linesAdded,
+                    bool endedBySilence = false);
 // Prints the line when the run was unattended; an interactive run prints nothing.
-void reportOutcome(const TForm1& form);
+void reportOutcome(TForm1& form);
 // A scheduler that stops a run that failed and stayed open (SIGTERM, SIGINT) still gets the
 // line; the run then ends by the same signal, saving nothing, as it would have without this.
-void reportOutcomeOnStop(const TForm1& form);
+void reportOutcomeOnStop(TForm1& form);

@@ -5,6 +5,7 @@
 #include "hostile/RouterForm.h"
 
 #include "fetch/Fetch.h"
+#include "fetch/TelnetFilter.h"
 #include "logfile/LogLines.h"
 #include "shell/Unit1.h"
 #include "tools/router-sim/HostileBytes.h"
@@ -37,13 +38,21 @@ struct Hostile {
     int heard = -1;       // >=0: the program's lines the router got before it hung up
 };
 
-// Random bytes as the program keeps them: without their NULs. The cases rely on the seeds
-// giving no command prompt, which would end a state early.
-QByteArray keptRandom(quint32 seed, qsizetype size)
+// Bytes after the option reply as the program keeps them: telnet commands taken out, then NULs.
+QByteArray asText(const QByteArray& bytes)
 {
-    QByteArray bytes = randomBytes(seed, size);
-    EXPECT_FALSE(bytes.contains("\r\n> ") || bytes.contains("Password: ")) << "seed " << seed;
-    return bytes.replace('\0', QByteArray());
+    TelnetFilter filter;
+    return filter.feed(bytes).text.replace('\0', QByteArray());
+}
+
+// Random bytes as the router sends them. The cases rely on the seeds giving no command prompt,
+// which would end a state early.
+QByteArray checkedRandom(quint32 seed, qsizetype size)
+{
+    const QByteArray bytes = randomBytes(seed, size);
+    const QByteArray text = asText(bytes);
+    EXPECT_FALSE(text.contains("\r\n> ") || text.contains("Password: ")) << "seed " << seed;
+    return bytes;
 }
 
 std::function<void(Options&)> randomAt(const char* step, quint32 seed, qsizetype size, bool only)
@@ -81,12 +90,14 @@ void addRandomCases(std::vector<Hostile>& cases)
             {"RandomMidLog" + s, randomAt("log", seed, 64 * 1024, false), {kWritten}, [seed] {
                  QByteArray head = logReply(kLog.mid(0, 15));
                  head.chop(4); // the prompt comes after the rest
-                 return head + keptRandom(seed, 64 * 1024) + logReply(kLog.mid(15)).mid(2);
+                 return asText(head + checkedRandom(seed, 64 * 1024) +
+                               logReply(kLog.mid(15)).mid(2));
              }});
+        // Silence ends it, and what came does not join up with the file, which keeps its bytes.
         cases.push_back({"RandomInsteadOfLog" + s,
                          randomAt("showlog", seed, 64 * 1024, true),
-                         {kWritten},
-                         [seed] { return keptRandom(seed, 64 * 1024); }});
+                         {QStringLiteral("ログが途中で途切れました-Kelmora.txtは変更していません")},
+                         {}});
     }
 }
 
@@ -96,14 +107,13 @@ void addStormCases(std::vector<Hostile>& cases)
                      [](Options& o) { o.iacStormBytes = 1 << 20; },
                      {kWritten},
                      plainLog()});
-    cases.push_back(
-        {"IacStormBeforeEveryReply",
-         [](Options& o) {
-             o.iacStormBytes = 64 * 1024;
-             o.iacStormLater = true;
-         },
-         {kWritten},
-         [] { return iacStorm(1, 64 * 1024).replace('\0', QByteArray()) + logReply(kLog); }});
+    cases.push_back({"IacStormBeforeEveryReply",
+                     [](Options& o) {
+                         o.iacStormBytes = 64 * 1024;
+                         o.iacStormLater = true;
+                     },
+                     {kWritten},
+                     [] { return logReply(kLog); }});
 }
 
 void addLongLineCases(std::vector<Hostile>& cases)
@@ -119,7 +129,8 @@ void addLongLineCases(std::vector<Hostile>& cases)
                          o.noPromptAfterLog = true;
                      },
                      {kWritten},
-                     [] { return logReply(kLog, longLinePart(0, tenMb)).chopped(4); }});
+                     // Silence ends the log in the middle of the line: it is left out.
+                     [] { return logReply(kLog).chopped(4); }});
 }
 
 // Every reply in two writes: from the end, the offsets cut every inner place of "Password: "

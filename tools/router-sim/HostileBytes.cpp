@@ -33,7 +33,6 @@ QByteArray iacStorm(quint32 seed, qsizetype size)
             storm += option;
         }
     }
-    storm.truncate(size);
     return storm;
 }
 

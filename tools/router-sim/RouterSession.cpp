@@ -96,7 +96,7 @@ RouterSession::RouterSession(QTcpSocket* socket, const RouterSimOptions& options
     socket_->setParent(this);
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     replyWait_.setSingleShot(true);
-    connect(&replyWait_, &QTimer::timeout, this, &RouterSession::promptForPassword);
+    connect(&replyWait_, &QTimer::timeout, this, [this] { promptForPassword(); });
     connect(socket_, &QTcpSocket::readyRead, this, &RouterSession::onReadyRead);
     connect(socket_, &QTcpSocket::disconnected, this, [this] {
         writer_.stop();
@@ -137,6 +137,8 @@ void RouterSession::start()
         return;
     if (options_.negotiation.isEmpty())
         promptForPassword();
+    else if (options_.promptWithNegotiation)
+        promptForPassword(false);
     else if (options_.optionReplyWaitMs >= 0)
         replyWait_.start(options_.optionReplyWaitMs);
 }
@@ -201,8 +203,49 @@ void RouterSession::onReadyRead()
     record_->commands += input.commands;
     for (const QByteArray& line : input.lines)
         onLine(line);
-    // Whatever the client sends after the negotiation counts as its answer to it.
-    if (phase_ == Phase::Negotiating && !promptQueued_ && !bytes.isEmpty())
+    if (phase_ != Phase::Negotiating || promptQueued_ || bytes.isEmpty())
+        return;
+    if (laterRounds_ > 0) {
+        hearAnswers(input.commands);
+    } else if (!options_.laterNegotiation.isEmpty()) {
+        replyWait_.stop();
+        sendRound(options_.laterNegotiation.first());
+    } else {
+        // Whatever the client sends after the negotiation counts as its answer to it.
+        promptForPassword();
+    }
+}
+
+// A later round of requests; every DO and WILL in it waits for an answer about its option.
+void RouterSession::sendRound(const QByteArray& requests)
+{
+    ++laterRounds_;
+    unanswered_.clear();
+    for (qsizetype i = 0; i + 2 < requests.size(); ++i) {
+        const unsigned char command = static_cast<unsigned char>(requests.at(i + 1));
+        if (requests.at(i) == char(255) && (command == 251 || command == 253)) {
+            unanswered_ << requests.mid(i + 1, 2);
+            i += 2;
+        }
+    }
+    writer_.send(requests);
+}
+
+void RouterSession::hearAnswers(const QList<QByteArray>& commands)
+{
+    for (const QByteArray& c : commands) {
+        if (c.size() != 3)
+            continue;
+        const unsigned char verb = static_cast<unsigned char>(c.at(1));
+        // WILL/WONT answer a DO, DO/DONT a WILL.
+        const char asked = char(verb == 251 || verb == 252 ? 253 : 251);
+        unanswered_.removeAll(QByteArray(1, asked) + c.at(2));
+    }
+    if (!unanswered_.isEmpty())
+        return;
+    if (laterRounds_ < options_.laterNegotiation.size())
+        sendRound(options_.laterNegotiation.at(laterRounds_));
+    else
         promptForPassword();
 }
 
@@ -233,11 +276,12 @@ void RouterSession::onLine(const QByteArray& line)
     }
 }
 
-void RouterSession::promptForPassword()
+void RouterSession::promptForPassword(bool afterPause)
 {
     replyWait_.stop();
     promptQueued_ = true;
-    writer_.pause(options_.pauseMs);
+    if (afterPause)
+        writer_.pause(options_.pauseMs);
     writer_.call([this] {
         prompted_ = true;
         phase_ = Phase::Password;
@@ -315,9 +359,29 @@ void RouterSession::showLog()
     });
 }
 
+void RouterSession::sendPausedLog()
+{
+    QByteArray piece;
+    for (qsizetype i = 0; i < options_.logLines.size(); ++i) {
+        const QByteArray line = options_.logLines.at(i) + "\r\n";
+        if (i > 0 && i % qMax(1, options_.logPauseEvery) == 0) {
+            const qsizetype half = line.size() / 2;
+            writer_.send(piece + line.left(half));
+            writer_.pause(options_.logPauseMs);
+            piece = line.mid(half);
+        } else {
+            piece += line;
+        }
+    }
+    writer_.send(piece);
+}
+
 void RouterSession::finishLog(const std::shared_ptr<LogSource>& source)
 {
-    writer_.stream([source] { return source->nextChunk(); });
+    if (options_.logPauseMs > 0)
+        sendPausedLog();
+    else
+        writer_.stream([source] { return source->nextChunk(); });
     if (options_.closeAfterLogLines >= 0) {
         phase_ = Phase::Silent;
         writer_.hangUp();

@@ -64,7 +64,10 @@ private:
     bool sendNegotiation();
     bool hostileAt(Moment moment);
     void reply(const QByteArray& bytes);
-    void promptForPassword();
+    void promptForPassword(bool afterPause = true);
+    void sendRound(const QByteArray& requests);
+    void hearAnswers(const QList<QByteArray>& commands);
+    void sendPausedLog();
     QByteArray passwordPrompt() const;
     void checkPassword(const QByteArray& line);
     void runCommand(const QByteArray& line);
@@ -85,4 +88,6 @@ private:
     bool prompted_ = false; // "Password: " has gone out
     bool promptQueued_ = false;
     int wrongPasswords_ = 0;
+    int laterRounds_ = 0;          // later rounds of option requests sent
+    QList<QByteArray> unanswered_; // "DO x" and "WILL x" asked in the current later round
 };

@@ -22,6 +22,14 @@ struct RouterSimOptions {
     // (a client that waits for silence would otherwise lose the prompt). A client that never
     // answers gets the prompt this long after the connection; -1 waits for ever.
     int optionReplyWaitMs = 5000;
+    // The password prompt goes out together with the option requests, without waiting for an
+    // answer, as busybox telnetd and a console without telnet do.
+    bool promptWithNegotiation = false;
+    // Further rounds of option requests: each goes out once the client has answered every
+    // request of the round before, and the prompt only after the answer to the last, as
+    // inetutils and netkit telnetd negotiate. A client that leaves one unanswered is never
+    // prompted.
+    QList<QByteArray> laterNegotiation;
     // After this many wrong passwords in a row the router hangs up; 0 never hangs up.
     int maxPasswordTries = 3;
     // Echo each command line back before its answer, as a real console would.
@@ -37,6 +45,10 @@ struct RouterSimOptions {
     bool passwordWithoutBlank = false;
     // The log ends without the prompt, and the router then stays silent.
     bool noPromptAfterLog = false;
+    // >0: the log falls silent this long after every logPauseEvery lines, in the middle of the
+    // next line, as over a slow link.
+    int logPauseMs = 0;
+    int logPauseEvery = 10;
     // >=0: hang up after this many log lines (after all of them when the log is shorter).
     int closeAfterLogLines = -1;
     // One of silentSteps(): the router goes silent once that step is reached (see there).

@@ -52,6 +52,13 @@ void addOptions(QCommandLineParser& p)
         {"silent-after", "Fall silent once STEP is reached.", "STEP"},
         {"huge-log", "Stream at least BYTES of generated log lines for show log.", "BYTES"},
         {"pause", "Pause between negotiation pieces and before the prompt (default 50).", "MS"},
+        {"prompt-with-options", "Send \"Password: \" together with the option requests."},
+        {"later-rounds",
+         "N (1 to 3) more rounds of option requests, each once the one before "
+         "is answered.",
+         "N"},
+        {"log-pause", "Fall silent MS in the middle of log lines.", "MS"},
+        {"log-pause-every", "Where --log-pause falls: every N lines (default 10).", "N", "10"},
         {"echo", "Echo command lines."},
         {"close-after", "Hang up once STEP (a hostile step) is reached.", "STEP"},
         {"random-at", "Send --random-bytes seeded random bytes at STEP (a hostile step).", "STEP"},
@@ -146,6 +153,18 @@ void readQuirks(const QCommandLineParser& p, RouterSimOptions& o)
     if (p.isSet("pause"))
         o.pauseMs = int(number(p, "pause", 0));
     o.echo = p.isSet("echo");
+    o.promptWithNegotiation = p.isSet("prompt-with-options");
+    if (p.isSet("later-rounds")) {
+        // DO NAWS and WILL STATUS, then DO LINEMODE, then WILL COM-PORT.
+        const QList<QByteArray> rounds = {QByteArray::fromHex("fffd1ffffb05"),
+                                          QByteArray::fromHex("fffd21"),
+                                          QByteArray::fromHex("fffb2c")};
+        o.laterNegotiation = rounds.mid(0, int(qMin<qint64>(3, number(p, "later-rounds", 1))));
+    }
+    if (p.isSet("log-pause")) {
+        o.logPauseMs = int(number(p, "log-pause", 1));
+        o.logPauseEvery = int(number(p, "log-pause-every", 1));
+    }
 }
 
 QString hostileStep(const QCommandLineParser& p, const QString& name)

@@ -91,6 +91,24 @@ protected:
 
     QString status() const { return form->Edit2->text(); }
 
+    // The first fetch, to its end.
+    bool fetchOnce(const QString& ending = QStringLiteral("ログ書き出し終了"))
+    {
+        listen();
+        makeForm();
+        startFetch();
+        return runUntil([&] { return status() == ending; });
+    }
+
+    // Starts the next fetch once the router has seen the earlier ones end, and waits for its end.
+    bool fetchAgain(int earlier, const QString& ending = QStringLiteral("ログ書き出し終了"))
+    {
+        if (!runUntil([&] { return sim.sessions() == earlier; }))
+            return false;
+        form->Button1->click();
+        return runUntil([&] { return sim.sessionsStarted() == earlier + 1 && status() == ending; });
+    }
+
     QTemporaryDir dir;
     QString oldCwd;
     RouterSim sim;
@@ -176,8 +194,8 @@ TEST_F(FetchAgainstRouter, ClearedRouterLogAddsASeparator)
     ASSERT_TRUE(runUntil([this] {
         return sim.sessionsStarted() == 2 && status() == QStringLiteral("ログ書き出し終了");
     }));
-    EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(first) + QByteArray(40, '=') + "\r\n" +
-                                           fileAfterFirstFetch(second));
+    EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(first) + QByteArray(40, '=') +
+                                                "\r\n" + fileAfterFirstFetch(second));
 }
 
 TEST_F(FetchAgainstRouter, NulsAfterCrAndSplitRepliesGiveTheSameFile)
@@ -215,6 +233,75 @@ TEST_F(FetchAgainstRouter, LogWithoutPromptIsMergedWhenTheWaitExpires)
     QList<QByteArray> lines{""};
     lines += sim.options().logLines;
     EXPECT_EQ(readFileBytes("Kelmora.txt"), joinLogLines(lines));
+}
+
+// A router that prompts together with its option requests is answered at the option reply.
+TEST_F(FetchAgainstRouter, APromptSentWithTheRequestsIsAnswered)
+{
+    sim.options().promptWithNegotiation = true;
+    sim.options().optionReplyWaitMs = -1;
+    ASSERT_TRUE(fetchOnce());
+    EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(sim.options().logLines));
+    EXPECT_EQ(sim.receivedLines().value(0), QByteArray("pw"));
+}
+
+// Requests in later rounds, which the router waits to have answered before it prompts, are
+// refused at once, each traced as the first reply is.
+TEST_F(FetchAgainstRouter, LaterRoundsOfRequestsAreRefusedAtOnce)
+{
+    const QByteArray round2 = QByteArray::fromHex("fffd1ffffb05fffe21");
+    const QByteArray round3 = QByteArray::fromHex("fffb2c");
+    sim.options().laterNegotiation = {round2, round3};
+    sim.options().optionReplyWaitMs = -1;
+    ASSERT_TRUE(fetchOnce());
+    EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(sim.options().logLines));
+    // The first reply as ever, then a refusal of each WILL and DO and no answer to the DONT.
+    EXPECT_EQ(sim.optionReply(), MakeNegoReply(sim.options().negotiation) +
+                                     QByteArray::fromHex("fffc1ffffe05") +
+                                     QByteArray::fromHex("fffe2c"));
+    const QByteArray refusal = "\r\n" + sj("受信文字列:") + "FF FD 1F FF FB 05 FF FE 21 \r\n" +
+                               sj("telnetネゴシエーション受信") + "\r\n" + sj("送信文字列:") +
+                               "\r\nFF FC 1F FF FE 05 ";
+    EXPECT_TRUE(form->trace().text().contains(refusal));
+}
+
+// The log falls silent mid-line for longer than TimeOut2: the whole lines before are merged,
+// and the next fetch, whole, adds the rest: every line once.
+TEST_F(FetchAgainstRouter, APauseInTheLogKeepsWholeLinesAndTheNextFetchTheRest)
+{
+    sim.options().logPauseMs = 1000;
+    sim.options().logPauseEvery = 12;
+    ASSERT_TRUE(fetchOnce());
+    QList<QByteArray> lines{""};
+    lines += sim.options().logLines.mid(0, 12);
+    EXPECT_EQ(readFileBytes("Kelmora.txt"), joinLogLines(lines));
+    EXPECT_TRUE(form->trace().text().contains(sj("行の途中で途切れたため書き出さない部分:") +
+                                              "\r\n" + sim.options().logLines.at(12).left(11)));
+    EXPECT_TRUE(form->fetch().logEndedBySilence());
+
+    sim.options().logPauseMs = 0;
+    ASSERT_TRUE(fetchAgain(1));
+    EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(sim.options().logLines));
+    EXPECT_FALSE(form->fetch().logEndedBySilence());
+}
+
+// After a whole fetch, a log cut by silence before the line the file ends with is only the
+// start of the log, already in the file: the file stays as it is, and the next whole fetch adds
+// just the new lines.
+TEST_F(FetchAgainstRouter, APauseBeforeTheLastKnownLineLeavesTheFileAlone)
+{
+    ASSERT_TRUE(fetchOnce());
+    const QByteArray first = readFileBytes("Kelmora.txt");
+    sim.options().logLines += generateLogLines(5, defaultLogStart().addDays(2));
+    sim.options().logPauseMs = 1000;
+    sim.options().logPauseEvery = 12;
+    ASSERT_TRUE(
+        fetchAgain(1, QStringLiteral("ログが途中で途切れました-Kelmora.txtは変更していません")));
+    EXPECT_EQ(readFileBytes("Kelmora.txt"), first);
+
+    sim.options().logPauseMs = 0;
+    ASSERT_TRUE(fetchAgain(2));
+    EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(sim.options().logLines));
 }
 
 TEST_F(FetchAgainstRouter, UnattendedRunClosesOnlyAfterTheMerge)

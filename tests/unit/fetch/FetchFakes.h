@@ -71,6 +71,12 @@ public:
         if (mergeFails)
             throw Failure(QStringLiteral("cannot write"));
     }
+    bool mergeJoinsUp(const QByteArray& text) override
+    {
+        if (!joinsUp)
+            log_ << QStringLiteral("no-join:") + Cp932::toUnicode(text);
+        return joinsUp;
+    }
 
     QString address = QStringLiteral("127.0.0.1");
     QString password = QStringLiteral("secret");
@@ -78,6 +84,8 @@ public:
     qint32 t2 = 500;
     bool automatic = false;
     bool mergeFails = false;
+    // Whether the log file would join up with the received log (false: a separator).
+    bool joinsUp = true;
     // Setting this status text raises a failure once, ending the handler there.
     QString throwOnStatus;
     QString status;

@@ -42,6 +42,56 @@ inline QString hexOf(const QByteArray& bytes)
     return QStringLiteral("trace:") + QString::fromLatin1(bytes.toHex(' ').toUpper()) + ' ';
 }
 
+// After every state change of a good fetch the trace ends without CR LF.
+inline QStringList expiryStart(qsizetype n)
+{
+    return {traced("\r\nタイムアウト"), "timer:stop",
+            traced(QStringLiteral("\r\n受信バイト数: %1").arg(n).toUtf8().constData())};
+}
+
+inline QStringList dump(const QByteArray& bytes)
+{
+    QStringList d = {traced("\r\n受信文字列:")};
+    if (!bytes.isEmpty())
+        d << hexOf(bytes);
+    return d;
+}
+
+// What TraceLine adds: the text and CR LF after a line end, CR LF and the text otherwise.
+inline QString lineAdded(const char* utf8, bool afterLineEnd = false)
+{
+    const QString text = QString::fromUtf8(utf8);
+    return QStringLiteral("trace:") + (afterLineEnd ? text + "\r\n" : "\r\n" + text);
+}
+
+// An option reply traced after its "telnetネゴシエーション受信" line, then sent.
+inline QStringList replyTraced(const QByteArray& reply)
+{
+    return {traced("\r\ntelnetネゴシエーション受信"),
+            traced("\r\n"),
+            traced("送信文字列:\r\n"),
+            hexOf(reply),
+            "trace-repaint",
+            sentEvent(reply)};
+}
+
+// The expiry that ends state 1 with the option reply, in a trace that ends with a line end.
+inline QStringList optionReplySent(const QByteArray& received, const QByteArray& reply)
+{
+    const QString count = QStringLiteral("trace:受信バイト数: %1\r\n").arg(received.size());
+    return QStringList{
+               traced("タイムアウト\r\n"), "timer:stop",    count,
+               traced("受信文字列:\r\n"),  hexOf(received), status("telnetネゴシエーション受信")}
+           << replyTraced(reply);
+}
+
+// The close of an open connection and the disconnection inside it.
+inline QStringList closed(bool afterLineEnd = false)
+{
+    return {"close", lineAdded("終了のため切断しました", afterLineEnd), "trace-repaint",
+            status("終了しました"), "button:on"};
+}
+
 // A Fetch with its fakes; tests that need many fresh fetches make their own.
 struct FetchRig {
     FetchRig() { followTrace(trace, log); }

@@ -80,18 +80,7 @@ TEST_F(FetchTest, SilenceInStateOneSendsTheOptionReply)
     socket.arrive(Router::options.mid(3));
     take();
     timer.fire();
-    QStringList expected = {timeout,
-                            "timer:stop",
-                            traced("受信バイト数: 6\r\n"),
-                            traced("受信文字列:\r\n"),
-                            hexOf(Router::options),
-                            status("telnetネゴシエーション受信"),
-                            traced("\r\ntelnetネゴシエーション受信"),
-                            traced("\r\n"),
-                            traced("送信文字列:\r\n"),
-                            hexOf(Router::optionReply),
-                            "trace-repaint",
-                            sentEvent(Router::optionReply)};
+    const QStringList expected = optionReplySent(Router::options, Router::optionReply);
     EXPECT_EQ(take(), expected + arm(3000));
     EXPECT_EQ(fetch.FetchState(), 2);
     EXPECT_EQ(fetch.NegoStr(), Router::optionReply);
@@ -114,9 +103,11 @@ TEST_F(FetchTest, ATextWithoutRequestsGetsAnEmptyReplyAndNothingIsSent)
                                   traced("\r\n"),
                                   traced("送信文字列:\r\n"),
                                   "trace-repaint"};
-    EXPECT_EQ(take(), expected + arm(3000));
+    // The text stays, and state 2 looks at it at once.
+    EXPECT_EQ(take(), expected + arm(3000) << status("接続中"));
     EXPECT_EQ(fetch.FetchState(), 2);
     EXPECT_TRUE(fetch.NegoStr().isEmpty());
+    EXPECT_EQ(fetch.RecvStr(), QByteArray("ABC"));
 }
 
 QStringList noAnswer()

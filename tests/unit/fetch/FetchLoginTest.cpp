@@ -7,35 +7,6 @@
 namespace
 {
 
-// After every state change of a good fetch the trace ends without CR LF.
-QStringList expiryStart(qsizetype n)
-{
-    return {traced("\r\nタイムアウト"), "timer:stop",
-            traced(QStringLiteral("\r\n受信バイト数: %1").arg(n).toUtf8().constData())};
-}
-
-QStringList dump(const QByteArray& bytes)
-{
-    QStringList d = {traced("\r\n受信文字列:")};
-    if (!bytes.isEmpty())
-        d << hexOf(bytes);
-    return d;
-}
-
-// What TraceLine adds: the text and CR LF after a line end, CR LF and the text otherwise.
-QString lineAdded(const char* utf8, bool afterLineEnd = false)
-{
-    const QString text = QString::fromUtf8(utf8);
-    return QStringLiteral("trace:") + (afterLineEnd ? text + "\r\n" : "\r\n" + text);
-}
-
-// The close of an open connection and the disconnection inside it.
-QStringList closed(bool afterLineEnd = false)
-{
-    return {"close", lineAdded("終了のため切断しました", afterLineEnd), "trace-repaint",
-            status("終了しました"), "button:on"};
-}
-
 QStringList sent(const QByteArray& line)
 {
     return {sentEvent(line)};
@@ -263,23 +234,86 @@ TEST_F(FetchTest, TheLogEndsAtThePrompt)
 TEST_F(FetchTest, SilenceEndsTheLogWithoutTheLastRepaint)
 {
     toState(6);
-    socket.arrive("partial");
+    const QByteArray log = "2026/12/20 03:10:00: a\r\n";
+    socket.arrive(log);
     take();
     timer.fire();
-    EXPECT_EQ(take(), expiryStart(7) << traced("\r\n") << traced("partial") << "trace-repaint"
-                                     << closed() << logWritten(false));
-    EXPECT_EQ(window.merged, QList<QByteArray>({"partial"}));
+    EXPECT_EQ(take(), expiryStart(log.size()) << traced("\r\n") << traced(log) << "trace-repaint"
+                                              << closed(true) << logWritten(false));
+    EXPECT_EQ(window.merged, QList<QByteArray>({log}));
     EXPECT_EQ(window.status, QStringLiteral("ログ書き出し終了"));
+    EXPECT_TRUE(fetch.logEndedBySilence());
 }
 
-TEST_F(FetchTest, NothingAfterShowLogMergesAnEmptyLogAndAnUnattendedRunCloses)
+// Silence may cut a line: only the lines up to the last line end are merged, the rest is
+// traced and left out.
+TEST_F(FetchTest, SilenceInTheMiddleOfALineMergesTheWholeLinesOnly)
 {
-    toState(6);
-    window.automatic = true;
-    timer.fire();
-    EXPECT_EQ(take(), expiryStart(0) << traced("\r\n") << "trace-repaint" << closed(true)
-                                     << logWritten(false) << "close-window");
-    EXPECT_EQ(window.merged, QList<QByteArray>({""}));
+    const QByteArray rest = "2026/12";
+    const QByteArray lineEnds[] = {"\r\n", "\r", "\n"};
+    for (const QByteArray& end : lineEnds) {
+        FetchRig rig;
+        rig.toState(6);
+        rig.window.automatic = true;
+        const QByteArray whole = "\r\n2026/12/20 03:10:00: a" + end;
+        rig.socket.arrive(whole + rest);
+        rig.take();
+        rig.timer.fire();
+        EXPECT_EQ(rig.take(), expiryStart(whole.size() + rest.size())
+                                  << traced("\r\n") << traced(whole + rest) << "trace-repaint"
+                                  << closed()
+                                  << traced("\r\n行の途中で途切れたため書き出さない部分:")
+                                  << traced("\r\n" + rest) << logWritten(false) << "close-window");
+        EXPECT_EQ(rig.window.merged, QList<QByteArray>({whole}));
+        EXPECT_EQ(rig.fetch.RecvStr(), whole);
+    }
+}
+
+// Without a whole line, or with lines that stop before the file's last line, the file is left
+// as it is; the fetch is over all the same, and an unattended run ends.
+TEST_F(FetchTest, SilenceThatBringsTheFileNothingLeavesItAlone)
+{
+    const QStringList noLine = {status("ログ受信失敗-Kelmora.txtは変更していません"),
+                                lineAdded("ログ受信失敗", true), "close-window"};
+    {
+        FetchRig rig;
+        rig.toState(6);
+        rig.window.automatic = true;
+        rig.timer.fire();
+        EXPECT_EQ(rig.take(), expiryStart(0)
+                                  << traced("\r\n") << "trace-repaint" << closed(true) << noLine);
+    }
+    const QByteArray cut = "2026/12/20 03:1";
+    {
+        FetchRig rig;
+        rig.toState(6);
+        rig.window.automatic = true;
+        rig.socket.arrive(cut);
+        rig.take();
+        rig.timer.fire();
+        EXPECT_EQ(rig.take(), expiryStart(cut.size())
+                                  << traced("\r\n") << traced(cut) << "trace-repaint" << closed()
+                                  << traced("\r\n行の途中で途切れたため書き出さない部分:")
+                                  << traced("\r\n" + cut)
+                                  << status("ログ受信失敗-Kelmora.txtは変更していません")
+                                  << lineAdded("ログ受信失敗") << "close-window");
+    }
+    FetchRig rig;
+    rig.toState(6);
+    rig.window.joinsUp = false;
+    const QByteArray whole = "2026/12/20 03:10:00: a\r\n";
+    rig.socket.arrive(whole + cut);
+    rig.take();
+    rig.timer.fire();
+    EXPECT_EQ(rig.take(), expiryStart(whole.size() + cut.size())
+                              << traced("\r\n") << traced(whole + cut) << "trace-repaint"
+                              << closed() << traced("\r\n行の途中で途切れたため書き出さない部分:")
+                              << traced("\r\n" + cut) << "no-join:" + QString::fromLatin1(whole)
+                              << status("ログが途中で途切れました-Kelmora.txtは変更していません")
+                              << lineAdded("ログが途中で途切れたため書き出しません"));
+    EXPECT_TRUE(rig.window.merged.isEmpty());
+    EXPECT_EQ(rig.fetch.FetchState(), 0);
+    EXPECT_TRUE(rig.fetch.logEndedBySilence());
 }
 
 TEST_F(FetchTest, AnUnattendedRunClosesAfterTheMerge)
@@ -299,6 +333,7 @@ TEST_F(FetchTest, AFailedMergeLeavesTheWindowOpen)
         rig.toState(6);
         rig.window.automatic = true;
         rig.window.mergeFails = true;
+        rig.socket.arrive("2026/12/20 03:10:00: a\r\n");
         if (byExpiry)
             EXPECT_THROW(rig.timer.fire(), Failure);
         else

@@ -117,6 +117,61 @@ TEST_F(RouterSimTest, PromptsAnywayWhenTheOptionReplyNeverComes)
     EXPECT_EQ(sim.optionReply(), "");
 }
 
+TEST_F(RouterSimTest, PromptsTogetherWithTheRequestsWhenAsked)
+{
+    sim.options().promptWithNegotiation = true;
+    sim.options().negotiationPieces = 1;
+    sim.options().optionReplyWaitMs = -1;
+    SimClient client;
+    ASSERT_TRUE(client.connectTo(sim.port()));
+    ASSERT_TRUE(client.waitFor(kNegotiation + "Password: "));
+    ASSERT_TRUE(settle(client));
+    EXPECT_EQ(pieces, (QList<QByteArray>{kNegotiation, "Password: "}));
+    EXPECT_EQ(sim.optionReply(), "");
+}
+
+// Each later round goes out only once every request of the round before has its answer.
+TEST_F(RouterSimTest, LaterRoundsWaitForTheAnswers)
+{
+    const QByteArray round2 = QByteArray::fromHex("fffd1ffffb05");
+    const QByteArray round3 = QByteArray::fromHex("fffd21");
+    sim.options().laterNegotiation = {round2, round3};
+    sim.options().optionReplyWaitMs = -1;
+    SimClient client;
+    ASSERT_TRUE(client.connectTo(sim.port()));
+    ASSERT_TRUE(client.waitFor(kNegotiation));
+    sendLine(client, kReply);
+    ASSERT_TRUE(client.waitFor(round2));
+    sendLine(client, QByteArray::fromHex("fffc1f"));
+    ASSERT_TRUE(settle(client));
+    EXPECT_EQ(client.received(), kNegotiation + round2);
+    sendLine(client, QByteArray::fromHex("fffe05"));
+    ASSERT_TRUE(client.waitFor(round3));
+    sendLine(client, QByteArray::fromHex("fffc21"));
+    ASSERT_TRUE(client.waitFor("Password: "));
+    EXPECT_EQ(client.received(), kNegotiation + round2 + round3 + "Password: ");
+}
+
+// The log falls silent in the middle of every second line.
+TEST_F(RouterSimTest, PausesInsideTheLog)
+{
+    sim.options().logPauseMs = 30;
+    sim.options().logPauseEvery = 2;
+    sim.options().logLines = kLog + kLog;
+    SimClient client;
+    ASSERT_TRUE(client.connectTo(sim.port()));
+    play(client, 5);
+    ASSERT_TRUE(client.waitFor(kLog.join("\r\n") + "\r\n" + kLog.join("\r\n") + "\r\n" + kPrompt));
+    const QByteArray third = kLog[2] + "\r\n";
+    const QByteArray fifth = kLog[1] + "\r\n";
+    const qsizetype at =
+        pieces.indexOf(kLog[0] + "\r\n" + kLog[1] + "\r\n" + third.left(third.size() / 2));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(pieces.value(at + 1),
+              third.mid(third.size() / 2) + kLog[0] + "\r\n" + fifth.left(fifth.size() / 2));
+    EXPECT_EQ(pieces.value(at + 2), fifth.mid(fifth.size() / 2) + kLog[2] + "\r\n");
+}
+
 TEST_F(RouterSimTest, AsksAgainAfterAWrongPasswordAndHangsUpAfterTheThird)
 {
     SimClient client;
