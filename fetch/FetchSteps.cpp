@@ -11,7 +11,7 @@ const Fetch::CommandState Fetch::waitPrompt2 = {
     "プロンプト待ち(2)",
     "プロンプト受信(2)",
     FetchStateValue::WaitPrompt3,
-    &Fetch::SendConColsStr,
+    &Fetch::sendConsoleColumns,
     "console linesコマンドに失敗しました",
     "console linesコマンド失敗",
 };
@@ -20,7 +20,7 @@ const Fetch::CommandState Fetch::waitPrompt3 = {
     "プロンプト待ち(3)",
     "プロンプト受信(3)",
     FetchStateValue::ReceivingLog,
-    &Fetch::SendShowLogStr,
+    &Fetch::sendShowLog,
     "console columnsコマンドに失敗しました",
     "console columnsコマンド失敗",
 };
@@ -58,7 +58,7 @@ void Fetch::passwordPromptReceived()
     status("パスワードプロンプト受信");
     traceLine("パスワードプロンプト受信");
     state_ = FetchStateValue::WaitPrompt1;
-    SendPassStr();
+    sendPassword();
     armTimeOut1();
 }
 
@@ -97,7 +97,7 @@ void Fetch::moveToConsoleLines(const char* receivedText)
     traceLine(receivedText);
     state_ = FetchStateValue::WaitPrompt2;
     emptyRecvStr();
-    SendConLinesStr();
+    sendConsoleLines();
     armTenTimesTimeOut1();
 }
 
@@ -203,22 +203,22 @@ void Fetch::traceRecvStrRaw()
     window_.repaintTrace();
 }
 
-void Fetch::SendPassStr()
+void Fetch::sendPassword()
 {
     sendLine(applyLineLimit(Cp932::fromUnicode(window_.passwordText()) + '\r'));
 }
 
-void Fetch::SendConLinesStr()
+void Fetch::sendConsoleLines()
 {
     sendLine(applyLineLimit(QByteArrayLiteral("console lines infinity\r")));
 }
 
-void Fetch::SendConColsStr()
+void Fetch::sendConsoleColumns()
 {
     sendLine(applyLineLimit(QByteArrayLiteral("console columns 200\r")));
 }
 
-void Fetch::SendShowLogStr()
+void Fetch::sendShowLog()
 {
     sendLine(applyLineLimit(QByteArrayLiteral("show log\r")));
 }

@@ -73,8 +73,7 @@ TForm1::TForm1(const QStringList& parameters, const SettingsFile& settingsFile, 
 {
     createControls();
     fetch_ = std::make_unique<Fetch>(*this, trace_, *ClientSocket1, *Timer1);
-    connect(Button1, &QPushButton::clicked, this,
-            [this] { guarded([this] { fetch_->Button1Click(); }); });
+    bindHandlers();
     guarded([this] { FormCreate(); });
 }
 
@@ -172,6 +171,58 @@ void TForm1::createControls()
     Button1->setFocus();
 }
 
+// In place of the fetch's own binding, each notification enters by its control's handler.
+void TForm1::bindHandlers()
+{
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    ClientSocket1->onConnect = [this] { ClientSocket1Connect(); };
+    ClientSocket1->onRead = [this] { ClientSocket1Read(); };
+    ClientSocket1->onDisconnect = [this] { ClientSocket1Disconnect(); };
+    ClientSocket1->onError = [this](int& errorCode) { ClientSocket1Error(errorCode); };
+    Timer1->onTimer = [this] { Timer1Timer(); };
+}
+
+void TForm1::Button1Click()
+{
+    fetch_->start();
+}
+void TForm1::ClientSocket1Connect()
+{
+    fetch_->onConnected();
+}
+void TForm1::ClientSocket1Read()
+{
+    fetch_->onData();
+}
+void TForm1::ClientSocket1Disconnect()
+{
+    fetch_->onDisconnected();
+}
+void TForm1::ClientSocket1Error(int& errorCode)
+{
+    fetch_->onError(errorCode);
+}
+void TForm1::Timer1Timer()
+{
+    fetch_->onWaitExpired();
+}
+void TForm1::SendPassStr()
+{
+    fetch_->sendPassword();
+}
+void TForm1::SendConLinesStr()
+{
+    fetch_->sendConsoleLines();
+}
+void TForm1::SendConColsStr()
+{
+    fetch_->sendConsoleColumns();
+}
+void TForm1::SendShowLogStr()
+{
+    fetch_->sendShowLog();
+}
+
 void TForm1::FormCreate()
 {
     AutoMode = 0;
@@ -198,7 +249,7 @@ void TForm1::FormShow()
         AutoMode = 1;
     if (AutoMode == 1) {
         Label10->show();
-        fetch_->Button1Click();
+        Button1Click();
     }
 }
 

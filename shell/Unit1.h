@@ -51,6 +51,18 @@ public:
     void FormCreate();
     void FormShow();
     void FormClose();
+    // The controls' handlers: each hands its notification on to the fetch.
+    void Button1Click();
+    void ClientSocket1Connect();
+    void ClientSocket1Read();
+    void ClientSocket1Disconnect();
+    void ClientSocket1Error(int& errorCode);
+    void Timer1Timer();
+    // The login's lines, sent by the fetch in its turn.
+    void SendPassStr();
+    void SendConLinesStr();
+    void SendConColsStr();
+    void SendShowLogStr();
     void ApplicationException(const QString& message);
     void StatusText(const QString& text, bool repaintNow = true);
 
@@ -98,6 +110,7 @@ protected:
 
 private:
     void createControls();
+    void bindHandlers();
     void showStatus(const QString& text);
     QLabel* makeLabel(const char* name, const QString& text, int left, int top);
 

@@ -80,7 +80,7 @@ double receive(const QByteArray& log, qsizetype piece)
     PieceSocket socket;
     IdleTimer timer;
     Fetch fetch(window, trace, socket, timer);
-    fetch.Button1Click();
+    fetch.start();
     socket.connected = true;
     socket.onConnect();
     const QByteArray arrivals[] = {"\xFF\xFD\x18", "\r\nPassword: ", "\r\n> ", "\r\n> ", "\r\n> "};

@@ -389,7 +389,7 @@ TEST_F(FetchTest, ThePasswordLineAndItsLimit)
 TEST_F(FetchTest, AWholeFetchThatGoesWell)
 {
     const QByteArray logText = "2026/12/20 03:10:00: a\r\n";
-    fetch.Button1Click();
+    fetch.start();
     socket.accept();
     socket.arrive(Router::options.left(3));
     socket.arrive(Router::options.mid(3));
