@@ -45,7 +45,7 @@ void Fetch::start()
     timer_.setInterval(quint32(window_.timeOut1()));
     timer_.setEnabled(true);
     status("telnetネゴシエーション開始");
-    socket_.setAddress(window_.addressText());
+    socket_.setAddress(window_.address());
     socket_.setPort(23);
     socket_.open();
 }

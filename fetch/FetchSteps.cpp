@@ -190,7 +190,7 @@ void Fetch::writeLog(bool repaintLast)
 {
     status("ログを書き出しています");
     // A failure to write leaves the window open and the last status unset.
-    window_.mergeLog(RecvStr_);
+    window_.logReceived(RecvStr_);
     status("ログ書き出し終了", repaintLast);
     if (window_.autoMode())
         window_.closeMainWindow();
@@ -205,7 +205,7 @@ void Fetch::traceRecvStrRaw()
 
 void Fetch::sendPassword()
 {
-    sendLine(applyLineLimit(Cp932::fromUnicode(window_.passwordText()) + '\r'));
+    sendLine(applyLineLimit(Cp932::fromUnicode(window_.password()) + '\r'));
 }
 
 void Fetch::sendConsoleLines()

@@ -346,11 +346,11 @@ void TForm1::repaintTrace()
         Form2->repaintNow();
 }
 
-QString TForm1::addressText() const
+QString TForm1::address() const
 {
     return Edit1->text();
 }
-QString TForm1::passwordText() const
+QString TForm1::password() const
 {
     return MaskEdit1->text();
 }
@@ -368,17 +368,13 @@ void TForm1::closeMainWindow()
     close();
 }
 
-void TForm1::mergeLog(const QByteArray& text)
+void TForm1::logReceived(const QByteArray& text)
 {
     MergeOutcome outcome = MergeLog(text, trace_);
     merged_ = true;
     linesAdded_ = outcome.resultLines - outcome.oldLines;
 }
 
-QString TForm1::address() const
-{
-    return Edit1->text();
-}
 void TForm1::setAddress(const QString& address)
 {
     Edit1->setText(address);
@@ -391,10 +387,6 @@ bool TForm1::savePassword() const
 void TForm1::setSavePassword(bool save)
 {
     CheckBox1->setChecked(save);
-}
-QString TForm1::password() const
-{
-    return MaskEdit1->text();
 }
 void TForm1::setPassword(const QString& password)
 {

@@ -76,24 +76,24 @@ public:
     bool merged() const { return merged_; }
     qsizetype linesAdded() const { return linesAdded_; }
 
+    // FetchFields, read by the fetch and the settings
+    QString address() const override;
+    QString password() const override;
+    qint32 timeOut1() const override;
+    qint32 timeOut2() const override;
+
     // FetchWindow
     void setStatusText(const QString& text, bool repaintNow) override;
     void setStartButtonEnabled(bool enabled) override;
     void repaintTrace() override;
-    QString addressText() const override;
-    QString passwordText() const override;
-    qint32 timeOut1() const override;
-    qint32 timeOut2() const override;
+    void logReceived(const QByteArray& text) override;
     bool autoMode() const override { return AutoMode == 1; }
     void closeMainWindow() override;
-    void mergeLog(const QByteArray& text) override;
 
     // SettingsControls
-    QString address() const override;
     void setAddress(const QString& address) override;
     bool savePassword() const override;
     void setSavePassword(bool save) override;
-    QString password() const override;
     void setPassword(const QString& password) override;
     void setTimeOut1(qint32 ms) override;
     void setTimeOut2(qint32 ms) override;

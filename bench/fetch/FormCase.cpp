@@ -45,12 +45,12 @@ public:
         if (enabled && started)
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     }
-    void mergeLog(const QByteArray& text) override
+    void logReceived(const QByteArray& text) override
     {
         logAt = Clock::now();
         bytes = text.size();
         endsOnPrompt = text.endsWith("\r\n> ");
-        TForm1::mergeLog(text);
+        TForm1::logReceived(text);
     }
 
     bool started = false;

@@ -27,7 +27,7 @@ TEST_F(FetchTest, StartResetsArmsAndOpens)
 TEST_F(FetchTest, AnOpenThatFailsAtOnceEndsTheStartAndTheWaitRunsOn)
 {
     socket.openFails = true;
-    window.address.clear();
+    window.addressText.clear();
     EXPECT_THROW(fetch.start(), Failure);
     const QStringList tail = take().mid(5);
     EXPECT_EQ(tail,

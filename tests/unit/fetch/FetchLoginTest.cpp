@@ -377,7 +377,7 @@ TEST_F(FetchTest, ThePasswordLineAndItsLimit)
     };
     for (const Case& c : cases) {
         FetchRig rig;
-        rig.window.password = c.password;
+        rig.window.passwordText = c.password;
         rig.toState(2);
         rig.socket.arrive(Router::passwordPrompt);
         const QStringList sends = rig.take().filter(QRegularExpression("^send:"));

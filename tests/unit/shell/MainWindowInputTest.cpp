@@ -69,7 +69,7 @@ TEST_F(MainWindow, PastedLineBreaksAreLeftOut)
         EXPECT_EQ(c.field->text(), QString::fromUtf8(c.after)) << c.pasted;
         EXPECT_EQ(c.field->cursorPosition(), c.field->text().size()) << c.pasted;
     }
-    EXPECT_EQ(form->passwordText(), QStringLiteral("pw"));
+    EXPECT_EQ(form->password(), QStringLiteral("pw"));
     form->close();
     EXPECT_TRUE(readFileBytes(ini).contains("\r\nIPAddress=addr\r\n"));
 }
