@@ -281,10 +281,15 @@ void TForm1::StatusText(const QString& text, bool repaintNow)
 {
     // The same text again ("ログ受信中" at every piece of a long log) is already on the screen;
     // painting it once more would only cost time.
-    const bool changed = Edit2->text() != text;
+    const bool changed = statusText() != text;
     showStatus(text);
     if (repaintNow && changed)
         repaint();
+}
+
+QString TForm1::statusText() const
+{
+    return Edit2->text();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)

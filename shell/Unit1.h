@@ -27,27 +27,6 @@ public:
                     QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The nineteen components, in their declared order.
-    ClientSocket* ClientSocket1;
-    QPushButton* Button1;
-    QLabel* Label1;
-    QLineEdit* MaskEdit1;
-    QLineEdit* Edit1;
-    QLabel* Label2;
-    QLabel* Label3;
-    QLabel* Label4;
-    QLabel* Label5;
-    QCheckBox* CheckBox1;
-    QLabel* Label6;
-    QLineEdit* Edit2;
-    QLabel* Label8;
-    WaitTimer* Timer1;
-    QLabel* Label7;
-    NumberField* SpinEdit1;
-    QLabel* Label9;
-    NumberField* SpinEdit2;
-    QLabel* Label10;
-
     void FormCreate();
     void FormShow();
     void FormClose();
@@ -65,6 +44,8 @@ public:
     void SendShowLogStr();
     void ApplicationException(const QString& message);
     void StatusText(const QString& text, bool repaintNow = true);
+    // The status field's text as it stands.
+    QString statusText() const;
 
     quint8 FirstShow = 0;
     quint8 AutoMode = 0;
@@ -109,6 +90,27 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The nineteen components, in their declared order; others find them by their object names.
+    ClientSocket* ClientSocket1;
+    QPushButton* Button1;
+    QLabel* Label1;
+    QLineEdit* MaskEdit1;
+    QLineEdit* Edit1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label5;
+    QCheckBox* CheckBox1;
+    QLabel* Label6;
+    QLineEdit* Edit2;
+    QLabel* Label8;
+    WaitTimer* Timer1;
+    QLabel* Label7;
+    NumberField* SpinEdit1;
+    QLabel* Label9;
+    NumberField* SpinEdit2;
+    QLabel* Label10;
+
     void createControls();
     void bindHandlers();
     void showStatus(const QString& text);
