@@ -22,6 +22,15 @@ enum class FetchStateValue : quint8 {
     ReceivingLog,
 };
 
+// The parts of RecvStr the login's trace shows, at the position an awaited text was found.
+// From the first byte of the password prompt at position at to the end; all when at is -1.
+QByteArray passwordPart(const QByteArray& text, qsizetype at);
+// After the LF at position at to the end; all when at is -1.
+QByteArray loginPart(const QByteArray& text, qsizetype at);
+// How much of a log ended by silence is merged: the length of text up to and with its last
+// line end (CR or LF); 0 when it holds none.
+qsizetype wholeLinesLength(const QByteArray& text);
+
 // The socket and the timer must outlive the Fetch: it binds their notifications to its handlers
 // (a window may bind them to its own handlers in turn) and unbinds them when it goes.
 class Fetch {

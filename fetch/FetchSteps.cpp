@@ -25,6 +25,21 @@ const Fetch::CommandState Fetch::waitPrompt3 = {
     "console columnsコマンド失敗",
 };
 
+QByteArray passwordPart(const QByteArray& text, qsizetype at)
+{
+    return at < 0 ? text : text.mid(at);
+}
+
+QByteArray loginPart(const QByteArray& text, qsizetype at)
+{
+    return at < 0 ? text : text.mid(at + 1);
+}
+
+qsizetype wholeLinesLength(const QByteArray& text)
+{
+    return qMax(text.lastIndexOf('\n'), text.lastIndexOf('\r')) + 1;
+}
+
 void Fetch::waitPasswordData()
 {
     status("接続中");
