@@ -10,6 +10,7 @@
 #include "platform/WaitTimer.h"
 #include "shell/AutoSwitch.h"
 #include "trace/Unit2.h"
+#include "trace/WindowFont.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -103,9 +104,7 @@ void TForm1::createControls()
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(293, 217);
-    QFont font(QStringLiteral("IPAPGothic"));
-    font.setPixelSize(12);
-    setFont(font);
+    setFont(windowFont());
 
     ClientSocket1 = named(new ClientSocket(this), "ClientSocket1");
     Button1 = named(new QPushButton(QStringLiteral("実行"), this), "Button1");
