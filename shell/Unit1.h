@@ -37,11 +37,12 @@ public:
     void ClientSocket1Disconnect();
     void ClientSocket1Error(int& errorCode);
     void Timer1Timer();
-    // The login's lines, sent by the fetch in its turn.
+    // The login's lines, sent through the fetch (which sends each itself in its turn).
     void SendPassStr();
     void SendConLinesStr();
     void SendConColsStr();
     void SendShowLogStr();
+
     void ApplicationException(const QString& message);
     void StatusText(const QString& text, bool repaintNow = true);
     // The status field's text as it stands.
