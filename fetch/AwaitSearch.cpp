@@ -25,18 +25,3 @@ void AwaitSearch::reset()
     searched_ = 0;
     found_ = -1;
 }
-
-QByteArray passwordPart(const QByteArray& text, qsizetype at)
-{
-    return at < 0 ? text : text.mid(at);
-}
-
-QByteArray loginPart(const QByteArray& text, qsizetype at)
-{
-    return at < 0 ? text : text.mid(at + 1);
-}
-
-qsizetype wholeLinesLength(const QByteArray& text)
-{
-    return qMax(text.lastIndexOf('\n'), text.lastIndexOf('\r')) + 1;
-}

@@ -22,10 +22,3 @@ private:
     qsizetype searched_ = 0; // length of the text at the last miss
     qsizetype found_ = -1;
 };
-
-// From the first byte of the password prompt at position at to the end; all when at is -1.
-QByteArray passwordPart(const QByteArray& text, qsizetype at);
-// After the LF at position at to the end; all when at is -1.
-QByteArray loginPart(const QByteArray& text, qsizetype at);
-// The length of text up to and with its last line end (CR or LF); 0 when it holds none.
-qsizetype wholeLinesLength(const QByteArray& text);

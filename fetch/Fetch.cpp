@@ -15,11 +15,11 @@ Fetch::Fetch(FetchWindow& window, Trace& trace, SocketApi& socket, TimerApi& tim
       passwordSearch_(QByteArrayLiteral("Password: ")), promptSearch_(QByteArrayLiteral("\r\n> ")),
       lineFeedSearch_(QByteArrayLiteral("\n"))
 {
-    socket_.onConnect = [this] { ClientSocket1Connect(); };
-    socket_.onRead = [this] { ClientSocket1Read(); };
-    socket_.onDisconnect = [this] { ClientSocket1Disconnect(); };
-    socket_.onError = [this](int& errorCode) { ClientSocket1Error(errorCode); };
-    timer_.onTimer = [this] { Timer1Timer(); };
+    socket_.onConnect = [this] { onConnected(); };
+    socket_.onRead = [this] { onData(); };
+    socket_.onDisconnect = [this] { onDisconnected(); };
+    socket_.onError = [this](int& errorCode) { onError(errorCode); };
+    timer_.onTimer = [this] { onWaitExpired(); };
 }
 
 Fetch::~Fetch()
@@ -31,7 +31,7 @@ Fetch::~Fetch()
     timer_.onTimer = nullptr;
 }
 
-void Fetch::Button1Click()
+void Fetch::start()
 {
     window_.setStartButtonEnabled(false);
     trace_.clear();
@@ -45,12 +45,12 @@ void Fetch::Button1Click()
     timer_.setInterval(quint32(window_.timeOut1()));
     timer_.setEnabled(true);
     status("telnetネゴシエーション開始");
-    socket_.setAddress(window_.addressText());
+    socket_.setAddress(window_.address());
     socket_.setPort(23);
     socket_.open();
 }
 
-void Fetch::ClientSocket1Read()
+void Fetch::onData()
 {
     armWait(quint32(window_.timeOut2()));
     LastRecvStr_ = socket_.receiveAll();
@@ -99,7 +99,7 @@ void Fetch::refuseLaterRequests(const QList<TelnetCommand>& commands)
     sendLine(reply);
 }
 
-void Fetch::Timer1Timer()
+void Fetch::onWaitExpired()
 {
     traceLine("タイムアウト");
     stopWait();
@@ -193,7 +193,7 @@ void Fetch::negotiatingExpiry()
         waitPasswordData();
 }
 
-void Fetch::ClientSocket1Connect()
+void Fetch::onConnected()
 {
     traceLine("正常接続");
     window_.repaintTrace();
@@ -201,7 +201,7 @@ void Fetch::ClientSocket1Connect()
     status("正常接続");
 }
 
-void Fetch::ClientSocket1Disconnect()
+void Fetch::onDisconnected()
 {
     traceLine("終了のため切断しました");
     window_.repaintTrace();
@@ -211,7 +211,7 @@ void Fetch::ClientSocket1Disconnect()
     // The wait is left alone; if it runs it expires later in state 0 and only traces.
 }
 
-void Fetch::ClientSocket1Error(int& errorCode)
+void Fetch::onError(int& errorCode)
 {
     // The code stays as it came: the socket layer raises its failure with it afterwards.
     Q_UNUSED(errorCode);

@@ -22,8 +22,17 @@ enum class FetchStateValue : quint8 {
     ReceivingLog,
 };
 
+// The parts of RecvStr the login's trace shows, at the position an awaited text was found.
+// From the first byte of the password prompt at position at to the end; all when at is -1.
+QByteArray passwordPart(const QByteArray& text, qsizetype at);
+// After the LF at position at to the end; all when at is -1.
+QByteArray loginPart(const QByteArray& text, qsizetype at);
+// How much of a log ended by silence is merged: the length of text up to and with its last
+// line end (CR or LF); 0 when it holds none.
+qsizetype wholeLinesLength(const QByteArray& text);
+
 // The socket and the timer must outlive the Fetch: it binds their notifications to its handlers
-// and unbinds them when it goes.
+// (a window may bind them to its own handlers in turn) and unbinds them when it goes.
 class Fetch {
 public:
     Fetch(FetchWindow& window, Trace& trace, SocketApi& socket, TimerApi& timer);
@@ -31,17 +40,21 @@ public:
     Fetch(const Fetch&) = delete;
     Fetch& operator=(const Fetch&) = delete;
 
-    void Button1Click();
-    void ClientSocket1Connect();
-    void ClientSocket1Read();
-    void ClientSocket1Disconnect();
-    void ClientSocket1Error(int& errorCode);
-    void Timer1Timer();
+    // The start button's click; the window's Button1Click hands it on.
+    void start();
+    // The socket's notifications and the wait's expiry, which the window's ClientSocket1Connect,
+    // ClientSocket1Read, ClientSocket1Disconnect, ClientSocket1Error and Timer1Timer hand on.
+    void onConnected();
+    void onData();
+    void onDisconnected();
+    void onError(int& errorCode);
+    void onWaitExpired();
 
-    void SendPassStr();
-    void SendConLinesStr();
-    void SendConColsStr();
-    void SendShowLogStr();
+    // The lines of the login: the password, then the console commands, each within the limit.
+    void sendPassword();
+    void sendConsoleLines();
+    void sendConsoleColumns();
+    void sendShowLog();
 
     quint8 FetchState() const { return quint8(state_); }
     const QByteArray& RecvStr() const { return RecvStr_; }

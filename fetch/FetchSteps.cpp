@@ -11,7 +11,7 @@ const Fetch::CommandState Fetch::waitPrompt2 = {
     "プロンプト待ち(2)",
     "プロンプト受信(2)",
     FetchStateValue::WaitPrompt3,
-    &Fetch::SendConColsStr,
+    &Fetch::sendConsoleColumns,
     "console linesコマンドに失敗しました",
     "console linesコマンド失敗",
 };
@@ -20,10 +20,25 @@ const Fetch::CommandState Fetch::waitPrompt3 = {
     "プロンプト待ち(3)",
     "プロンプト受信(3)",
     FetchStateValue::ReceivingLog,
-    &Fetch::SendShowLogStr,
+    &Fetch::sendShowLog,
     "console columnsコマンドに失敗しました",
     "console columnsコマンド失敗",
 };
+
+QByteArray passwordPart(const QByteArray& text, qsizetype at)
+{
+    return at < 0 ? text : text.mid(at);
+}
+
+QByteArray loginPart(const QByteArray& text, qsizetype at)
+{
+    return at < 0 ? text : text.mid(at + 1);
+}
+
+qsizetype wholeLinesLength(const QByteArray& text)
+{
+    return qMax(text.lastIndexOf('\n'), text.lastIndexOf('\r')) + 1;
+}
 
 void Fetch::waitPasswordData()
 {
@@ -58,7 +73,7 @@ void Fetch::passwordPromptReceived()
     status("パスワードプロンプト受信");
     traceLine("パスワードプロンプト受信");
     state_ = FetchStateValue::WaitPrompt1;
-    SendPassStr();
+    sendPassword();
     armTimeOut1();
 }
 
@@ -97,7 +112,7 @@ void Fetch::moveToConsoleLines(const char* receivedText)
     traceLine(receivedText);
     state_ = FetchStateValue::WaitPrompt2;
     emptyRecvStr();
-    SendConLinesStr();
+    sendConsoleLines();
     armTenTimesTimeOut1();
 }
 
@@ -190,7 +205,7 @@ void Fetch::writeLog(bool repaintLast)
 {
     status("ログを書き出しています");
     // A failure to write leaves the window open and the last status unset.
-    window_.mergeLog(RecvStr_);
+    window_.logReceived(RecvStr_);
     status("ログ書き出し終了", repaintLast);
     if (window_.autoMode())
         window_.closeMainWindow();
@@ -203,22 +218,22 @@ void Fetch::traceRecvStrRaw()
     window_.repaintTrace();
 }
 
-void Fetch::SendPassStr()
+void Fetch::sendPassword()
 {
-    sendLine(applyLineLimit(Cp932::fromUnicode(window_.passwordText()) + '\r'));
+    sendLine(applyLineLimit(Cp932::fromUnicode(window_.password()) + '\r'));
 }
 
-void Fetch::SendConLinesStr()
+void Fetch::sendConsoleLines()
 {
     sendLine(applyLineLimit(QByteArrayLiteral("console lines infinity\r")));
 }
 
-void Fetch::SendConColsStr()
+void Fetch::sendConsoleColumns()
 {
     sendLine(applyLineLimit(QByteArrayLiteral("console columns 200\r")));
 }
 
-void Fetch::SendShowLogStr()
+void Fetch::sendShowLog()
 {
     sendLine(applyLineLimit(QByteArrayLiteral("show log\r")));
 }

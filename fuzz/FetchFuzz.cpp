@@ -134,7 +134,7 @@ void step(Rig& rig, Script& script)
         break;
     case 6:
         if (rig.window.buttonEnabled)
-            guarded([&] { rig.fetch.Button1Click(); });
+            guarded([&] { rig.fetch.start(); });
         break;
     case 7:
         configure(rig, script.next());

@@ -4,7 +4,6 @@
 #include "fetch/Fetch.h"
 #include "shell/Unit1.h"
 
-#include <QLineEdit>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -35,9 +34,9 @@ QString outcomeLine(const QString& status, bool merged, qsizetype linesAdded, bo
 
 void reportOutcome(TForm1& form)
 {
-    if (form.AutoMode != 1)
+    if (!form.autoMode())
         return;
-    QString line = outcomeLine(form.Edit2->text(), form.merged(), form.linesAdded(),
+    QString line = outcomeLine(form.statusText(), form.merged(), form.linesAdded(),
                                form.fetch().logEndedBySilence());
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);

@@ -2,25 +2,22 @@
 // FormClose.
 #pragma once
 
+#include "fetch/FetchFields.h"
+
 #include <QList>
 #include <QString>
 
 // The controls and the flag the settings live in between load and save; TForm1 implements it.
-class SettingsControls
-{
+// The fields the fetch reads too come from FetchFields.
+class SettingsControls : public virtual FetchFields {
 public:
-    virtual ~SettingsControls() = default;
-    virtual QString address() const = 0;
+    ~SettingsControls() override = default;
     virtual void setAddress(const QString&) = 0; // Edit1
+    virtual void setPassword(const QString&) = 0; // MaskEdit1
+    virtual void setTimeOut1(qint32) = 0;         // SpinEdit1
+    virtual void setTimeOut2(qint32) = 0;         // SpinEdit2
     virtual bool savePassword() const = 0;
     virtual void setSavePassword(bool) = 0; // CheckBox1
-    virtual QString password() const = 0;
-    virtual void setPassword(const QString&) = 0; // MaskEdit1
-    // SpinEdit1, read by the number field's rule: a text that is not a whole number gives 0.
-    virtual qint32 timeOut1() const = 0;
-    virtual void setTimeOut1(qint32) = 0;
-    virtual qint32 timeOut2() const = 0;
-    virtual void setTimeOut2(qint32) = 0; // SpinEdit2
     virtual qint32 debugMode() const = 0;
     virtual void setDebugMode(qint32) = 0; // DebugMode
 };

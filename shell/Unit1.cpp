@@ -10,6 +10,7 @@
 #include "platform/WaitTimer.h"
 #include "shell/AutoSwitch.h"
 #include "trace/Unit2.h"
+#include "trace/WindowFont.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -73,8 +74,7 @@ TForm1::TForm1(const QStringList& parameters, const SettingsFile& settingsFile, 
 {
     createControls();
     fetch_ = std::make_unique<Fetch>(*this, trace_, *ClientSocket1, *Timer1);
-    connect(Button1, &QPushButton::clicked, this,
-            [this] { guarded([this] { fetch_->Button1Click(); }); });
+    bindHandlers();
     guarded([this] { FormCreate(); });
 }
 
@@ -104,9 +104,7 @@ void TForm1::createControls()
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(293, 217);
-    QFont font(QStringLiteral("IPAPGothic"));
-    font.setPixelSize(12);
-    setFont(font);
+    setFont(windowFont());
 
     ClientSocket1 = named(new ClientSocket(this), "ClientSocket1");
     Button1 = named(new QPushButton(QStringLiteral("実行"), this), "Button1");
@@ -172,6 +170,58 @@ void TForm1::createControls()
     Button1->setFocus();
 }
 
+// In place of the fetch's own binding, each notification enters by its control's handler.
+void TForm1::bindHandlers()
+{
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    ClientSocket1->onConnect = [this] { ClientSocket1Connect(); };
+    ClientSocket1->onRead = [this] { ClientSocket1Read(); };
+    ClientSocket1->onDisconnect = [this] { ClientSocket1Disconnect(); };
+    ClientSocket1->onError = [this](int& errorCode) { ClientSocket1Error(errorCode); };
+    Timer1->onTimer = [this] { Timer1Timer(); };
+}
+
+void TForm1::Button1Click()
+{
+    fetch_->start();
+}
+void TForm1::ClientSocket1Connect()
+{
+    fetch_->onConnected();
+}
+void TForm1::ClientSocket1Read()
+{
+    fetch_->onData();
+}
+void TForm1::ClientSocket1Disconnect()
+{
+    fetch_->onDisconnected();
+}
+void TForm1::ClientSocket1Error(int& errorCode)
+{
+    fetch_->onError(errorCode);
+}
+void TForm1::Timer1Timer()
+{
+    fetch_->onWaitExpired();
+}
+void TForm1::SendPassStr()
+{
+    fetch_->sendPassword();
+}
+void TForm1::SendConLinesStr()
+{
+    fetch_->sendConsoleLines();
+}
+void TForm1::SendConColsStr()
+{
+    fetch_->sendConsoleColumns();
+}
+void TForm1::SendShowLogStr()
+{
+    fetch_->sendShowLog();
+}
+
 void TForm1::FormCreate()
 {
     AutoMode = 0;
@@ -198,7 +248,7 @@ void TForm1::FormShow()
         AutoMode = 1;
     if (AutoMode == 1) {
         Label10->show();
-        fetch_->Button1Click();
+        Button1Click();
     }
 }
 
@@ -230,10 +280,15 @@ void TForm1::StatusText(const QString& text, bool repaintNow)
 {
     // The same text again ("ログ受信中" at every piece of a long log) is already on the screen;
     // painting it once more would only cost time.
-    const bool changed = Edit2->text() != text;
+    const bool changed = statusText() != text;
     showStatus(text);
     if (repaintNow && changed)
         repaint();
+}
+
+QString TForm1::statusText() const
+{
+    return Edit2->text();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
@@ -295,11 +350,11 @@ void TForm1::repaintTrace()
         Form2->repaintNow();
 }
 
-QString TForm1::addressText() const
+QString TForm1::address() const
 {
     return Edit1->text();
 }
-QString TForm1::passwordText() const
+QString TForm1::password() const
 {
     return MaskEdit1->text();
 }
@@ -317,17 +372,13 @@ void TForm1::closeMainWindow()
     close();
 }
 
-void TForm1::mergeLog(const QByteArray& text)
+void TForm1::logReceived(const QByteArray& text)
 {
     MergeOutcome outcome = MergeLog(text, trace_);
     merged_ = true;
     linesAdded_ = outcome.resultLines - outcome.oldLines;
 }
 
-QString TForm1::address() const
-{
-    return Edit1->text();
-}
 void TForm1::setAddress(const QString& address)
 {
     Edit1->setText(address);
@@ -340,10 +391,6 @@ bool TForm1::savePassword() const
 void TForm1::setSavePassword(bool save)
 {
     CheckBox1->setChecked(save);
-}
-QString TForm1::password() const
-{
-    return MaskEdit1->text();
 }
 void TForm1::setPassword(const QString& password)
 {

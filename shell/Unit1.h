@@ -27,7 +27,71 @@ public:
                     QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The nineteen components, in their declared order.
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    // The controls' handlers: each hands its notification on to the fetch.
+    void Button1Click();
+    void ClientSocket1Connect();
+    void ClientSocket1Read();
+    void ClientSocket1Disconnect();
+    void ClientSocket1Error(int& errorCode);
+    void Timer1Timer();
+    // The login's lines, sent through the fetch (which sends each itself in its turn).
+    void SendPassStr();
+    void SendConLinesStr();
+    void SendConColsStr();
+    void SendShowLogStr();
+
+    void ApplicationException(const QString& message);
+    void StatusText(const QString& text, bool repaintNow = true);
+    // The status field's text as it stands.
+    QString statusText() const;
+
+    quint8 FirstShow = 0;
+    quint8 AutoMode = 0;
+    qint32 DebugMode = 0;
+
+    Trace& trace() { return trace_; }
+    Fetch& fetch() { return *fetch_; }
+    // What the last merge of this run did, for the outcome line of an unattended run.
+    bool merged() const { return merged_; }
+    qsizetype linesAdded() const { return linesAdded_; }
+
+    // FetchFields, read by the fetch and the settings
+    QString address() const override;
+    QString password() const override;
+    qint32 timeOut1() const override;
+    qint32 timeOut2() const override;
+
+    // FetchWindow
+    void setStatusText(const QString& text, bool repaintNow) override;
+    void setStartButtonEnabled(bool enabled) override;
+    void repaintTrace() override;
+    void logReceived(const QByteArray& text) override;
+    bool autoMode() const override { return AutoMode == 1; }
+    void closeMainWindow() override;
+
+    // SettingsControls
+    void setAddress(const QString& address) override;
+    bool savePassword() const override;
+    void setSavePassword(bool save) override;
+    void setPassword(const QString& password) override;
+    void setTimeOut1(qint32 ms) override;
+    void setTimeOut2(qint32 ms) override;
+    qint32 debugMode() const override { return DebugMode; }
+    void setDebugMode(qint32 mode) override { DebugMode = mode; }
+
+signals:
+    void closed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The nineteen components, in their declared order; others find them by their object names.
     ClientSocket* ClientSocket1;
     QPushButton* Button1;
     QLabel* Label1;
@@ -48,56 +112,8 @@ public:
     NumberField* SpinEdit2;
     QLabel* Label10;
 
-    void FormCreate();
-    void FormShow();
-    void FormClose();
-    void ApplicationException(const QString& message);
-    void StatusText(const QString& text, bool repaintNow = true);
-
-    quint8 FirstShow = 0;
-    quint8 AutoMode = 0;
-    qint32 DebugMode = 0;
-
-    Trace& trace() { return trace_; }
-    Fetch& fetch() { return *fetch_; }
-    // What the last merge of this run did, for the outcome line of an unattended run.
-    bool merged() const { return merged_; }
-    qsizetype linesAdded() const { return linesAdded_; }
-
-    // FetchWindow
-    void setStatusText(const QString& text, bool repaintNow) override;
-    void setStartButtonEnabled(bool enabled) override;
-    void repaintTrace() override;
-    QString addressText() const override;
-    QString passwordText() const override;
-    qint32 timeOut1() const override;
-    qint32 timeOut2() const override;
-    bool autoMode() const override { return AutoMode == 1; }
-    void closeMainWindow() override;
-    void mergeLog(const QByteArray& text) override;
-
-    // SettingsControls
-    QString address() const override;
-    void setAddress(const QString& address) override;
-    bool savePassword() const override;
-    void setSavePassword(bool save) override;
-    QString password() const override;
-    void setPassword(const QString& password) override;
-    void setTimeOut1(qint32 ms) override;
-    void setTimeOut2(qint32 ms) override;
-    qint32 debugMode() const override { return DebugMode; }
-    void setDebugMode(qint32 mode) override { DebugMode = mode; }
-
-signals:
-    void closed();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void createControls();
+    void bindHandlers();
     void showStatus(const QString& text);
     QLabel* makeLabel(const char* name, const QString& text, int left, int top);
 

@@ -2,6 +2,7 @@
 #include "trace/Unit2.h"
 
 #include "platform/Cp932.h"
+#include "trace/WindowFont.h"
 
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -55,9 +56,7 @@ TForm2::TForm2(Trace& trace, QWidget* parent) : QWidget(parent, Qt::Window), tra
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("DebugInfo"));
     setAttribute(Qt::WA_QuitOnClose, false);
-    QFont font(QStringLiteral("IPAPGothic"));
-    font.setPixelSize(12);
-    setFont(font);
+    setFont(windowFont());
     resize(675, 222);
 
     Memo1 = new QPlainTextEdit(this);

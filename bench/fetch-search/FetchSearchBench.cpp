@@ -20,13 +20,13 @@ public:
     void setStatusText(const QString&, bool) override {}
     void setStartButtonEnabled(bool) override {}
     void repaintTrace() override {}
-    QString addressText() const override { return QStringLiteral("127.0.0.1"); }
-    QString passwordText() const override { return QStringLiteral("secret"); }
+    QString address() const override { return QStringLiteral("127.0.0.1"); }
+    QString password() const override { return QStringLiteral("secret"); }
     qint32 timeOut1() const override { return 3000; }
     qint32 timeOut2() const override { return 500; }
+    void logReceived(const QByteArray& text) override { merged = text.size(); }
     bool autoMode() const override { return false; }
     void closeMainWindow() override {}
-    void mergeLog(const QByteArray& text) override { merged = text.size(); }
     qsizetype merged = -1;
 };
 
@@ -80,7 +80,7 @@ double receive(const QByteArray& log, qsizetype piece)
     PieceSocket socket;
     IdleTimer timer;
     Fetch fetch(window, trace, socket, timer);
-    fetch.Button1Click();
+    fetch.start();
     socket.connected = true;
     socket.onConnect();
     const QByteArray arrivals[] = {"\xFF\xFD\x18", "\r\nPassword: ", "\r\n> ", "\r\n> ", "\r\n> "};

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <chrono>
@@ -45,12 +44,12 @@ public:
         if (enabled && started)
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     }
-    void mergeLog(const QByteArray& text) override
+    void logReceived(const QByteArray& text) override
     {
         logAt = Clock::now();
         bytes = text.size();
         endsOnPrompt = text.endsWith("\r\n> ");
-        TForm1::mergeLog(text);
+        TForm1::logReceived(text);
     }
 
     bool started = false;
@@ -87,11 +86,11 @@ int runFormCase(int argc, char** argv, quint16 port)
     form.show();
     QCoreApplication::processEvents();
     // Typed in as a user would, in case the settings did not carry the password.
-    form.MaskEdit1->setText(QString::fromLatin1(kPassword));
+    form.setPassword(QString::fromLatin1(kPassword));
     form.started = true;
     const double startMb = peakSoFarMb();
     const auto t0 = Clock::now();
-    form.Button1->click();
+    form.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
     QTimer::singleShot(120000, &app, [] { QCoreApplication::exit(3); });
     const int loop = app.exec();
     const bool merged = loop == 0 && form.mergedAt != Clock::time_point{};
@@ -104,7 +103,7 @@ int runFormCase(int argc, char** argv, quint16 port)
                     "a busy machine?\n",
                     kTimeOut2, (long long)form.bytes);
     else
-        std::printf("failed: %s\n", qPrintable(form.Edit2->text()));
+        std::printf("failed: %s\n", qPrintable(form.statusText()));
     std::fflush(stdout);
     delete Form2;
     Form2 = nullptr;

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "Form1Controls.h"
 #include "TestSupport.h"
 
 namespace {
@@ -42,19 +43,20 @@ TEST(Screenshot, BothWindowsAfterAFetch)
         TForm1 form({}, dir.path() + "/varnok.ini");
         Form1 = &form;
         Form2 = new TForm2(form.trace());
-        form.Edit1->setText(QStringLiteral("127.0.0.1:%1").arg(sim.port()));
-        form.MaskEdit1->setText(QStringLiteral("pw"));
-        form.CheckBox1->setChecked(true);
-        form.SpinEdit1->setValue(3000);
-        form.SpinEdit2->setValue(300);
+        const Form1Controls ui(form);
+        ui.Edit1->setText(QStringLiteral("127.0.0.1:%1").arg(sim.port()));
+        ui.MaskEdit1->setText(QStringLiteral("pw"));
+        ui.CheckBox1->setChecked(true);
+        ui.SpinEdit1->setValue(3000);
+        ui.SpinEdit2->setValue(300);
         form.show();
         Form2->show();
         Form2->move(form.x(), form.y() + form.frameGeometry().height() + 40);
-        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        QTest::mouseClick(ui.Button1, Qt::LeftButton);
         ASSERT_TRUE(
-            runUntil([&] { return form.Edit2->text() == QStringLiteral("ログ書き出し終了"); }));
+            runUntil([&] { return ui.Edit2->text() == QStringLiteral("ログ書き出し終了"); }));
         // The address shown in the picture is the one a user would type for a real router.
-        form.Edit1->setText(QStringLiteral("192.168.0.1"));
+        ui.Edit1->setText(QStringLiteral("192.168.0.1"));
         QTest::qWait(100);
 
         const QString out = qEnvironmentVariable("VARNOK_BUILD_DIR", ".") + "/screenshots";

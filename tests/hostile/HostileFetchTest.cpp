@@ -206,7 +206,7 @@ TEST_P(HostileRouter, EndsByTheRulesAndLeavesTheFileWhole)
 
     EXPECT_TRUE(c.statuses.contains(rf.status())) << rf.status().toStdString();
     EXPECT_EQ(rf.form->fetch().FetchState(), 0);
-    EXPECT_TRUE(rf.form->Button1->isEnabled());
+    EXPECT_TRUE(rf.ui.Button1->isEnabled());
     const QByteArray expected = c.received ? mergedFile(kOld, c.received()) : kOld;
     const QByteArray file = rf.logFile();
     EXPECT_EQ(file.size(), expected.size());

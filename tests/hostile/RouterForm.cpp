@@ -45,10 +45,11 @@ bool RouterForm::start(int timeOut1, int timeOut2)
     form = std::make_unique<TForm1>(QStringList(), ini);
     Form1 = form.get();
     Form2 = new TForm2(form->trace());
-    form->Edit1->setText(QStringLiteral("127.0.0.1:%1").arg(sim.port()));
-    form->MaskEdit1->setText(QStringLiteral("pw"));
-    form->SpinEdit1->setValue(timeOut1);
-    form->SpinEdit2->setValue(timeOut2);
+    ui = Form1Controls(*form);
+    ui.Edit1->setText(QStringLiteral("127.0.0.1:%1").arg(sim.port()));
+    ui.MaskEdit1->setText(QStringLiteral("pw"));
+    ui.SpinEdit1->setValue(timeOut1);
+    ui.SpinEdit2->setValue(timeOut2);
     form->show();
     return true;
 }
@@ -56,11 +57,11 @@ bool RouterForm::start(int timeOut1, int timeOut2)
 bool RouterForm::fetch(int boundMs)
 {
     const int ended = sim.sessions();
-    form->Button1->click();
+    ui.Button1->click();
     return runUntil(
         [&] {
             return sim.sessions() > ended && form->fetch().FetchState() == 0 &&
-                   form->Button1->isEnabled();
+                   ui.Button1->isEnabled();
         },
         boundMs);
 }
@@ -73,7 +74,7 @@ bool RouterForm::runUntil(const std::function<bool()>& done, int boundMs)
 
 QString RouterForm::status() const
 {
-    return form->Edit2->text();
+    return ui.Edit2->text();
 }
 
 QByteArray RouterForm::logFile() const

@@ -4,6 +4,8 @@
 
 #include "tools/router-sim/RouterSim.h"
 
+#include "Form1Controls.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -32,6 +34,7 @@ public:
 
     RouterSim sim;
     std::unique_ptr<TForm1> form;
+    Form1Controls ui; // form's controls
 
 private:
     QTemporaryDir dir_;

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "Form1Controls.h"
 #include "TestSupport.h"
 
 namespace {
@@ -67,17 +68,18 @@ protected:
         form = std::make_unique<TForm1>(parameters, ini.fileName());
         Form1 = form.get();
         Form2 = new TForm2(form->trace());
-        form->MaskEdit1->setText(QStringLiteral("pw"));
+        ui = Form1Controls(*form);
+        ui.MaskEdit1->setText(QStringLiteral("pw"));
     }
 
     // Types the address and the waits, as a user would, and presses the start button.
     void startFetch()
     {
-        form->Edit1->setText(QStringLiteral("127.0.0.1"));
-        form->SpinEdit1->setValue(1000);
-        form->SpinEdit2->setValue(200);
+        ui.Edit1->setText(QStringLiteral("127.0.0.1"));
+        ui.SpinEdit1->setValue(1000);
+        ui.SpinEdit2->setValue(200);
         form->show();
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QTest::mouseClick(ui.Button1, Qt::LeftButton);
     }
 
     // Runs the event loop until the condition holds; a bound, not a timing assertion.
@@ -86,10 +88,10 @@ protected:
     bool fetchEnded()
     {
         return runUntil(
-            [this] { return form->fetch().FetchState() == 0 && form->Button1->isEnabled(); });
+            [this] { return form->fetch().FetchState() == 0 && ui.Button1->isEnabled(); });
     }
 
-    QString status() const { return form->Edit2->text(); }
+    QString status() const { return ui.Edit2->text(); }
 
     // The first fetch, to its end.
     bool fetchOnce(const QString& ending = QStringLiteral("ログ書き出し終了"))
@@ -105,7 +107,7 @@ protected:
     {
         if (!runUntil([&] { return sim.sessions() == earlier; }))
             return false;
-        form->Button1->click();
+        ui.Button1->click();
         return runUntil([&] { return sim.sessionsStarted() == earlier + 1 && status() == ending; });
     }
 
@@ -113,6 +115,7 @@ protected:
     QString oldCwd;
     RouterSim sim;
     std::unique_ptr<TForm1> form;
+    Form1Controls ui; // form's controls
 };
 
 TEST_F(FetchAgainstRouter, NegotiationIsAnsweredAndTheFetchWaitsForThePassword)
@@ -130,7 +133,7 @@ TEST_F(FetchAgainstRouter, NegotiationIsAnsweredAndTheFetchWaitsForThePassword)
                                 sj("telnetネゴシエーション受信") + "\r\n" + sj("送信文字列:") +
                                 "\r\nFF FC 18 FF FC 20 FF FC 23 FF FC 27 FF FE 01 FF FE 03 ";
     EXPECT_EQ(form->trace().text(), expected);
-    EXPECT_FALSE(form->Button1->isEnabled());
+    EXPECT_FALSE(ui.Button1->isEnabled());
     // No password prompt comes: the wait of state 2 ends the fetch.
     ASSERT_TRUE(fetchEnded());
     EXPECT_EQ(status(), QStringLiteral("接続失敗"));
@@ -143,7 +146,7 @@ TEST_F(FetchAgainstRouter, RefusedConnectionShowsTelnetInUse)
     makeForm(); // nothing listens on port 23
     startFetch();
     ASSERT_TRUE(runUntil([this] { return status() == QStringLiteral("telnetが使用中です"); }));
-    EXPECT_TRUE(form->Button1->isEnabled());
+    EXPECT_TRUE(ui.Button1->isEnabled());
     EXPECT_EQ(form->fetch().FetchState(), 0);
     EXPECT_TRUE(form->trace().text().contains(sj("エラー発生")));
 }
@@ -154,7 +157,7 @@ TEST_F(FetchAgainstRouter, GoodFetchWritesTheLogFile)
     makeForm();
     startFetch();
     ASSERT_TRUE(runUntil([this] { return status() == QStringLiteral("ログ書き出し終了"); }));
-    EXPECT_TRUE(form->Button1->isEnabled());
+    EXPECT_TRUE(ui.Button1->isEnabled());
     EXPECT_EQ(form->fetch().FetchState(), 0);
     EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(sim.options().logLines.mid(0, 30)));
     const QList<QByteArray> sent{"pw", "console lines infinity", "console columns 200", "show log"};
@@ -172,7 +175,7 @@ TEST_F(FetchAgainstRouter, SecondFetchAppendsOnlyTheNewLines)
     ASSERT_TRUE(runUntil([this] { return status() == QStringLiteral("ログ書き出し終了"); }));
     ASSERT_TRUE(runUntil([this] { return sim.options().logLines.size() == 33; }));
     const QList<QByteArray> second = sim.options().logLines;
-    form->Button1->click();
+    ui.Button1->click();
     ASSERT_TRUE(runUntil([this] {
         return sim.sessionsStarted() == 2 && status() == QStringLiteral("ログ書き出し終了");
     }));
@@ -190,7 +193,7 @@ TEST_F(FetchAgainstRouter, ClearedRouterLogAddsASeparator)
     ASSERT_TRUE(runUntil([this] { return status() == QStringLiteral("ログ書き出し終了"); }));
     const QList<QByteArray> second = generateLogLines(2, defaultLogStart().addDays(3), 7);
     sim.options().logLines = second;
-    form->Button1->click();
+    ui.Button1->click();
     ASSERT_TRUE(runUntil([this] {
         return sim.sessionsStarted() == 2 && status() == QStringLiteral("ログ書き出し終了");
     }));
@@ -215,7 +218,7 @@ TEST_F(FetchAgainstRouter, WrongPasswordFailsTheLoginAndWritesNoFile)
     listen();
     makeForm();
     startFetch();
-    form->MaskEdit1->setText(QStringLiteral("wrong"));
+    ui.MaskEdit1->setText(QStringLiteral("wrong"));
     ASSERT_TRUE(fetchEnded());
     EXPECT_EQ(status(), QStringLiteral("ログインに失敗しました"));
     EXPECT_TRUE(

@@ -58,19 +58,19 @@ public:
         log_ << (enabled ? QStringLiteral("button:on") : QStringLiteral("button:off"));
     }
     void repaintTrace() override { log_ << QStringLiteral("trace-repaint"); }
-    QString addressText() const override { return address; }
-    QString passwordText() const override { return password; }
+    QString address() const override { return addressText; }
+    QString password() const override { return passwordText; }
     qint32 timeOut1() const override { return t1; }
     qint32 timeOut2() const override { return t2; }
-    bool autoMode() const override { return automatic; }
-    void closeMainWindow() override { log_ << QStringLiteral("close-window"); }
-    void mergeLog(const QByteArray& text) override
+    void logReceived(const QByteArray& text) override
     {
         merged << text;
         log_ << QStringLiteral("merge");
         if (mergeFails)
             throw Failure(QStringLiteral("cannot write"));
     }
+    bool autoMode() const override { return automatic; }
+    void closeMainWindow() override { log_ << QStringLiteral("close-window"); }
     bool mergeJoinsUp(const QByteArray& text) override
     {
         if (!joinsUp)
@@ -78,8 +78,8 @@ public:
         return joinsUp;
     }
 
-    QString address = QStringLiteral("127.0.0.1");
-    QString password = QStringLiteral("secret");
+    QString addressText = QStringLiteral("127.0.0.1");
+    QString passwordText = QStringLiteral("secret");
     qint32 t1 = 3000;
     qint32 t2 = 500;
     bool automatic = false;

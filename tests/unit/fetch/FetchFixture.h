@@ -102,7 +102,7 @@ struct FetchRig {
     // Runs a fetch that goes well up to the given state (1 to 6), then forgets the effects.
     void toState(int state)
     {
-        fetch.Button1Click();
+        fetch.start();
         socket.accept();
         const QByteArray arrivals[] = {Router::passwordPrompt, Router::loggedIn, Router::prompt,
                                        Router::prompt};

@@ -14,7 +14,7 @@ TEST_F(FetchTest, StartResetsArmsAndOpens)
     trace.TraceLine("old");
     socket.arrive("left over");
     take();
-    fetch.Button1Click();
+    fetch.start();
     EXPECT_EQ(take(), QStringList({"button:off", "trace-clear", "timer:interval=3000",
                                    "timer:start", status("telnetネゴシエーション開始"),
                                    "address:127.0.0.1", "port:23", "open"}));
@@ -27,8 +27,8 @@ TEST_F(FetchTest, StartResetsArmsAndOpens)
 TEST_F(FetchTest, AnOpenThatFailsAtOnceEndsTheStartAndTheWaitRunsOn)
 {
     socket.openFails = true;
-    window.address.clear();
-    EXPECT_THROW(fetch.Button1Click(), Failure);
+    window.addressText.clear();
+    EXPECT_THROW(fetch.start(), Failure);
     const QStringList tail = take().mid(5);
     EXPECT_EQ(tail,
               QStringList({"address:", "port:23", "open", traced("終了のため切断しました\r\n"),
@@ -41,7 +41,7 @@ TEST_F(FetchTest, AnOpenThatFailsAtOnceEndsTheStartAndTheWaitRunsOn)
 
 TEST_F(FetchTest, ConnectedTracesAndLeavesTheWait)
 {
-    fetch.Button1Click();
+    fetch.start();
     take();
     socket.accept();
     EXPECT_EQ(take(), QStringList({traced("正常接続\r\n"), "trace-repaint", status("正常接続")}));
@@ -134,7 +134,7 @@ TEST_F(FetchTest, NoDataOnAnAcceptedConnectionClosesIt)
 
 TEST_F(FetchTest, NoDataWhileTheAttemptIsPendingLeavesStateOne)
 {
-    fetch.Button1Click();
+    fetch.start();
     take();
     timer.fire();
     EXPECT_EQ(take(), noAnswer());
@@ -152,7 +152,7 @@ TEST_F(FetchTest, ASecondFetchAnswersOnlyItsOwnRequests)
     toState(2);
     socket.connected = false;
     socket.onDisconnect();
-    fetch.Button1Click();
+    fetch.start();
     socket.accept();
     socket.arrive(QByteArray::fromHex("FFFB01"));
     take();
@@ -176,7 +176,7 @@ TEST_F(FetchTest, DataAndExpiryInStateZeroOnlyArmAndTrace)
 TEST_F(FetchTest, WaitLengthsAreReadAtEveryArming)
 {
     window.t1 = 0;
-    fetch.Button1Click();
+    fetch.start();
     EXPECT_TRUE(take().contains("timer:interval=0"));
     window.t2 = 0;
     socket.accept();
@@ -205,7 +205,7 @@ TEST_F(FetchTest, AStartWithTheSameLengthKeepsTheRunningCountdown)
     ASSERT_TRUE(timer.enabled());
     take();
     const int fresh = timer.freshCountdowns;
-    fetch.Button1Click();
+    fetch.start();
     const QStringList effects = take();
     EXPECT_EQ(effects.mid(2, 2), QStringList({"timer:interval=3000", "timer:start"}));
     EXPECT_FALSE(effects.contains("timer:stop"));
@@ -214,7 +214,7 @@ TEST_F(FetchTest, AStartWithTheSameLengthKeepsTheRunningCountdown)
     window.t1 = 4000;
     socket.connected = false;
     socket.onDisconnect();
-    fetch.Button1Click();
+    fetch.start();
     EXPECT_EQ(timer.freshCountdowns, fresh + 1);
 }
 

@@ -377,7 +377,7 @@ TEST_F(FetchTest, ThePasswordLineAndItsLimit)
     };
     for (const Case& c : cases) {
         FetchRig rig;
-        rig.window.password = c.password;
+        rig.window.passwordText = c.password;
         rig.toState(2);
         rig.socket.arrive(Router::passwordPrompt);
         const QStringList sends = rig.take().filter(QRegularExpression("^send:"));
@@ -389,7 +389,7 @@ TEST_F(FetchTest, ThePasswordLineAndItsLimit)
 TEST_F(FetchTest, AWholeFetchThatGoesWell)
 {
     const QByteArray logText = "2026/12/20 03:10:00: a\r\n";
-    fetch.Button1Click();
+    fetch.start();
     socket.accept();
     socket.arrive(Router::options.left(3));
     socket.arrive(Router::options.mid(3));

@@ -2,6 +2,7 @@
 #include "FetchFakes.h"
 #include "fetch/AwaitSearch.h"
 #include "fetch/DeleteNull.h"
+#include "fetch/Fetch.h"
 #include "fetch/LineLimit.h"
 #include "fetch/NegoReply.h"
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "Form1Controls.h"
 #include "TestSupport.h"
 
 class MainWindow : public ::testing::Test {
@@ -36,9 +37,11 @@ protected:
         auto form = std::make_unique<TForm1>(parameters, ini);
         Form1 = form.get();
         Form2 = new TForm2(form->trace());
+        ui = Form1Controls(*form);
         return form;
     }
 
     QTemporaryDir dir;
     QString ini;
+    Form1Controls ui; // the controls of the form made last
 };

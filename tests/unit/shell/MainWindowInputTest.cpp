@@ -27,21 +27,21 @@ TEST_F(MainWindow, LongStatusAndAddressShowTheirStart)
     writeSettings("IPAddress=" + address.toLatin1() + "\r\n");
     auto form = makeForm();
     form->show();
-    EXPECT_EQ(form->Edit1->text(), address);
-    EXPECT_GT(form->Edit1->fontMetrics().horizontalAdvance(address), form->Edit1->width());
-    EXPECT_EQ(form->Edit1->cursorPosition(), 0);
+    EXPECT_EQ(ui.Edit1->text(), address);
+    EXPECT_GT(ui.Edit1->fontMetrics().horizontalAdvance(address), ui.Edit1->width());
+    EXPECT_EQ(ui.Edit1->cursorPosition(), 0);
     const QString texts[] = {
         QStringLiteral("console linesコマンドに失敗しました"),
         QStringLiteral("ログファイル「Kelmora.txt」に書き込めません: Permission denied"),
     };
     for (const QString& text : texts) {
-        form->Edit2->end(false);
+        ui.Edit2->end(false);
         form->StatusText(text);
-        EXPECT_GT(form->Edit2->fontMetrics().horizontalAdvance(text), form->Edit2->width());
-        EXPECT_EQ(form->Edit2->cursorPosition(), 0) << text.toStdString();
-        form->Edit2->end(false);
+        EXPECT_GT(ui.Edit2->fontMetrics().horizontalAdvance(text), ui.Edit2->width());
+        EXPECT_EQ(ui.Edit2->cursorPosition(), 0) << text.toStdString();
+        ui.Edit2->end(false);
         form->ApplicationException(text);
-        EXPECT_EQ(form->Edit2->cursorPosition(), 0) << text.toStdString();
+        EXPECT_EQ(ui.Edit2->cursorPosition(), 0) << text.toStdString();
     }
 }
 
@@ -56,10 +56,10 @@ TEST_F(MainWindow, PastedLineBreaksAreLeftOut)
         const char* pasted;
         const char* after;
     } cases[] = {
-        {form->MaskEdit1, "", "pw\r\n", "pw"},
-        {form->MaskEdit1, "p", "w\n", "pw"},
-        {form->Edit2, "", "a\r\nb\rc\u2028d", "abcd"},
-        {form->Edit1, "", "\r\naddr\r\n", "addr"}, // last: saved below
+        {ui.MaskEdit1, "", "pw\r\n", "pw"},
+        {ui.MaskEdit1, "p", "w\n", "pw"},
+        {ui.Edit2, "", "a\r\nb\rc\u2028d", "abcd"},
+        {ui.Edit1, "", "\r\naddr\r\n", "addr"}, // last: saved below
     };
     for (const auto& c : cases) {
         c.field->setText(QString::fromUtf8(c.before));
@@ -69,7 +69,7 @@ TEST_F(MainWindow, PastedLineBreaksAreLeftOut)
         EXPECT_EQ(c.field->text(), QString::fromUtf8(c.after)) << c.pasted;
         EXPECT_EQ(c.field->cursorPosition(), c.field->text().size()) << c.pasted;
     }
-    EXPECT_EQ(form->passwordText(), QStringLiteral("pw"));
+    EXPECT_EQ(form->password(), QStringLiteral("pw"));
     form->close();
     EXPECT_TRUE(readFileBytes(ini).contains("\r\nIPAddress=addr\r\n"));
 }
@@ -90,9 +90,9 @@ TEST_F(MainWindow, TheWheelTurnsOnlyTheNumberFieldThatHasTheFocus)
         QSpontaneKeyEvent::setSpontaneous(&e);
         qApp->notify(under, &e); // sendEvent would take the spontaneity away
     };
-    for (NumberField* field : {form->SpinEdit1, form->SpinEdit2}) {
+    for (NumberField* field : {ui.SpinEdit1, ui.SpinEdit2}) {
         field->setValue(1);
-        form->Button1->setFocus();
+        ui.Button1->setFocus();
         wheel(field, -3);
         EXPECT_EQ(field->value(), 1) << field->objectName().toStdString();
         EXPECT_FALSE(field->hasFocus()) << field->objectName().toStdString();
@@ -128,10 +128,11 @@ protected:
     // Until the fetch numbered `sessions` has written the log file.
     bool fetchWritten(TForm1& form, int sessions)
     {
+        const Form1Controls controls(form);
         return runEventsUntil(
             [&] {
-                return sim.sessionsStarted() == sessions && form.Button1->isEnabled() &&
-                       form.Edit2->text() == QStringLiteral("ログ書き出し終了");
+                return sim.sessionsStarted() == sessions && controls.Button1->isEnabled() &&
+                       controls.Edit2->text() == QStringLiteral("ログ書き出し終了");
             },
             15000);
     }
@@ -148,34 +149,34 @@ TEST_F(MainWindowFetch, EnterOnTheFocusedStartButtonFetchesAndTheFocusComesBack)
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     // The button is no default button: Enter in a field starts nothing.
-    form->Edit1->setFocus();
-    QTest::keyClick(form->Edit1, Qt::Key_Return);
+    ui.Edit1->setFocus();
+    QTest::keyClick(ui.Edit1, Qt::Key_Return);
     EXPECT_EQ(form->fetch().FetchState(), 0);
     int sessions = 0;
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-        form->Button1->setFocus();
-        QTest::keyClick(form->Button1, key);
+        ui.Button1->setFocus();
+        QTest::keyClick(ui.Button1, key);
         EXPECT_EQ(form->fetch().FetchState(), 1) << key;
-        EXPECT_FALSE(form->Button1->isEnabled());
+        EXPECT_FALSE(ui.Button1->isEnabled());
         // A stray key, during the fetch and after it, leaves the address alone: the window
         // itself holds the focus meanwhile.
         ASSERT_EQ(QApplication::focusWidget(), form.get());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
         ASSERT_TRUE(fetchWritten(*form, ++sessions)) << key;
-        EXPECT_EQ(QApplication::focusWidget(), form->Button1);
-        EXPECT_FALSE(form->Edit1->hasSelectedText());
+        EXPECT_EQ(QApplication::focusWidget(), ui.Button1);
+        EXPECT_FALSE(ui.Edit1->hasSelectedText());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
-        EXPECT_EQ(form->Edit1->text(), address);
+        EXPECT_EQ(ui.Edit1->text(), address);
     }
     // A held key repeats; it starts no further fetch.
     QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
-    QApplication::sendEvent(form->Button1, &repeated);
+    QApplication::sendEvent(ui.Button1, &repeated);
     EXPECT_EQ(form->fetch().FetchState(), 0);
     // Moved by the user during a fetch, the focus stays where the user put it.
-    QTest::keyClick(form->Button1, Qt::Key_Return);
-    form->MaskEdit1->setFocus();
+    QTest::keyClick(ui.Button1, Qt::Key_Return);
+    ui.MaskEdit1->setFocus();
     ASSERT_TRUE(fetchWritten(*form, ++sessions));
-    EXPECT_EQ(QApplication::focusWidget(), form->MaskEdit1);
+    EXPECT_EQ(QApplication::focusWidget(), ui.MaskEdit1);
 }
 
 TEST_F(MainWindowFetch, TypingIntoTheTraceDuringAFetchLosesNoTraceLine)
@@ -185,7 +186,7 @@ TEST_F(MainWindowFetch, TypingIntoTheTraceDuringAFetchLosesNoTraceLine)
     auto form = makeForm();
     form->show();
     Form2->show();
-    form->Button1->click();
+    ui.Button1->click();
     ASSERT_TRUE(fetchWritten(*form, 1));
     ASSERT_TRUE(runEventsUntil([this] { return sim.options().logLines.size() == 43; }, 15000));
     const QList<QByteArray> log = sim.options().logLines;
@@ -201,7 +202,7 @@ TEST_F(MainWindowFetch, TypingIntoTheTraceDuringAFetchLosesNoTraceLine)
         }
         view();
     };
-    form->Button1->click();
+    ui.Button1->click();
     ASSERT_TRUE(fetchWritten(*form, 2));
     QCoreApplication::processEvents();
     QByteArray text = trace.text();

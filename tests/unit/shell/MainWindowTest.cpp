@@ -83,25 +83,24 @@ TEST_F(MainWindow, LayoutTextsAndFonts)
         }
         EXPECT_EQ(w->font().family(), QStringLiteral("IPAPGothic")) << p.name;
     }
-    EXPECT_TRUE(form->Label10->isHidden());
-    EXPECT_EQ(form->Label10->palette().color(QPalette::WindowText), QColor(Qt::red));
-    EXPECT_EQ(form->MaskEdit1->echoMode(), QLineEdit::Password);
-    EXPECT_FALSE(form->Button1->isDefault());
-    EXPECT_FALSE(form->Label5->text().isEmpty());
+    EXPECT_TRUE(ui.Label10->isHidden());
+    EXPECT_EQ(ui.Label10->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(ui.MaskEdit1->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(ui.Button1->isDefault());
+    EXPECT_FALSE(ui.Label5->text().isEmpty());
     // No web address of its own: the line credits the toolkit the program runs on.
-    EXPECT_EQ(form->Label6->text(),
+    EXPECT_EQ(ui.Label6->text(),
               QStringLiteral("Qt %1 を使用しています").arg(QString::fromLatin1(qVersion())));
-    EXPECT_LE(form->Label6->geometry().right(), form->width());
+    EXPECT_LE(ui.Label6->geometry().right(), form->width());
 }
 
 TEST_F(MainWindow, TabOrder)
 {
     auto form = makeForm();
-    const QList<QWidget*> order = {form->Button1,   form->Edit1,     form->MaskEdit1,
-                                   form->CheckBox1, form->SpinEdit1, form->SpinEdit2,
-                                   form->Edit2};
-    QList<QWidget*> seen{form->Button1};
-    QWidget* w = form->Button1;
+    const QList<QWidget*> order = {ui.Button1,   ui.Edit1,     ui.MaskEdit1, ui.CheckBox1,
+                                   ui.SpinEdit1, ui.SpinEdit2, ui.Edit2};
+    QList<QWidget*> seen{ui.Button1};
+    QWidget* w = ui.Button1;
     for (int steps = 0; steps < 100 && seen.size() < order.size(); ++steps) {
         w = w->nextInFocusChain();
         if (order.contains(w) && !seen.contains(w))
@@ -126,7 +125,7 @@ TEST_F(MainWindow, CreateSetsTheFlagsAndFirstShowRunsOnce)
     form->show(); // a later show repeats none of the first-show work
     EXPECT_FALSE(Form2->isVisible());
     EXPECT_EQ(form->AutoMode, 0);
-    EXPECT_TRUE(form->Label10->isHidden());
+    EXPECT_TRUE(ui.Label10->isHidden());
     EXPECT_EQ(form->fetch().FetchState(), 0);
 }
 
@@ -145,10 +144,10 @@ TEST_F(MainWindow, AutoStartsAFetchAtTheFirstShow)
     auto form = makeForm({"x", "/autorun", "/Auto"});
     form->show();
     EXPECT_EQ(form->AutoMode, 1);
-    EXPECT_TRUE(form->Label10->isVisible());
+    EXPECT_TRUE(ui.Label10->isVisible());
     EXPECT_EQ(form->fetch().FetchState(), 1);
-    EXPECT_FALSE(form->Button1->isEnabled());
-    EXPECT_EQ(form->Edit2->text(), QStringLiteral("telnetネゴシエーション開始"));
+    EXPECT_FALSE(ui.Button1->isEnabled());
+    EXPECT_EQ(ui.Edit2->text(), QStringLiteral("telnetネゴシエーション開始"));
 }
 
 TEST_F(MainWindow, FailureDisplay)
@@ -162,13 +161,13 @@ TEST_F(MainWindow, FailureDisplay)
         {"Asynchronous socket error 10054", "Asynchronous socket error 10054"},
         {"ログファイルに書き込めません", "ログファイルに書き込めません"},
     };
-    form->Button1->setEnabled(false);
+    ui.Button1->setEnabled(false);
     form->trace().TraceLine("kept");
     for (auto [message, status] : cases) {
         form->ApplicationException(QString::fromUtf8(message));
-        EXPECT_EQ(form->Edit2->text(), QString::fromUtf8(status)) << message;
+        EXPECT_EQ(ui.Edit2->text(), QString::fromUtf8(status)) << message;
     }
-    EXPECT_FALSE(form->Button1->isEnabled());
+    EXPECT_FALSE(ui.Button1->isEnabled());
     EXPECT_EQ(form->trace().text(), QByteArray("kept\r\n"));
     EXPECT_EQ(form->fetch().FetchState(), 0);
 }
@@ -187,11 +186,11 @@ TEST_F(MainWindow, StatusTextRepaintsAtOnce)
         }
     } counter;
     form->installEventFilter(&counter);
-    form->Edit2->installEventFilter(&counter);
+    ui.Edit2->installEventFilter(&counter);
     QCoreApplication::processEvents();
     counter.paints = 0;
     form->StatusText(QStringLiteral("接続中"));
-    EXPECT_EQ(form->Edit2->text(), QStringLiteral("接続中"));
+    EXPECT_EQ(ui.Edit2->text(), QStringLiteral("接続中"));
     EXPECT_GT(counter.paints, 0);
     counter.paints = 0;
     form->ApplicationException(QStringLiteral("x"));
@@ -217,9 +216,9 @@ TEST_F(MainWindow, ClosingDuringAFetchSavesTheSettingsAllTheSame)
     writeSettings("IPAddress=127.0.0.1:9\r\nTimeOut1=0\r\n");
     auto form = makeForm();
     form->show();
-    form->Button1->click();
+    ui.Button1->click();
     ASSERT_EQ(form->fetch().FetchState(), 1);
-    form->SpinEdit2->setValue(-7);
+    ui.SpinEdit2->setValue(-7);
     form->close();
     QFile f(ini);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -232,13 +231,13 @@ TEST_F(MainWindow, EveryControlHasAnAccessibleName)
 {
     auto form = makeForm();
     const std::pair<QWidget*, const char*> names[] = {
-        {form->Edit1, "IPアドレス"},
-        {form->MaskEdit1, "Password"},
-        {form->CheckBox1, "保存する"},
-        {form->SpinEdit1, "受信開始待ち時間[ms]"},
-        {form->SpinEdit2, "受信間隔待ち時間[ms]"},
-        {form->Edit2, "状態"},
-        {form->Button1, "実行"},
+        {ui.Edit1, "IPアドレス"},
+        {ui.MaskEdit1, "Password"},
+        {ui.CheckBox1, "保存する"},
+        {ui.SpinEdit1, "受信開始待ち時間[ms]"},
+        {ui.SpinEdit2, "受信間隔待ち時間[ms]"},
+        {ui.Edit2, "状態"},
+        {ui.Button1, "実行"},
     };
     for (auto [widget, name] : names) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
@@ -246,9 +245,9 @@ TEST_F(MainWindow, EveryControlHasAnAccessibleName)
         EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(name)) << name;
     }
     form->StatusText(QStringLiteral("ログ受信中"));
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(form->Edit2)->text(QAccessible::Description),
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(ui.Edit2)->text(QAccessible::Description),
               QStringLiteral("ログ受信中"));
-    EXPECT_EQ(form->Label2->buddy(), form->Edit1);
+    EXPECT_EQ(ui.Label2->buddy(), ui.Edit1);
 }
 
 TEST(Outcome, OneLineWithTheLastStatus)

@@ -1,0 +1,16 @@
+// The fields the fetch and the settings both read: one getter each, for whoever holds them.
+#pragma once
+
+#include <QString>
+
+class FetchFields {
+public:
+    virtual ~FetchFields() = default;
+
+    // Read at the moment they are needed.
+    virtual QString address() const = 0;  // Edit1
+    virtual QString password() const = 0; // MaskEdit1
+    // SpinEdit1, read by the number field's rule: a text that is not a whole number gives 0.
+    virtual qint32 timeOut1() const = 0;
+    virtual qint32 timeOut2() const = 0; // SpinEdit2
+};
