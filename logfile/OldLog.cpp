@@ -1,9 +1,13 @@
 // Counting the old log's lines at memory speed, and finding its last lines from its end.
 #include "logfile/OldLog.h"
 
+#include <QThread>
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -43,42 +47,92 @@ Masks masksOf(const char* p)
 // are in joined form as long as every CR is followed by an LF and every LF follows a CR.
 class Counter {
 public:
+    explicit Counter(bool afterCr) : carry_(afterCr) {}
     void add(const char* p, qint64 at)
     {
         const Masks m = masksOf(p);
         const std::uint64_t afterCr = m.cr << 1 | carry_;
         carry_ = m.cr >> 63;
-        result_.lines += std::popcount(m.cr) + std::popcount(m.lf & ~afterCr);
-        if (!joined_)
+        lines += std::popcount(m.cr) + std::popcount(m.lf & ~afterCr);
+        if (broken)
             return;
         if (const std::uint64_t bad = m.lf ^ afterCr) {
             // The first line end that is not CR LF: its line starts after the last LF before it.
             const std::uint64_t before = m.lf & ((std::uint64_t(1) << std::countr_zero(bad)) - 1);
             if (before)
-                result_.joinedEnd = at + 64 - std::countl_zero(before);
-            joined_ = false;
+                lastJoined = at + 64 - std::countl_zero(before);
+            broken = true;
         } else if (m.lf) {
-            result_.joinedEnd = at + 64 - std::countl_zero(m.lf);
+            lastJoined = at + 64 - std::countl_zero(m.lf);
         }
     }
-    OldLogCount finish(char last)
-    {
-        // A CR at the very end had no LF to follow, and a last line without a line end still
-        // counts as a line; either way the joined form stopped before it.
-        if (last != '\r' && last != '\n')
-            ++result_.lines;
-        return result_;
-    }
+
+    qint64 lines = 0;
+    qint64 lastJoined = -1; // the end of the last line in joined form, if any
+    bool broken = false;    // a line end that is not CR LF came
 
 private:
-    OldLogCount result_;
-    std::uint64_t carry_ = 0;
-    bool joined_ = true;
+    std::uint64_t carry_;
 };
 
 qint64 roundedChunk(qint64 chunk)
 {
     return std::max<qint64>(block, (chunk + block - 1) / block * block);
+}
+
+// One stretch of the old log, [begin, end), begin a multiple of the block.
+Counter countRange(const OldLogSource& source, qint64 begin, qint64 end)
+{
+    const qint64 chunk = roundedChunk(source.chunk);
+    std::vector<char> buffer(size_t(chunk + block));
+    char before = 0;
+    if (begin > 0)
+        source.read(begin - 1, &before, 1);
+    Counter counter(before == '\r');
+    for (qint64 at = begin; at < end; at += chunk) {
+        const qint64 want = std::min(chunk, end - at);
+        const qint64 got = source.read(at, buffer.data(), want);
+        // The tail of the last chunk is padded with bytes that end no line.
+        std::memset(buffer.data() + got, 0, size_t(block - got % block) % block);
+        for (qint64 k = 0; k < got; k += block)
+            counter.add(buffer.data() + k, at + k);
+        if (got < want)
+            break;
+    }
+    return counter;
+}
+
+// A big log is counted in a few stretches at once: one core alone copies a cached file out
+// of the kernel at only a few GB/s.
+constexpr qint64 stretchMin = qint64(8) << 20;
+constexpr int stretchesMax = 8;
+
+std::vector<Counter> countStretches(const OldLogSource& source)
+{
+    const int n = int(std::clamp<qint64>(source.size / stretchMin, 1, stretchesMax));
+    const qint64 step = (source.size / n + block - 1) / block * block;
+    std::vector<Counter> counters(size_t(n), Counter(false));
+    std::vector<std::exception_ptr> errors(static_cast<size_t>(n));
+    auto count = [&](int k) {
+        try {
+            counters[size_t(k)] =
+                countRange(source, k * step, std::min(source.size, (k + 1) * step));
+        } catch (...) {
+            errors[size_t(k)] = std::current_exception();
+        }
+    };
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int k = 1; k < n; ++k) {
+        threads.emplace_back(QThread::create(count, k));
+        threads.back()->start();
+    }
+    count(0);
+    for (const auto& thread : threads)
+        thread->wait();
+    for (const std::exception_ptr& error : errors)
+        if (error)
+            std::rethrow_exception(error);
+    return counters;
 }
 
 } // namespace
@@ -98,23 +152,20 @@ OldLogCount countOldLog(const OldLogSource& source)
 {
     if (source.size == 0)
         return {};
-    const qint64 chunk = roundedChunk(source.chunk);
-    std::vector<char> buffer(size_t(chunk + block));
-    Counter counter;
-    char last = 0;
-    for (qint64 at = 0; at < source.size; at += chunk) {
-        const qint64 want = std::min(chunk, source.size - at);
-        const qint64 got = source.read(at, buffer.data(), want);
-        // The tail of the last chunk is padded with bytes that end no line.
-        std::memset(buffer.data() + got, 0, size_t(block - got % block) % block);
-        for (qint64 k = 0; k < got; k += block)
-            counter.add(buffer.data() + k, at + k);
-        if (got > 0)
-            last = buffer[size_t(got - 1)];
-        if (got < want)
-            break;
+    OldLogCount count;
+    bool broken = false;
+    for (const Counter& stretch : countStretches(source)) {
+        count.lines += stretch.lines;
+        if (!broken && stretch.lastJoined >= 0)
+            count.joinedEnd = stretch.lastJoined;
+        broken = broken || stretch.broken;
     }
-    return counter.finish(last);
+    // A last line without a line end still counts as a line.
+    char last = 0;
+    source.read(source.size - 1, &last, 1);
+    if (last != '\r' && last != '\n')
+        ++count.lines;
+    return count;
 }
 
 namespace {

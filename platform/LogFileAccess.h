@@ -55,6 +55,8 @@ public:
     qint64 size();
     // Reads up to length bytes of the locked file from offset into data. Returns the number of
     // bytes read, which is less than length only at the end of the file, or -1 on failure.
+    // The one call that may be made from several threads at once, at different offsets: a big
+    // log is counted in stretches side by side.
     qint64 read(qint64 offset, char* data, qint64 length);
 
     // Creates the empty temporary file that will take the file's place, in the folder that

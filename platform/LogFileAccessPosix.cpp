@@ -17,6 +17,7 @@
 #ifdef __linux__
 #include <linux/fs.h>
 #endif
+#include <mutex>
 
 namespace {
 
@@ -54,6 +55,7 @@ struct LogFileAccess::Private {
     bool replaced = false;
     int writeDenied = 0; // errno of opening the file for writing, when that was refused
     QString reason;
+    std::mutex readFailure; // read() runs on several threads at once
     std::unique_ptr<QSaveFile> save;
     qint64 tempSize = 0;
     QString folder;
@@ -184,8 +186,11 @@ qint64 LogFileAccess::read(qint64 offset, char* data, qint64 length)
         const ssize_t got = pread(d->fd, data + done, size_t(length - done), off_t(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0)
-            return d->fail(errno), -1;
+        if (got < 0) {
+            const int error = errno;
+            const std::lock_guard<std::mutex> lock(d->readFailure);
+            return d->fail(error), -1;
+        }
         if (got == 0)
             break;
         done += got;

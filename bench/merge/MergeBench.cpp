@@ -129,11 +129,15 @@ double timedScan(const QString& file, const QByteArray& received)
     return scan;
 }
 
+// The file as the merge before left it: shared with the original where the file system shares
+// (its pages then not cached, as after a merge that shared them), copied where it does not.
 void restore(const QString& file, const QString& original)
 {
     QFile::remove(file);
-    QFile::copy(original, file);
-    sync();
+    const QByteArray cmd = "cp --reflink=auto '" + QFile::encodeName(original) + "' '" +
+                           QFile::encodeName(file) + "' && sync";
+    if (std::system(cmd.constData()) != 0)
+        std::perror("cp");
 }
 
 long peakKb()
