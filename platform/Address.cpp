@@ -5,7 +5,8 @@
 #include <cstring>
 #include <netinet/in.h>
 
-namespace {
+namespace
+{
 std::optional<quint16> parsePort(const QByteArray& digits)
 {
     if (digits.isEmpty() || digits.size() > 5)

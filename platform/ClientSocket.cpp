@@ -12,7 +12,8 @@
 #include <unistd.h>
 #include <utility>
 
-namespace {
+namespace
+{
 // One readable event takes at most this much, so that a router streaming faster than the
 // program drains cannot grow the buffer without bound; the rest comes with the next event.
 constexpr qsizetype MaxReadPerEvent = 1 << 20;

@@ -9,7 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr size_t KeySize = crypto_secretbox_KEYBYTES;
 constexpr size_t NonceSize = crypto_secretbox_NONCEBYTES;
@@ -57,7 +58,8 @@ KeyRead readKey(const QByteArray& path, Key& key)
     int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT ? KeyRead::Missing : KeyRead::Refused;
-    struct stat st {};
+    struct stat st {
+    };
     bool ok = ::fstat(fd, &st) == 0 && isTrustworthy(st) && readAll(fd, key.bytes, KeySize);
     ::close(fd);
     return ok ? KeyRead::Read : KeyRead::Refused;
@@ -73,7 +75,8 @@ bool makeFolder(const QByteArray& folder)
         if (slash < 0)
             break;
     }
-    struct stat st {};
+    struct stat st {
+    };
     return ::stat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
