@@ -8,8 +8,7 @@
 
 #include <optional>
 
-namespace
-{
+namespace {
 
 using Lines = QList<QByteArray>;
 
@@ -51,8 +50,7 @@ Lines undated()
     return {sj("旧ログに有効な日付が見つかりません"), sj("新ログ検索失敗")};
 }
 
-class MergeLogTest : public InTempDir
-{
+class MergeLogTest : public InTempDir {
 protected:
     // Merges into Kelmora.txt; returns the trace it wrote.
     QByteArray merge(const QByteArray& text)
@@ -159,6 +157,35 @@ TEST_F(MergeLogTest, LargeFileKeepsEveryByteBeforeTheAnchor)
         merge(received({L1, L2, prompt}));
         EXPECT_EQ(readBytes("Kelmora.txt"),
                   crlf(oldLines.first(oldLines.size() - 2) + Lines{L1, L2, prompt}));
+    }
+}
+
+// Lines of exactly size bytes (at least 2), each ended by lineEnd, the last by CR LF.
+QByteArray padding(qsizetype size, const QByteArray& lineEnd)
+{
+    QByteArray lines;
+    for (int n = 0; size - lines.size() > 100; ++n)
+        lines += "2026/11/01 00:00:00: padding " + QByteArray::number(n) + lineEnd;
+    return lines + QByteArray(size - lines.size() - 2, 'x') + "\r\n";
+}
+
+// The kept part is shared or copied by whole blocks and the rest apart: an anchor at every
+// offset around a block boundary, after a part in joined form or with LF-only lines in it,
+// keeps every byte before it.
+TEST_F(MergeLogTest, AnchorAroundABlockBoundaryKeepsEveryByte)
+{
+    const QByteArray text = received({L1, L2, prompt});
+    for (qsizetype boundary : {qsizetype(4096), qsizetype(16) << 12}) {
+        for (qsizetype offset = boundary - 3; offset <= boundary + 3; ++offset) {
+            for (const QByteArray& lineEnd : {QByteArray("\r\n"), QByteArray("\n")}) {
+                SCOPED_TRACE(std::to_string(offset) + (lineEnd == "\n" ? " with LF lines" : ""));
+                const QByteArray kept = padding(offset, lineEnd);
+                writeBytes("Kelmora.txt", kept + crlf({L1, prompt}));
+                merge(text);
+                EXPECT_EQ(readBytes("Kelmora.txt"),
+                          crlf(splitLogLines(kept) + Lines{L1, L2, prompt}));
+            }
+        }
     }
 }
 
