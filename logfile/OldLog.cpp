@@ -102,10 +102,13 @@ Counter countRange(const OldLogSource& source, qint64 begin, qint64 end)
     return counter;
 }
 
-// A big log is counted in a few stretches at once: one core alone copies a cached file out
-// of the kernel at only a few GB/s.
-constexpr qint64 stretchMin = qint64(8) << 20;
-constexpr int stretchesMax = 8;
+// A big log is counted in stretches side by side: one core alone copies a cached file out of
+// the kernel at only a few GB/s, and a file whose pages are not cached (one that shares its
+// blocks with the file before it, as every merge on XFS or btrfs leaves it) comes in fastest by
+// many reads at once: 100 MB from a loop-mounted XFS in about 13 ms with 16 x 512 KiB, against
+// about 45 ms with 8 x 1 MiB.
+constexpr qint64 stretchMin = qint64(4) << 20;
+constexpr int stretchesMax = 16;
 
 std::vector<Counter> countStretches(const OldLogSource& source)
 {

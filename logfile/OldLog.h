@@ -12,11 +12,11 @@ using ReadAt = std::function<qint64(qint64 offset, char* data, qint64 length)>;
 struct OldLogSource {
     qint64 size = 0;
     ReadAt read;
-    qint64 chunk = qint64(1) << 20; // bytes per read; rounded up to a multiple of 64
+    qint64 chunk = qint64(512) << 10; // bytes per read; rounded up to a multiple of 64
 };
 
 // An old log held in memory, as a source.
-OldLogSource memorySource(const QByteArray& bytes, qint64 chunk = qint64(1) << 20);
+OldLogSource memorySource(const QByteArray& bytes, qint64 chunk = qint64(512) << 10);
 
 // One pass over the whole old log: how many lines it has and how far it is in joined form
 // (every line up to there ends in CR LF).

@@ -235,12 +235,12 @@ bool LogFileAccess::write(QByteArrayView bytes)
     return d->writeAt(bytes.data(), bytes.size());
 }
 
+#ifdef __linux__
 // Shares the whole blocks of the range where the file system can (XFS with reflink, btrfs):
 // the unchanged part of the log then costs no copy and no disk space. Anything else is left to
 // the copy; a refusal here is never a failure.
 bool LogFileAccess::Private::cloneAligned(qint64 offset, qint64 length, qint64& done)
 {
-#ifdef FICLONERANGE
     struct statvfs fs;
     if (fstatvfs(fd, &fs) != 0 || fs.f_bsize == 0)
         return false;
@@ -258,12 +258,6 @@ bool LogFileAccess::Private::cloneAligned(qint64 offset, qint64 length, qint64& 
     done = whole;
     tempSize += whole;
     return true;
-#else
-    Q_UNUSED(offset);
-    Q_UNUSED(length);
-    Q_UNUSED(done);
-    return false;
-#endif
 }
 
 // copy_file_range: inside the kernel, without passing the bytes through this process. Returns
@@ -271,7 +265,6 @@ bool LogFileAccess::Private::cloneAligned(qint64 offset, qint64 length, qint64& 
 // writing take over; a real failure (disk full) is set in reason and reported by done < 0.
 bool LogFileAccess::Private::copyInKernel(qint64 offset, qint64 length, qint64& done)
 {
-#ifdef __linux__
     while (done < length) {
         loff_t from = loff_t(offset + done);
         loff_t to = loff_t(tempSize);
@@ -291,13 +284,22 @@ bool LogFileAccess::Private::copyInKernel(qint64 offset, qint64 length, qint64& 
         tempSize += copied;
     }
     return true;
-#else
-    Q_UNUSED(offset);
-    Q_UNUSED(length);
-    Q_UNUSED(done);
-    return false;
-#endif
 }
+
+#else
+
+// Neither call exists here: reading and writing do it all.
+bool LogFileAccess::Private::cloneAligned(qint64, qint64, qint64&)
+{
+    return false;
+}
+
+bool LogFileAccess::Private::copyInKernel(qint64, qint64, qint64&)
+{
+    return false;
+}
+
+#endif
 
 bool LogFileAccess::copyRange(qint64 offset, qint64 length)
 {

@@ -138,6 +138,12 @@ bool benchFolder(const QString& name, const QString& folder, const QString& prog
     p("small_peak_mb", median(small.peak));
     p("big_peak_mb", median(big.peak));
     p("big_file_mb", QFileInfo(big.file).size() / 1048576.0);
+    for (const Side* side : {&small, &big}) {
+        std::printf("%s_%s_runs_ms", qPrintable(name), side == &big ? "big" : "small");
+        for (double ms : side->wall)
+            std::printf(" %.1f", ms);
+        std::printf("\n");
+    }
     std::fflush(stdout);
     return true;
 }
