@@ -70,7 +70,7 @@ TEST(OldLog, StretchesOfABigLogAddUp)
             text += "2026/11/01 00:00:00: line " + QByteArray::number(n) + "\r\n";
         const qsizetype middle = text.indexOf("\r\n", text.size() / 2) + 2;
         text.insert(middle, "lone" + end);
-        text.truncate(text.size() / 128 * 128); // two stretches of 10 MiB, the last line unended
+        text.truncate(text.size() / 8192 * 8192); // two stretches of pages, the last line unended
         text.replace(text.size() / 2 - 1, 2, "\r\n");
         const OldLogCount count = countOldLog(memorySource(text));
         EXPECT_EQ(count.lines, splitLogLines(text).size());
