@@ -168,6 +168,7 @@ QString LogFileAccess::writeDenied() const
 
 QString LogFileAccess::reason() const
 {
+    const std::lock_guard<std::mutex> lock(d->readFailure);
     return d->reason;
 }
 
