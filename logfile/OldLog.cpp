@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -75,27 +76,38 @@ private:
     std::uint64_t carry_;
 };
 
+constexpr qint64 page = 4096;
+
+struct Aligned {
+    void operator()(char* p) const { ::operator delete(p, std::align_val_t(page)); }
+};
+
+// Chunks are whole pages, except for a source read in smaller ones (the tests' 64 bytes).
 qint64 roundedChunk(qint64 chunk)
 {
-    return std::max<qint64>(block, (chunk + block - 1) / block * block);
+    const qint64 unit = chunk >= page ? page : block;
+    return std::max<qint64>(block, (chunk + unit - 1) / unit * unit);
 }
 
 // One stretch of the old log, [begin, end), begin a multiple of the block.
 Counter countRange(const OldLogSource& source, qint64 begin, qint64 end)
 {
     const qint64 chunk = roundedChunk(source.chunk);
-    std::vector<char> buffer(size_t(chunk + block));
+    // Page-aligned, as are the offsets: what lets the system read past its cache.
+    const std::unique_ptr<char, Aligned> owned(
+        static_cast<char*>(::operator new(size_t(chunk + block), std::align_val_t(page))));
+    char* const buffer = owned.get();
     char before = 0;
     if (begin > 0)
         source.read(begin - 1, &before, 1);
     Counter counter(before == '\r');
     for (qint64 at = begin; at < end; at += chunk) {
         const qint64 want = std::min(chunk, end - at);
-        const qint64 got = source.read(at, buffer.data(), want);
+        const qint64 got = source.read(at, buffer, want);
         // The tail of the last chunk is padded with bytes that end no line.
-        std::memset(buffer.data() + got, 0, size_t(block - got % block) % block);
+        std::memset(buffer + got, 0, size_t(block - got % block) % block);
         for (qint64 k = 0; k < got; k += block)
-            counter.add(buffer.data() + k, at + k);
+            counter.add(buffer + k, at + k);
         if (got < want)
             break;
     }
@@ -113,7 +125,7 @@ constexpr int stretchesMax = 16;
 std::vector<Counter> countStretches(const OldLogSource& source)
 {
     const int n = int(std::clamp<qint64>(source.size / stretchMin, 1, stretchesMax));
-    const qint64 step = (source.size / n + block - 1) / block * block;
+    const qint64 step = (source.size / n + page - 1) / page * page;
     std::vector<Counter> counters(size_t(n), Counter(false));
     std::vector<std::exception_ptr> errors(static_cast<size_t>(n));
     auto count = [&](int k) {

@@ -12,6 +12,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 #ifdef __linux__
@@ -56,6 +57,8 @@ struct LogFileAccess::Private {
     int writeDenied = 0; // errno of opening the file for writing, when that was refused
     QString reason;
     std::mutex readFailure; // read() runs on several threads at once
+    std::once_flag directChosen;
+    int directFd = -1; // the file opened once more, to read past the cache; -1: reads go through it
     std::unique_ptr<QSaveFile> save;
     qint64 tempSize = 0;
     QString folder;
@@ -67,11 +70,15 @@ struct LogFileAccess::Private {
     }
     void closeFile()
     {
+        if (directFd >= 0)
+            close(directFd);
         if (fd >= 0)
             close(fd);
-        fd = -1;
+        fd = directFd = -1;
         created = false;
     }
+    void chooseDirect();
+    qint64 readDirect(qint64 offset, char* data, qint64 length);
     Opened openOrCreate();
     bool writeAt(const char* data, qint64 length);
     bool cloneAligned(qint64 offset, qint64 length, qint64& done);
@@ -94,7 +101,7 @@ LogFileAccess::~LogFileAccess()
     if (d->created && !d->replaced && fstat(d->fd, &held) == 0 && stat(d->createdAt, &now) == 0 &&
         sameFile(held, now) && now.st_size == 0)
         unlink(d->createdAt);
-    close(d->fd);
+    d->closeFile();
 }
 
 LogFileAccess::Opened LogFileAccess::Private::openOrCreate()
@@ -180,9 +187,77 @@ qint64 LogFileAccess::size()
     return qint64(held.st_size);
 }
 
+// Reads past the cache need their offset, length and memory aligned to the device's blocks.
+constexpr qint64 directAlign = 4096;
+constexpr qint64 directMin = qint64(64) << 10;
+
+// How many of the file's pages are in the cache, where the system can say (cachestat, Linux
+// 6.5); -1 where it cannot.
+qint64 cachedPages(int fd, qint64 size)
+{
+#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
+    struct {
+        quint64 offset, length;
+    } range{0, quint64(size)};
+    struct {
+        quint64 cache, dirty, writeback, evicted, recentlyEvicted;
+    } stat{};
+    constexpr long cachestatCall = 451;
+    if (syscall(cachestatCall, fd, &range, &stat, 0) == 0)
+        return qint64(stat.cache);
+#else
+    Q_UNUSED(fd);
+    Q_UNUSED(size);
+#endif
+    return -1;
+}
+
+// A file whose blocks are shared with the one before it (every merge on XFS or btrfs leaves it
+// so) has none of its pages in the cache. Read through the cache, 100 MB of pages would be made
+// only to be freed again, at about the cost of the reading, when the replaced file goes; so such
+// a file is read past the cache, through the same file opened once more (by /proc: the name may
+// lead elsewhere by now). A file mostly in the cache (ext4, where the copy needs those pages) is
+// read through it.
+void LogFileAccess::Private::chooseDirect()
+{
+#ifdef O_DIRECT
+    struct stat held;
+    if (fstat(fd, &held) != 0 || held.st_size < 4 * directMin)
+        return;
+    const qint64 pages = cachedPages(fd, qint64(held.st_size));
+    if (pages < 0 || pages * directAlign * 2 > qint64(held.st_size))
+        return;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    directFd = ::open(self.constData(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+#endif
+}
+
+// The whole blocks of an aligned read, past the cache; returns how much was read. The plain
+// read does the rest, and reports any failure.
+qint64 LogFileAccess::Private::readDirect(qint64 offset, char* data, qint64 length)
+{
+    std::call_once(directChosen, [this] { chooseDirect(); });
+    qint64 done = 0;
+    const qint64 whole = length / directAlign * directAlign;
+    while (directFd >= 0 && done < whole) {
+        const ssize_t got =
+            pread(directFd, data + done, size_t(whole - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += got;
+        if (got % directAlign != 0)
+            break; // the end of the file
+    }
+    return done;
+}
+
 qint64 LogFileAccess::read(qint64 offset, char* data, qint64 length)
 {
     qint64 done = 0;
+    if (length >= directMin && offset % directAlign == 0 && quintptr(data) % directAlign == 0)
+        done = d->readDirect(offset, data, length);
     while (done < length) {
         const ssize_t got = pread(d->fd, data + done, size_t(length - done), off_t(offset + done));
         if (got < 0 && errno == EINTR)

@@ -6,7 +6,9 @@
 #include "platform/Cp932.h"
 #include "platform/Failure.h"
 
+#include <fcntl.h>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -185,6 +187,38 @@ TEST_F(MergeLogTest, AnchorAroundABlockBoundaryKeepsEveryByte)
                 EXPECT_EQ(readBytes("Kelmora.txt"),
                           crlf(splitLogLines(kept) + Lines{L1, L2, prompt}));
             }
+        }
+    }
+}
+
+// Writes bytes to path and drops its pages from the cache, as a file that shares its blocks
+// with another is left by the file system: the merge then reads it past the cache.
+void writeUncached(const QString& path, const QByteArray& bytes)
+{
+    writeBytes(path, bytes);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    fdatasync(fd);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+}
+
+// Files of a few MB, of odd sizes, counted in several stretches of uncached pages, give the
+// same bytes as any other.
+TEST_F(MergeLogTest, UncachedFileKeepsEveryByteBeforeTheAnchor)
+{
+    const QByteArray text = received({L1, L2, prompt});
+    for (qsizetype size : {qsizetype(5) << 20, (qsizetype(9) << 20) + 4097}) {
+        for (const QByteArray& lineEnd : {QByteArray("\r\n"), QByteArray("\n")}) {
+            SCOPED_TRACE(std::to_string(size) + (lineEnd == "\n" ? " with LF lines" : ""));
+            const QByteArray kept = padding(size, lineEnd);
+            writeUncached("Kelmora.txt", kept + crlf({L1, prompt}));
+            Trace trace;
+            const MergeOutcome outcome = MergeLog(text, trace);
+            const Lines keptLines = splitLogLines(kept);
+            EXPECT_EQ(readBytes("Kelmora.txt"), crlf(keptLines + Lines{L1, L2, prompt}));
+            EXPECT_EQ(trace.text(), crlf(found(int(keptLines.size()), L1, 0)));
+            EXPECT_EQ(outcome.oldLines, keptLines.size() + 2);
         }
     }
 }
