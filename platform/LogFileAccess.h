@@ -56,7 +56,9 @@ public:
     // Reads up to length bytes of the locked file from offset into data. Returns the number of
     // bytes read, which is less than length only at the end of the file, or -1 on failure.
     // The one call that may be made from several threads at once, at different offsets: a big
-    // log is counted in stretches side by side.
+    // log is counted in stretches side by side. Those reads come at offsets, lengths (but at the
+    // end of the file) and into memory aligned to 4096 bytes, so that an implementation may read
+    // a file that is not in the system's cache past it.
     qint64 read(qint64 offset, char* data, qint64 length);
 
     // Creates the empty temporary file that will take the file's place, in the folder that
