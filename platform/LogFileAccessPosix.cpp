@@ -19,6 +19,7 @@
 #include <linux/fs.h>
 #endif
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -400,7 +401,14 @@ bool LogFileAccess::copyRange(qint64 offset, qint64 length)
 
 bool LogFileAccess::flush()
 {
-    return fdatasync(d->save->handle()) == 0 || d->fail(errno);
+    // The old content has been read and copied; its cached pages would only be freed when the
+    // replaced file goes (10-17 ms for 100 MB). Freeing them now, beside the wait for the disk,
+    // takes that off the merge's time.
+    std::thread drop([fd = d->fd] { posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); });
+    const bool synced = fdatasync(d->save->handle()) == 0;
+    const int error = errno;
+    drop.join();
+    return synced || d->fail(error);
 }
 
 bool LogFileAccess::replace()
