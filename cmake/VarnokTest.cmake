@@ -23,3 +23,17 @@ function(varnok_add_test name)
         set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
     endif()
 endfunction()
+
+# varnok_add_loop_fs_tests(NAME FS...): runs the test NAME again with its temporary folders on
+# each file system FS (xfs, btrfs), made as a loop-mounted image for the run; skipped, with the
+# reason, where that is not possible (not root, no mkfs, no loop device).
+function(varnok_add_loop_fs_tests name)
+    foreach(fs ${ARGN})
+        add_test(NAME ${name}_on_${fs}
+                 COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/on-loop-fs ${fs}
+                         ${CMAKE_BINARY_DIR}/loop-fs $<TARGET_FILE:${name}>)
+        set_tests_properties(${name}_on_${fs} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+            ENVIRONMENT "VARNOK_BUILD_DIR=${CMAKE_BINARY_DIR};VARNOK_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+            LABELS "loop-fs;${fs}")
+    endforeach()
+endfunction()

@@ -8,5 +8,5 @@ bool FetchWindow::mergeJoinsUp(const QByteArray& text)
 {
     // The file MergeLog writes, resolved against the current directory in the same way.
     LogFile file(QStringLiteral("Kelmora.txt"));
-    return !planMerge(file.read(), text).separator;
+    return !planMerge(file.open(), text).separator;
 }

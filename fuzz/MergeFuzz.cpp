@@ -83,5 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(plan.trace == expected.trace);
     FUZZ_CHECK(plan.oldLines == oldLines.size());
     FUZZ_CHECK(plan.resultLines == expected.lines.size());
+    // Read in the smallest chunks, every line end falls on a chunk edge somewhere.
+    const MergePlan chunked = planMerge(memorySource(oldLog, 64), received);
+    FUZZ_CHECK(chunked.trace == plan.trace && chunked.oldKeepEnd == plan.oldKeepEnd &&
+               chunked.oldJoinedEnd == plan.oldJoinedEnd && chunked.oldLines == plan.oldLines);
     return 0;
 }

@@ -9,8 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
 using Lines = QList<QByteArray>;
 
@@ -42,8 +41,7 @@ mode_t modeOf(const QString& path)
 }
 
 // The helper merges in its own process; as root it runs as "nobody", for whom modes count.
-class HelperTest : public InTempDir
-{
+class HelperTest : public InTempDir {
 protected:
     void SetUp() override
     {
@@ -174,8 +172,7 @@ TEST_F(HelperTest, FileReplacedBeforeTheLockIsReadAgainOrLeft)
     }
 }
 
-class LogFileFault : public InTempDir
-{
+class LogFileFault : public InTempDir {
 protected:
     QByteArray mergeExpectingFailure(const QString& message)
     {
@@ -219,6 +216,38 @@ TEST_F(LogFileFault, SymlinkedFileUpdatesItsTargetAndStays)
     EXPECT_EQ(QFileInfo("Kelmora.txt").symLinkTarget(), path("logs/real.txt"));
     EXPECT_EQ(readBytes("logs/real.txt"), merged);
     EXPECT_EQ(QDir("logs").entryList(QDir::Files | QDir::Hidden), QStringList{"real.txt"});
+}
+
+// A link to a file that is not there yet is the first fetch of a log kept elsewhere: the file is
+// made where the link leads, through a chain of links too, and every link stays.
+TEST_F(LogFileFault, SymlinkToAMissingFileCreatesItsTarget)
+{
+    struct Case {
+        const char* name;
+        QStringList links; // each links to the next; the last to logs/real.txt
+    };
+    const Case cases[] = {
+        {"one link", {"Kelmora.txt"}},
+        {"a chain of links", {"Kelmora.txt", "logs/middle.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir("logs").removeRecursively();
+        QFile::remove("Kelmora.txt");
+        QDir().mkdir("logs");
+        for (qsizetype k = 0; k < c.links.size(); ++k)
+            ASSERT_TRUE(QFile::link(path(k + 1 < c.links.size() ? c.links[k + 1] : "logs/real.txt"),
+                                    c.links[k]));
+        Trace trace;
+        MergeLog(newText, trace);
+        EXPECT_EQ(readBytes("logs/real.txt"), joinLogLines(splitLogLines(newText)));
+        for (const QString& link : c.links)
+            EXPECT_TRUE(QFileInfo(link).isSymLink()) << link.toStdString();
+        MergeLog(newText, trace); // and the next fetch merges into it
+        EXPECT_EQ(readBytes("logs/real.txt"), joinLogLines(splitLogLines(newText)));
+        EXPECT_EQ(QDir("logs").entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
+                  c.links.size()); // the file and the links in logs/, nothing else
+    }
 }
 
 TEST_F(LogFileFault, ModeOfTheFileIsKeptAndANewFileGetsTheUsualOne)

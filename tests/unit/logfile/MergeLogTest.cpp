@@ -1,16 +1,16 @@
 // MergeLog against a real file in a temporary current directory: result bytes and trace lines.
 #include "logfile/MergeLog.h"
 #include "LogFileTesting.h"
-#include "logfile/LogFile.h"
 #include "logfile/LogLines.h"
 #include "logfile/MergePlan.h"
 #include "platform/Cp932.h"
 #include "platform/Failure.h"
 
+#include <fcntl.h>
 #include <optional>
+#include <unistd.h>
 
-namespace
-{
+namespace {
 
 using Lines = QList<QByteArray>;
 
@@ -52,8 +52,7 @@ Lines undated()
     return {sj("旧ログに有効な日付が見つかりません"), sj("新ログ検索失敗")};
 }
 
-class MergeLogTest : public InTempDir
-{
+class MergeLogTest : public InTempDir {
 protected:
     // Merges into Kelmora.txt; returns the trace it wrote.
     QByteArray merge(const QByteArray& text)
@@ -163,29 +162,65 @@ TEST_F(MergeLogTest, LargeFileKeepsEveryByteBeforeTheAnchor)
     }
 }
 
-// The kernel's copy of the kept prefix gives the same bytes as writing it.
-TEST_F(MergeLogTest, KernelCopyOfThePrefixGivesTheSameFile)
+// Lines of exactly size bytes (at least 2), each ended by lineEnd, the last by CR LF.
+QByteArray padding(qsizetype size, const QByteArray& lineEnd)
 {
-    QByteArray old;
-    for (int n = 0; old.size() < (3 << 20); ++n)
-        old += "2026/11/01 00:00:00: line " + QByteArray::number(n) + "\r\n";
-    const QByteArray kept = old;
-    old += crlf({L1, prompt});
-    writeBytes("Kelmora.txt", old);
+    QByteArray lines;
+    for (int n = 0; size - lines.size() > 100; ++n)
+        lines += "2026/11/01 00:00:00: padding " + QByteArray::number(n) + lineEnd;
+    return lines + QByteArray(size - lines.size() - 2, 'x') + "\r\n";
+}
+
+// The kept part is shared or copied by whole blocks and the rest apart: an anchor at every
+// offset around a block boundary, after a part in joined form or with LF-only lines in it,
+// keeps every byte before it.
+TEST_F(MergeLogTest, AnchorAroundABlockBoundaryKeepsEveryByte)
+{
     const QByteArray text = received({L1, L2, prompt});
-    {
-        LogFile file("Kelmora.txt");
-        const QByteArrayView bytes = file.read();
-        MergePlan plan = planMerge(bytes, text);
-        ASSERT_EQ(plan.oldKeepEnd, kept.size());
-        ASSERT_LE(plan.oldKeepEnd, plan.oldJoinedEnd);
-        file.beginWrite();
-        file.copyOld(bytes.first(plan.oldKeepEnd));
-        plan.oldKeepEnd = 0;
-        emitMerged(plan, bytes, text, [&](QByteArrayView slice) { file.write(slice); });
-        file.commit();
+    for (qsizetype boundary : {qsizetype(4096), qsizetype(16) << 12}) {
+        for (qsizetype offset = boundary - 3; offset <= boundary + 3; ++offset) {
+            for (const QByteArray& lineEnd : {QByteArray("\r\n"), QByteArray("\n")}) {
+                SCOPED_TRACE(std::to_string(offset) + (lineEnd == "\n" ? " with LF lines" : ""));
+                const QByteArray kept = padding(offset, lineEnd);
+                writeBytes("Kelmora.txt", kept + crlf({L1, prompt}));
+                merge(text);
+                EXPECT_EQ(readBytes("Kelmora.txt"),
+                          crlf(splitLogLines(kept) + Lines{L1, L2, prompt}));
+            }
+        }
     }
-    EXPECT_EQ(readBytes("Kelmora.txt"), kept + crlf({L1, L2, prompt}));
+}
+
+// Writes bytes to path and drops its pages from the cache, as a file that shares its blocks
+// with another is left by the file system: the merge then reads it past the cache.
+void writeUncached(const QString& path, const QByteArray& bytes)
+{
+    writeBytes(path, bytes);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    fdatasync(fd);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+}
+
+// Files of a few MB, of odd sizes, counted in several stretches of uncached pages, give the
+// same bytes as any other.
+TEST_F(MergeLogTest, UncachedFileKeepsEveryByteBeforeTheAnchor)
+{
+    const QByteArray text = received({L1, L2, prompt});
+    for (qsizetype size : {qsizetype(5) << 20, (qsizetype(9) << 20) + 4097}) {
+        for (const QByteArray& lineEnd : {QByteArray("\r\n"), QByteArray("\n")}) {
+            SCOPED_TRACE(std::to_string(size) + (lineEnd == "\n" ? " with LF lines" : ""));
+            const QByteArray kept = padding(size, lineEnd);
+            writeUncached("Kelmora.txt", kept + crlf({L1, prompt}));
+            Trace trace;
+            const MergeOutcome outcome = MergeLog(text, trace);
+            const Lines keptLines = splitLogLines(kept);
+            EXPECT_EQ(readBytes("Kelmora.txt"), crlf(keptLines + Lines{L1, L2, prompt}));
+            EXPECT_EQ(trace.text(), crlf(found(int(keptLines.size()), L1, 0)));
+            EXPECT_EQ(outcome.oldLines, keptLines.size() + 2);
+        }
+    }
 }
 
 TEST_F(MergeLogTest, CurrentDirectoryAtTheCallDecidesTheFile)
