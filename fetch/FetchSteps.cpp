@@ -180,13 +180,6 @@ void Fetch::receivingLogExpiry()
         leaveLogFile("ログ受信失敗-Kelmora.txtは変更していません", "ログ受信失敗");
         return;
     }
-    if (!window_.mergeJoinsUp(RecvStr_)) {
-        // The silence came before the line the file ends with: what came is only the start of
-        // the log, all of it in the file already, and a separator would add it a second time.
-        leaveLogFile("ログが途中で途切れました-Kelmora.txtは変更していません",
-                     "ログが途中で途切れたため書き出しません");
-        return;
-    }
     // The last text shows at the next paint of the event loop.
     writeLog(false);
 }
@@ -205,7 +198,13 @@ void Fetch::writeLog(bool repaintLast)
 {
     status("ログを書き出しています");
     // A failure to write leaves the window open and the last status unset.
-    window_.logReceived(RecvStr_);
+    if (!window_.logReceived(RecvStr_, logEndedBySilence_)) {
+        // The silence came before the line the file ends with: what came is only the start of
+        // the log, all of it in the file already, and a separator would add it a second time.
+        leaveLogFile("ログが途中で途切れました-Kelmora.txtは変更していません",
+                     "ログが途中で途切れたため書き出しません");
+        return;
+    }
     status("ログ書き出し終了", repaintLast);
     if (window_.autoMode())
         window_.closeMainWindow();

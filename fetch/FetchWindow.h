@@ -19,15 +19,11 @@ public:
     virtual void repaintTrace() = 0;
 
     // The received log, handed on to MergeLog; raises a Failure when the log file cannot be
-    // written.
-    virtual void logReceived(const QByteArray& text) = 0;
+    // written. A log that ended by silence (endedBySilence) may be only the start of the log:
+    // when it does not join up with the file, the file is left as it is and false comes back.
+    virtual bool logReceived(const QByteArray& text, bool endedBySilence) = 0;
     // An unattended run ends once the log is dealt with.
     virtual bool autoMode() const = 0;
     // Closes the main window as the window system's close command would.
     virtual void closeMainWindow() = 0;
-    // Whether MergeLog would join text up with the log file (or the file holds no line yet)
-    // rather than keep all of the file and add a separator and the whole text. A log cut short
-    // by silence may not be the whole log, and must not be added a second time. Reads the file;
-    // raises a Failure when it cannot, as the merge would.
-    virtual bool mergeJoinsUp(const QByteArray& text);
 };

@@ -4,13 +4,16 @@
 #include "logfile/LogFile.h"
 #include "logfile/MergePlan.h"
 
-MergeOutcome MergeLog(const QByteArray& text, Trace& trace, const QString& path)
+MergeOutcome MergeLog(const QByteArray& text, Trace& trace, const QString& path,
+                      ReceivedLog received)
 {
     LogFile file(path);
     const OldLogSource old = file.open();
     const MergePlan plan = planMerge(old, text);
     for (const QByteArray& line : plan.trace)
         trace.TraceLine(line);
+    if (plan.separator && received == ReceivedLog::MaybePartial)
+        return {plan.oldLines, plan.oldLines, false};
     file.beginWrite();
     // The kept part goes over by the kernel: shared blocks where the file system has them.
     emitMerged(plan, old, text,

@@ -10,11 +10,18 @@
 struct MergeOutcome {
     qsizetype oldLines = 0;
     qsizetype resultLines = 0;
+    bool written = true; // false only when a partial log was refused (below)
 };
+
+// What the received text is known to be. A log that ended by silence may be only its start:
+// when it does not join up with the file, a separator and the text would add lines the file
+// already holds, so such a merge writes nothing.
+enum class ReceivedLog { Whole, MaybePartial };
 
 // Merges text into the log file at path (a relative path resolves against the current directory
 // at the time of the call) and writes the merge's decisions to trace. Raises Failure naming the
 // file and the reason when the file cannot be read (other than missing) or written; the file then
 // keeps every byte.
 MergeOutcome MergeLog(const QByteArray& text, Trace& trace,
-                      const QString& path = QStringLiteral("Kelmora.txt"));
+                      const QString& path = QStringLiteral("Kelmora.txt"),
+                      ReceivedLog received = ReceivedLog::Whole);

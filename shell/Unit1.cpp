@@ -372,11 +372,16 @@ void TForm1::closeMainWindow()
     close();
 }
 
-void TForm1::logReceived(const QByteArray& text)
+bool TForm1::logReceived(const QByteArray& text, bool endedBySilence)
 {
-    MergeOutcome outcome = MergeLog(text, trace_);
+    const MergeOutcome outcome =
+        MergeLog(text, trace_, QStringLiteral("Kelmora.txt"),
+                 endedBySilence ? ReceivedLog::MaybePartial : ReceivedLog::Whole);
+    if (!outcome.written)
+        return false;
     merged_ = true;
     linesAdded_ = outcome.resultLines - outcome.oldLines;
+    return true;
 }
 
 void TForm1::setAddress(const QString& address)

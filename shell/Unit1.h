@@ -68,7 +68,7 @@ public:
     void setStatusText(const QString& text, bool repaintNow) override;
     void setStartButtonEnabled(bool enabled) override;
     void repaintTrace() override;
-    void logReceived(const QByteArray& text) override;
+    bool logReceived(const QByteArray& text, bool endedBySilence) override;
     bool autoMode() const override { return AutoMode == 1; }
     void closeMainWindow() override;
 

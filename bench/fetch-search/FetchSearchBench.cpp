@@ -24,7 +24,11 @@ public:
     QString password() const override { return QStringLiteral("secret"); }
     qint32 timeOut1() const override { return 3000; }
     qint32 timeOut2() const override { return 500; }
-    void logReceived(const QByteArray& text) override { merged = text.size(); }
+    bool logReceived(const QByteArray& text, bool) override
+    {
+        merged = text.size();
+        return true;
+    }
     bool autoMode() const override { return false; }
     void closeMainWindow() override {}
     qsizetype merged = -1;

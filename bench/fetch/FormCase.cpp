@@ -44,12 +44,12 @@ public:
         if (enabled && started)
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     }
-    void logReceived(const QByteArray& text) override
+    bool logReceived(const QByteArray& text, bool endedBySilence) override
     {
         logAt = Clock::now();
         bytes = text.size();
         endsOnPrompt = text.endsWith("\r\n> ");
-        TForm1::logReceived(text);
+        return TForm1::logReceived(text, endedBySilence);
     }
 
     bool started = false;

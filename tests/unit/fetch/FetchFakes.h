@@ -62,21 +62,20 @@ public:
     QString password() const override { return passwordText; }
     qint32 timeOut1() const override { return t1; }
     qint32 timeOut2() const override { return t2; }
-    void logReceived(const QByteArray& text) override
+    bool logReceived(const QByteArray& text, bool endedBySilence) override
     {
+        if (endedBySilence && !joinsUp) {
+            log_ << QStringLiteral("no-join:") + Cp932::toUnicode(text);
+            return false;
+        }
         merged << text;
         log_ << QStringLiteral("merge");
         if (mergeFails)
             throw Failure(QStringLiteral("cannot write"));
+        return true;
     }
     bool autoMode() const override { return automatic; }
     void closeMainWindow() override { log_ << QStringLiteral("close-window"); }
-    bool mergeJoinsUp(const QByteArray& text) override
-    {
-        if (!joinsUp)
-            log_ << QStringLiteral("no-join:") + Cp932::toUnicode(text);
-        return joinsUp;
-    }
 
     QString addressText = QStringLiteral("127.0.0.1");
     QString passwordText = QStringLiteral("secret");
@@ -84,7 +83,8 @@ public:
     qint32 t2 = 500;
     bool automatic = false;
     bool mergeFails = false;
-    // Whether the log file would join up with the received log (false: a separator).
+    // Whether the log file joins up with the received log (false: a separator, which the merge
+    // of a log ended by silence refuses).
     bool joinsUp = true;
     // Setting this status text raises a failure once, ending the handler there.
     QString throwOnStatus;

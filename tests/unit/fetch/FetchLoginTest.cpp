@@ -308,7 +308,8 @@ TEST_F(FetchTest, SilenceThatBringsTheFileNothingLeavesItAlone)
     EXPECT_EQ(rig.take(), expiryStart(whole.size() + cut.size())
                               << traced("\r\n") << traced(whole + cut) << "trace-repaint"
                               << closed() << traced("\r\n行の途中で途切れたため書き出さない部分:")
-                              << traced("\r\n" + cut) << "no-join:" + QString::fromLatin1(whole)
+                              << traced("\r\n" + cut) << status("ログを書き出しています")
+                              << "no-join:" + QString::fromLatin1(whole)
                               << status("ログが途中で途切れました-Kelmora.txtは変更していません")
                               << lineAdded("ログが途中で途切れたため書き出しません"));
     EXPECT_TRUE(rig.window.merged.isEmpty());

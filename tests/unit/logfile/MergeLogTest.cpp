@@ -239,6 +239,37 @@ TEST_F(MergeLogTest, CurrentDirectoryAtTheCallDecidesTheFile)
     EXPECT_EQ(readBytes("one/other.txt"), crlf({L3}));
 }
 
+// A log that ended by silence may be only its start: it joins up, or it leaves the file alone
+// (traced, nothing written); a whole log that does not join up gets the separator as ever.
+TEST_F(MergeLogTest, APartialLogMergesOnlyWhereItJoinsUp)
+{
+    struct Case {
+        Lines received;
+        ReceivedLog kind;
+        bool written;
+        Lines result;
+        Lines trace;
+    };
+    const Lines old = {P, L1, L2, prompt};
+    const Case cases[] = {
+        {{L2, L3}, ReceivedLog::MaybePartial, true, {P, L1, L2, L3}, found(2, L2, 0)},
+        {{P, L1}, ReceivedLog::MaybePartial, false, old, missed(2, L2)},
+        {{P, L1}, ReceivedLog::Whole, true, old + Lines{sep, P, L1}, missed(2, L2)},
+    };
+    for (const Case& c : cases) {
+        writeBytes("Kelmora.txt", crlf(old));
+        Trace trace;
+        const MergeOutcome outcome =
+            MergeLog(crlf(c.received), trace, QStringLiteral("Kelmora.txt"), c.kind);
+        EXPECT_EQ(outcome.written, c.written);
+        EXPECT_EQ(readBytes("Kelmora.txt"), crlf(c.result));
+        EXPECT_EQ(outcome.resultLines - outcome.oldLines, c.result.size() - old.size());
+        // The decision is traced whether or not the file takes the log.
+        EXPECT_EQ(trace.text(), crlf(c.trace));
+        EXPECT_EQ(QDir().entryList(QDir::Files), QStringList{"Kelmora.txt"});
+    }
+}
+
 TEST_F(MergeLogTest, UnreadableEntryFailsAndStays)
 {
     QDir().mkdir("Kelmora.txt");
