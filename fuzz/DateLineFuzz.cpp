@@ -23,7 +23,6 @@ void checkLine(const QByteArray& line)
 {
     const bool dated = referenceDated(line);
     FUZZ_CHECK(IsLogDateLine(line) == dated);
-    FUZZ_CHECK(isLogDateLine(QByteArrayView(line)) == dated);
 }
 
 } // namespace

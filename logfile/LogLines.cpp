@@ -61,13 +61,8 @@ QByteArray joinLogLines(const QList<QByteArray>& lines)
     return text;
 }
 
-bool isLogDateLine(QByteArrayView line)
+bool IsLogDateLine(QByteArrayView line)
 {
     return line.size() >= 17 && line[4] == '/' && line[7] == '/' && line[10] == ' ' &&
            line[13] == ':' && line[16] == ':';
-}
-
-bool IsLogDateLine(const QByteArray& line)
-{
-    return isLogDateLine(line);
 }

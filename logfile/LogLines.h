@@ -10,8 +10,7 @@ QList<QByteArray> splitLogLines(const QByteArray& text);
 // Every line is followed by CR LF, the last one too; no lines give an empty text.
 QByteArray joinLogLines(const QList<QByteArray>& lines);
 // The separators of a "YYYY/MM/DD hh:mm:ss" stamp at bytes 5, 8, 11, 14 and 17 (from 1).
-bool IsLogDateLine(const QByteArray& line);
-bool isLogDateLine(QByteArrayView line);
+bool IsLogDateLine(QByteArrayView line);
 
 // The first CR or LF at or after p, or end.
 const char* findLineEnd(const char* p, const char* end);

@@ -24,7 +24,7 @@ Anchor findAnchor(const OldLogSource& oldLog, const OldLogTail& tail, qint64 lin
         const LineSpan span = tail.lines[size_t(k)];
         const qint64 n = std::min<qint64>(span.length, sizeof head);
         if (n == sizeof head && oldLog.read(span.begin, head, n) == n &&
-            isLogDateLine(QByteArrayView(head, n)))
+            IsLogDateLine(QByteArrayView(head, n)))
             return {lines - 1 - k, span};
     }
     return {};

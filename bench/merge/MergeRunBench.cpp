@@ -5,7 +5,7 @@
 // Usage: bench_merge_runs [--runs N] [--program PATH] NAME=FOLDER ... (a folder per file system)
 #include "UnattendedJob.h"
 
-#include "tools/router-sim/LogLines.h"
+#include "tools/router-sim/LogGenerator.h"
 #include "tools/router-sim/RouterSim.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 // Usage: bench_unattended [--runs N] [--lines N] [--program PATH] [--values]
 #include "UnattendedJob.h"
 
-#include "tools/router-sim/LogLines.h"
+#include "tools/router-sim/LogGenerator.h"
 #include "tools/router-sim/RouterSim.h"
 
 #include <QCoreApplication>

@@ -9,7 +9,7 @@
 #include "logfile/LogLines.h"
 #include "shell/Unit1.h"
 #include "tools/router-sim/HostileBytes.h"
-#include "tools/router-sim/LogLines.h"
+#include "tools/router-sim/LogGenerator.h"
 
 #include <QPushButton>
 #include <gtest/gtest.h>

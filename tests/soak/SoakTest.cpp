@@ -5,7 +5,7 @@
 
 #include "fetch/Fetch.h"
 #include "shell/Unit1.h"
-#include "tools/router-sim/LogLines.h"
+#include "tools/router-sim/LogGenerator.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

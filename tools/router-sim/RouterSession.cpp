@@ -2,7 +2,7 @@
 #include "tools/router-sim/RouterSession.h"
 
 #include "tools/router-sim/HostileBytes.h"
-#include "tools/router-sim/LogLines.h"
+#include "tools/router-sim/LogGenerator.h"
 
 #include <QTcpSocket>
 

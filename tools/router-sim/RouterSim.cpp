@@ -2,7 +2,7 @@
 #include "tools/router-sim/RouterSim.h"
 
 #include "tools/router-sim/ListenAddress.h"
-#include "tools/router-sim/LogLines.h"
+#include "tools/router-sim/LogGenerator.h"
 #include "tools/router-sim/RouterSession.h"
 
 #include <QTcpSocket>

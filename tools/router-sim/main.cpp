@@ -1,6 +1,6 @@
 // varnok-router-sim: the simulated router console as a command, for the demo and by hand.
 #include "tools/router-sim/ListenAddress.h"
-#include "tools/router-sim/LogLines.h"
+#include "tools/router-sim/LogGenerator.h"
 #include "tools/router-sim/RouterSim.h"
 
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
 // The program itself, copied alone into a folder and run unattended off screen against the
 // simulated router on 127.0.0.1 port 23, the way a scheduler runs it.
-#include "tools/router-sim/LogLines.h"
+#include "tools/router-sim/LogGenerator.h"
 #include "tools/router-sim/RouterSim.h"
 
 #include <QCoreApplication>

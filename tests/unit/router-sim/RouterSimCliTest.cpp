@@ -1,7 +1,7 @@
 // varnok-router-sim as a command: loopback only, its ready line, and a log that grows across runs.
 #include "SimClient.h"
 
-#include "tools/router-sim/LogLines.h"
+#include "tools/router-sim/LogGenerator.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "SimClient.h"
 
 #include "tools/router-sim/HostileBytes.h"
-#include "tools/router-sim/LogLines.h"
+#include "tools/router-sim/LogGenerator.h"
 #include "tools/router-sim/RouterSim.h"
 
 #include <QDeadlineTimer>

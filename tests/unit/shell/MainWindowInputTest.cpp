@@ -3,7 +3,7 @@
 #include "fetch/Fetch.h"
 #include "platform/Cp932.h"
 #include "platform/NumberField.h"
-#include "tools/router-sim/LogLines.h"
+#include "tools/router-sim/LogGenerator.h"
 #include "tools/router-sim/RouterSim.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 // The message kinds and the stamp formatting behind LogLineGenerator.
-#include "tools/router-sim/LogLines.h"
+#include "tools/router-sim/LogGenerator.h"
 
 #include <QTimeZone>
 

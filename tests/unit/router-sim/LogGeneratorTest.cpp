@@ -1,5 +1,5 @@
 // The generated log: dated lines, documentation addresses only, the same lines for a seed.
-#include "tools/router-sim/LogLines.h"
+#include "tools/router-sim/LogGenerator.h"
 
 #include <QRegularExpression>
 
