@@ -3,7 +3,7 @@
 
 #include <QString>
 #include <optional>
-#include <sys/socket.h>
+#include "platform/NativeSocket.h"
 
 struct Endpoint {
     sockaddr_storage address{};

@@ -1,23 +1,10 @@
 // Formats and prints the outcome of an unattended run.
 #include "shell/Outcome.h"
 
+#include "platform/Desktop.h"
 #include "shell/Unit1.h"
 
 #include <QLineEdit>
-#include <QSocketNotifier>
-#include <csignal>
-#include <cstdio>
-#include <unistd.h>
-
-namespace {
-int stopPipe[2] = {-1, -1};
-
-void onStopSignal(int signal)
-{
-    const unsigned char s = static_cast<unsigned char>(signal);
-    [[maybe_unused]] ssize_t n = ::write(stopPipe[1], &s, 1);
-}
-} // namespace
 
 QString outcomeLine(const QString& status, bool merged, qsizetype linesAdded)
 {
@@ -31,29 +18,5 @@ void reportOutcome(const TForm1& form)
 {
     if (form.AutoMode != 1)
         return;
-    QString line = outcomeLine(form.Edit2->text(), form.merged(), form.linesAdded());
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-    std::fflush(stderr);
-}
-
-void reportOutcomeOnStop(const TForm1& form)
-{
-    if (::pipe(stopPipe) != 0)
-        return;
-    // The signal only wakes the event loop; the line is printed there, outside the handler.
-    auto* notifier =
-        new QSocketNotifier(stopPipe[0], QSocketNotifier::Read, const_cast<TForm1*>(&form));
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [&form](QSocketDescriptor) {
-        unsigned char s = SIGTERM;
-        if (::read(stopPipe[0], &s, 1) != 1)
-            s = SIGTERM;
-        reportOutcome(form);
-        std::signal(s, SIG_DFL);
-        std::raise(s);
-    });
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    printOutcomeLine(outcomeLine(form.Edit2->text(), form.merged(), form.linesAdded()));
 }

@@ -5,6 +5,7 @@
 #include "fetch/Fetch.h"
 #include "logfile/MergeLog.h"
 #include "platform/ClientSocket.h"
+#include "platform/Desktop.h"
 #include "platform/Guard.h"
 #include "platform/NumberField.h"
 #include "platform/WaitTimer.h"
@@ -64,7 +65,7 @@ void TForm1::createControls()
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(293, 217);
-    QFont font(QStringLiteral("IPAPGothic"));
+    QFont font(uiFontFamily());
     font.setPixelSize(12);
     setFont(font);
 

@@ -2,6 +2,7 @@
 #include "trace/Unit2.h"
 
 #include "platform/Cp932.h"
+#include "platform/Desktop.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -54,14 +55,14 @@ TForm2::TForm2(Trace& trace, QWidget* parent) : QWidget(parent, Qt::Window), tra
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("DebugInfo"));
     setAttribute(Qt::WA_QuitOnClose, false);
-    QFont font(QStringLiteral("IPAPGothic"));
+    QFont font(uiFontFamily());
     font.setPixelSize(12);
     setFont(font);
     resize(675, 222);
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
-    QFont fixed(QStringLiteral("IPAGothic"));
+    QFont fixed(fixedFontFamily());
     fixed.setPixelSize(12);
     fixed.setStyleHint(QFont::Monospace);
     Memo1->setFont(fixed);
