@@ -40,7 +40,17 @@ int ClientSocket::nativeConnect(const Endpoint& endpoint)
     if (::connect(s, reinterpret_cast<const sockaddr*>(&endpoint.address), endpoint.length) == 0)
         return 0;
     const int error = lastError();
-    return error == WSAEWOULDBLOCK || error == WSAEINPROGRESS ? 0 : error;
+    if (error != WSAEWOULDBLOCK && error != WSAEINPROGRESS)
+        return error;
+    // A refusal the system already knows (loopback answers at once) is never announced to a
+    // notifier registered after it; it is taken now and still arrives as an event of its own.
+    fd_set failed;
+    FD_ZERO(&failed);
+    FD_SET(s, &failed);
+    timeval now{0, 0};
+    if (select(0, nullptr, nullptr, &failed, &now) == 1)
+        return nativeConnectError();
+    return 0;
 }
 
 int ClientSocket::nativeConnectError()
