@@ -1,4 +1,4 @@
-// MergeLog: the old log and the received text, merged without copying either into a line list.
+// MergeLog: the old log read in chunks and the received text merged, never holding the file whole.
 #include "logfile/MergeLog.h"
 
 #include "logfile/LogFile.h"
@@ -7,14 +7,15 @@
 MergeOutcome MergeLog(const QByteArray& text, Trace& trace, const QString& path)
 {
     LogFile file(path);
-    const QByteArrayView old = file.read();
+    const OldLogSource old = file.open();
     const MergePlan plan = planMerge(old, text);
     for (const QByteArray& line : plan.trace)
         trace.TraceLine(line);
     file.beginWrite();
-    // The kept prefix goes out from memory: on ext4, where nothing shares extents, the kernel's
-    // copy (LogFile::copyOld) was slower than writing the bytes the read has just brought in.
-    emitMerged(plan, old, text, [&](QByteArrayView slice) { file.write(slice); });
+    // The kept part goes over by the kernel: shared blocks where the file system has them.
+    emitMerged(plan, old, text,
+               {[&](qint64 offset, qint64 length) { file.copyOld(offset, length); },
+                [&](QByteArrayView slice) { file.write(slice); }});
     file.commit();
     return {plan.oldLines, plan.resultLines};
 }

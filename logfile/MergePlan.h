@@ -1,5 +1,8 @@
-// The merge decided on views: which bytes of the old log and of the received text make the result.
+// The merge decided on the old log's places: which bytes of the old log and of the received text
+// make the result.
 #pragma once
+
+#include "logfile/OldLog.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -18,13 +21,37 @@ struct MergePlan {
     QList<QByteArray> trace; // the merge's trace lines, in order
 };
 
-MergePlan planMerge(QByteArrayView oldLog, QByteArrayView received);
+// Reads the old log once from start to end in chunks and its last lines from the end.
+MergePlan planMerge(const OldLogSource& oldLog, QByteArrayView received);
+MergePlan planMerge(const QByteArray& oldLog, QByteArrayView received);
 
 using SliceSink = std::function<void(QByteArrayView)>;
-// Hands the joined form of text to out in as few slices as the text allows: runs of lines that
-// already end in CR LF go out as they stand.
+
+// Turns a text handed over in pieces into its joined form: every line followed by CR LF.
+// Runs of lines that already end in CR LF go out as they stand.
+class JoinedWriter {
+public:
+    explicit JoinedWriter(const SliceSink& out) : out_(out) {}
+    void add(QByteArrayView piece);
+    // Ends the text: a last line without a line end gets one.
+    void finish();
+
+private:
+    const SliceSink& out_;
+    bool skipLf_ = false; // the piece before ended on a CR, whose LF may start this one
+    bool inLine_ = false; // the text so far ends inside a line
+};
+
 void emitJoined(QByteArrayView text, const SliceSink& out);
-// The result of plan, slice by slice.
-void emitMerged(const MergePlan& plan, QByteArrayView oldLog, QByteArrayView received,
-                const SliceSink& out);
-QByteArray mergedText(const MergePlan& plan, QByteArrayView oldLog, QByteArrayView received);
+
+// Where the result goes: copyOld(offset, length) takes the old log's bytes as they stand,
+// write the rest.
+struct MergeSink {
+    std::function<void(qint64 offset, qint64 length)> copyOld;
+    SliceSink write;
+};
+// The result of plan: the old log's part in joined form by copyOld, the rest read and rewritten
+// a chunk at a time.
+void emitMerged(const MergePlan& plan, const OldLogSource& oldLog, QByteArrayView received,
+                const MergeSink& sink);
+QByteArray mergedText(const MergePlan& plan, const QByteArray& oldLog, QByteArrayView received);

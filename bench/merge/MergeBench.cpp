@@ -1,6 +1,6 @@
-// Merge cost on logs of 1, 10 and 100 MB against cp + sync of the same file, with the steps
-// apart and the peak memory of a merge in a process of its own.
-// Usage: bench_merge [FOLDER] (the files go there; use a disk, not a tmpfs).
+// Merge cost on logs of 1, 10 and 100 MB against cp + sync of the same file, in process, with
+// the scan of the old log apart and the peak memory of a merge in a process of its own.
+// Usage: bench_merge [NAME=FOLDER ...] (the files go there; use disks, not a tmpfs).
 #include "logfile/LogFile.h"
 #include "logfile/LogLines.h"
 #include "logfile/MergeLog.h"
@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,8 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace
-{
+namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int runs = 5;
@@ -113,36 +113,20 @@ double copyAndSync(const QString& file)
     return median(ms);
 }
 
-struct Steps {
-    double read = 0, split = 0, write = 0, fsync = 0, folder = 0;
-};
-
-// One merge by its pieces; kernelCopy hands the unchanged prefix to copy_file_range.
-Steps timedSteps(const QString& file, const QByteArray& received, bool kernelCopy)
+// One merge with the scan of the old log (open and plan) timed apart from the rest.
+double timedScan(const QString& file, const QByteArray& received)
 {
-    Steps s;
     LogFile log(file);
-    auto t = Clock::now();
-    const QByteArrayView old = log.read();
-    s.read = msSince(t);
-    t = Clock::now();
-    MergePlan plan = planMerge(old, received);
-    s.split = msSince(t);
-    t = Clock::now();
+    const auto t = Clock::now();
+    const OldLogSource old = log.open();
+    const MergePlan plan = planMerge(old, received);
+    const double scan = msSince(t);
     log.beginWrite();
-    if (kernelCopy && plan.oldKeepEnd <= plan.oldJoinedEnd) {
-        log.copyOld(old.first(plan.oldKeepEnd));
-        plan.oldKeepEnd = 0;
-    }
-    emitMerged(plan, old, received, [&](QByteArrayView slice) { log.write(slice); });
-    s.write = msSince(t);
-    t = Clock::now();
-    log.commitFile();
-    s.fsync = msSince(t);
-    t = Clock::now();
-    log.syncFolder();
-    s.folder = msSince(t);
-    return s;
+    emitMerged(plan, old, received,
+               {[&](qint64 offset, qint64 length) { log.copyOld(offset, length); },
+                [&](QByteArrayView slice) { log.write(slice); }});
+    log.commit();
+    return scan;
 }
 
 void restore(const QString& file, const QString& original)
@@ -213,24 +197,13 @@ void benchSize(const QString& folder, qint64 megabytes)
     const double cp = copyAndSync(original);
     std::printf("          merge %8.1f ms   cp+sync %8.1f ms   ratio %.2f   %.2f ms/MB\n",
                 median(whole), cp, median(whole) / cp, median(whole) / megabytes);
-    for (bool kernelCopy : {false, true}) {
-        std::vector<Steps> steps;
-        for (int r = 0; r < runs; ++r) {
-            restore(file, original);
-            steps.push_back(timedSteps(file, received, kernelCopy));
-        }
-        auto med = [&](double Steps::*m) {
-            std::vector<double> v;
-            for (const Steps& s : steps)
-                v.push_back(s.*m);
-            return median(v);
-        };
-        std::printf("          %-12s read %7.1f  split %6.1f  write %7.1f  fsync+rename %7.1f  "
-                    "folder fsync %5.1f ms\n",
-                    kernelCopy ? "kernel copy" : "plain write", med(&Steps::read),
-                    med(&Steps::split), med(&Steps::write), med(&Steps::fsync),
-                    med(&Steps::folder));
+    std::vector<double> scans;
+    for (int r = 0; r < runs; ++r) {
+        restore(file, original);
+        scans.push_back(timedScan(file, received));
     }
+    std::printf("          of which the scan of the old log (open, count, last lines) %.1f ms\n",
+                median(scans));
     QFile::remove(file);
     QFile::remove(original);
 }
@@ -239,8 +212,16 @@ void benchSize(const QString& folder, qint64 megabytes)
 
 int main(int argc, char** argv)
 {
-    const QString folder = argc > 1 ? QFile::decodeName(argv[1]) : QDir::currentPath();
-    for (qint64 mb : {1, 10, 100})
-        benchSize(folder, mb);
+    QStringList folders;
+    for (int k = 1; k < argc; ++k)
+        folders << QFile::decodeName(argv[k]);
+    if (folders.isEmpty())
+        folders << "here=" + QDir::currentPath();
+    for (const QString& named : folders) {
+        const qsizetype eq = named.indexOf('=');
+        std::printf("file system %s\n", qPrintable(eq < 0 ? named : named.first(eq)));
+        for (qint64 mb : {1, 10, 100})
+            benchSize(eq < 0 ? named : named.sliced(eq + 1), mb);
+    }
     return 0;
 }

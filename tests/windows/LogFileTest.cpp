@@ -38,7 +38,7 @@ TEST_F(WindowsLogFile, AFileHeldByAnotherRunIsLeftAlone)
     writeBytes(log(), oldLog);
     {
         LogFile held(log());
-        held.read();
+        held.open();
         EXPECT_TRUE(merge().contains(QStringLiteral("他の実行が使用中です")));
     }
     EXPECT_EQ(readBytes(log()), oldLog);
@@ -67,7 +67,7 @@ TEST_F(WindowsLogFile, AnAbandonedRewriteLeavesTheOldContentAndNoTemporaryFile)
     writeBytes(log(), oldLog);
     {
         LogFile file(log());
-        file.read();
+        file.open();
         file.beginWrite();
         file.write("half a log");
     }
@@ -88,7 +88,7 @@ TEST_F(WindowsLogFile, AMissingFileIsCreatedOnlyByAMerge)
 {
     {
         LogFile file(log());
-        EXPECT_TRUE(file.read().isEmpty());
+        EXPECT_EQ(file.open().size, 0);
     }
     EXPECT_TRUE(entries().isEmpty());
     EXPECT_EQ(merge(), QString());

@@ -1,7 +1,6 @@
 // MergeLog against a real file in a temporary current directory: result bytes and trace lines.
 #include "logfile/MergeLog.h"
 #include "LogFileTesting.h"
-#include "logfile/LogFile.h"
 #include "logfile/LogLines.h"
 #include "logfile/MergePlan.h"
 #include "platform/Cp932.h"
@@ -161,31 +160,6 @@ TEST_F(MergeLogTest, LargeFileKeepsEveryByteBeforeTheAnchor)
         EXPECT_EQ(readBytes("Kelmora.txt"),
                   crlf(oldLines.first(oldLines.size() - 2) + Lines{L1, L2, prompt}));
     }
-}
-
-// The kernel's copy of the kept prefix gives the same bytes as writing it.
-TEST_F(MergeLogTest, KernelCopyOfThePrefixGivesTheSameFile)
-{
-    QByteArray old;
-    for (int n = 0; old.size() < (3 << 20); ++n)
-        old += "2026/11/01 00:00:00: line " + QByteArray::number(n) + "\r\n";
-    const QByteArray kept = old;
-    old += crlf({L1, prompt});
-    writeBytes("Kelmora.txt", old);
-    const QByteArray text = received({L1, L2, prompt});
-    {
-        LogFile file("Kelmora.txt");
-        const QByteArrayView bytes = file.read();
-        MergePlan plan = planMerge(bytes, text);
-        ASSERT_EQ(plan.oldKeepEnd, kept.size());
-        ASSERT_LE(plan.oldKeepEnd, plan.oldJoinedEnd);
-        file.beginWrite();
-        file.copyOld(bytes.first(plan.oldKeepEnd));
-        plan.oldKeepEnd = 0;
-        emitMerged(plan, bytes, text, [&](QByteArrayView slice) { file.write(slice); });
-        file.commit();
-    }
-    EXPECT_EQ(readBytes("Kelmora.txt"), kept + crlf({L1, L2, prompt}));
 }
 
 TEST_F(MergeLogTest, CurrentDirectoryAtTheCallDecidesTheFile)

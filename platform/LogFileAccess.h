@@ -1,0 +1,89 @@
+// The operating system's side of the log file: an exclusive hold on it, reads of its ranges and
+// its crash-safe replacement through a temporary file in the same folder.
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QtGlobal>
+#include <memory>
+
+// One merge's hold on one log file, from open() until the object goes. Nothing here knows
+// lines or messages: every call reports success or failure, and after a failure reason() is the
+// system's own text for it ("No space left on device"), which the caller puts into its message.
+// Offsets and lengths are bytes. The calls are made from one thread, in the order below: open,
+// then reads of the old content, then createTemporary, writes and copies into the temporary
+// file, flush, replace, syncFolder. Any call may throw only std::bad_alloc.
+class LogFileAccess {
+public:
+    enum class Opened {
+        Locked,     // the file is open for reading and locked; created() says whether it was new
+        Replaced,   // another run put a different file at the path between our open and our
+                    // lock; nothing is held now, and open() may be called again to read that one
+        Busy,       // another run holds the lock; reason() is the system's text for that
+        Unreadable, // it exists but cannot be opened, locked or read, or is not a regular file
+        NotCreated, // it is missing and cannot be created (folder not writable, disk full, ...)
+    };
+
+    // path is the log file's name as the user sees it; a relative one resolves against the
+    // current directory at open(). Nothing is touched before open().
+    explicit LogFileAccess(const QString& path);
+    // Closes everything and releases the lock, in this order: a temporary file that was not
+    // put in place by replace() is removed; a file that open() created is removed again unless
+    // replace() succeeded, provided it is still the same empty file (the lock is still held, so
+    // nobody else can have written it). Never fails.
+    ~LogFileAccess();
+    LogFileAccess(const LogFileAccess&) = delete;
+    LogFileAccess& operator=(const LogFileAccess&) = delete;
+
+    // Opens the file and takes an exclusive lock on it without waiting: no other run can take it
+    // until this object goes, so no other run reads the old content while this one replaces it.
+    // A missing file, or a symbolic link whose target is missing, is created empty where the
+    // name leads (the link stays a link) and locked, so that a second run cannot start from
+    // "missing" too. The file may be opened for reading only (see writeDenied()). Calling it
+    // again after Replaced drops what the first call held and starts over.
+    Opened open();
+    // Whether the Locked file was created by open().
+    bool created() const;
+    // After Locked: empty when the file may be replaced, otherwise the system's reason why it
+    // may not (a read-only file). Known at open() because renaming over a read-only file in a
+    // writable folder would succeed, and must not.
+    QString writeDenied() const;
+    // The system's text for the last call that failed.
+    QString reason() const;
+
+    // The size of the locked file in bytes, or -1 on failure.
+    qint64 size();
+    // Reads up to length bytes of the locked file from offset into data. Returns the number of
+    // bytes read, which is less than length only at the end of the file, or -1 on failure.
+    qint64 read(qint64 offset, char* data, qint64 length);
+
+    // Creates the empty temporary file that will take the file's place, in the folder that
+    // holds the file (the target's folder when the name is a symbolic link), with the file's
+    // permission bits (a new file: the usual ones for the user). Returns false on failure.
+    bool createTemporary();
+    // Appends bytes to the temporary file; false when not all could be written (disk full).
+    bool write(QByteArrayView bytes);
+    // Appends bytes [offset, offset + length) of the locked file to the temporary file. Where
+    // the file system can share extents between files, the block-aligned part is shared instead
+    // of copied; the rest is copied inside the kernel where it can be, by reading and writing
+    // where it cannot. The result is the same bytes in every case. False on failure.
+    bool copyRange(qint64 offset, qint64 length);
+    // Makes the temporary file's content durable (fdatasync or its equivalent). replace() must
+    // not follow a failed flush: bytes that may not be on the disk never take the old file's
+    // place. False on failure.
+    bool flush();
+    // Puts the temporary file in the file's place in one atomic step (a rename; the old content
+    // or the new one, never a mix, whatever happens). The lock is still held afterwards. After
+    // success the temporary file no longer exists under its own name. False on failure, and
+    // the old file stays.
+    bool replace();
+    // Makes the replacement itself durable (fsync of the folder, where the system has that).
+    // False on failure; the new content is in place but may not survive a crash.
+    bool syncFolder();
+    // Removes the temporary file now, if there is one; the file stays as it was.
+    void discardTemporary();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};

@@ -1,0 +1,347 @@
+// The log file on POSIX systems: flock, pread, QSaveFile's temporary file, FICLONERANGE and
+// copy_file_range, fdatasync, rename and the folder's fsync.
+#include "platform/LogFileAccess.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
+
+namespace {
+
+constexpr int openFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+constexpr qint64 copyChunk = qint64(1) << 20;
+
+QString reasonOf(int error)
+{
+    return QString::fromLocal8Bit(strerror(error));
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Where a name leads through its symbolic links, even when the last target is missing: what
+// QSaveFile replaces, and where a missing file is created.
+QFileInfo resolved(const QString& path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info;
+}
+
+} // namespace
+
+struct LogFileAccess::Private {
+    QString path;
+    QByteArray name;
+    int fd = -1;
+    bool created = false;
+    QByteArray createdAt; // the name the created file was made under: a link's target
+    bool replaced = false;
+    int writeDenied = 0; // errno of opening the file for writing, when that was refused
+    QString reason;
+    std::unique_ptr<QSaveFile> save;
+    qint64 tempSize = 0;
+    QString folder;
+
+    bool fail(int error)
+    {
+        reason = reasonOf(error);
+        return false;
+    }
+    void closeFile()
+    {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+        created = false;
+    }
+    Opened openOrCreate();
+    bool writeAt(const char* data, qint64 length);
+    bool cloneAligned(qint64 offset, qint64 length, qint64& done);
+    bool copyInKernel(qint64 offset, qint64 length, qint64& done);
+};
+
+LogFileAccess::LogFileAccess(const QString& path) : d(std::make_unique<Private>())
+{
+    d->path = path;
+    d->name = QFile::encodeName(path);
+}
+
+LogFileAccess::~LogFileAccess()
+{
+    d->save.reset();
+    if (d->fd < 0)
+        return;
+    struct stat held, now;
+    // Still holding the lock, so nobody else has written into the placeholder.
+    if (d->created && !d->replaced && fstat(d->fd, &held) == 0 && stat(d->createdAt, &now) == 0 &&
+        sameFile(held, now) && now.st_size == 0)
+        unlink(d->createdAt);
+    close(d->fd);
+}
+
+LogFileAccess::Opened LogFileAccess::Private::openOrCreate()
+{
+    // Opening for writing finds out now whether the file may be changed.
+    fd = ::open(name, O_RDWR | openFlags);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
+        writeDenied = errno;
+        fd = ::open(name, O_RDONLY | openFlags);
+    }
+    if (fd >= 0 || errno != ENOENT) {
+        if (fd < 0)
+            fail(errno);
+        return fd >= 0 ? Opened::Locked : Opened::Unreadable;
+    }
+    // O_EXCL never follows a symbolic link, so a link to a missing file is created at its
+    // target by name.
+    createdAt = QFile::encodeName(resolved(path).filePath());
+    fd = ::open(createdAt, O_RDWR | O_CREAT | O_EXCL | openFlags, 0666);
+    if (fd < 0 && errno == EEXIST)
+        return Opened::Replaced;
+    if (fd < 0) {
+        fail(errno);
+        return Opened::NotCreated;
+    }
+    created = true;
+    return Opened::Locked;
+}
+
+LogFileAccess::Opened LogFileAccess::open()
+{
+    d->closeFile();
+    d->writeDenied = 0;
+    const Opened opened = d->openOrCreate();
+    if (opened != Opened::Locked)
+        return opened;
+    struct stat held;
+    if (fstat(d->fd, &held) != 0) {
+        d->fail(errno);
+        return Opened::Unreadable;
+    }
+    if (!S_ISREG(held.st_mode)) {
+        d->reason = QStringLiteral("通常のファイルではありません");
+        return Opened::Unreadable;
+    }
+    if (flock(d->fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        d->fail(error);
+        d->closeFile(); // whoever holds it now owns what lies at the path
+        return error == EWOULDBLOCK ? Opened::Busy : Opened::Unreadable;
+    }
+    // A run that renamed its result over the file between our open and our lock leaves us
+    // holding the old inode.
+    struct stat now;
+    if (stat(d->name, &now) != 0 || !sameFile(held, now)) {
+        d->closeFile();
+        return Opened::Replaced;
+    }
+    return Opened::Locked;
+}
+
+bool LogFileAccess::created() const
+{
+    return d->created;
+}
+
+QString LogFileAccess::writeDenied() const
+{
+    return d->writeDenied != 0 ? reasonOf(d->writeDenied) : QString();
+}
+
+QString LogFileAccess::reason() const
+{
+    return d->reason;
+}
+
+qint64 LogFileAccess::size()
+{
+    struct stat held;
+    if (fstat(d->fd, &held) != 0)
+        return d->fail(errno), -1;
+    return qint64(held.st_size);
+}
+
+qint64 LogFileAccess::read(qint64 offset, char* data, qint64 length)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t got = pread(d->fd, data + done, size_t(length - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return d->fail(errno), -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+bool LogFileAccess::createTemporary()
+{
+    if (d->writeDenied != 0)
+        return d->fail(d->writeDenied);
+    d->folder = resolved(d->path).absolutePath();
+    d->save = std::make_unique<QSaveFile>(d->path);
+    d->tempSize = 0;
+    if (d->save->open(QIODevice::WriteOnly))
+        return true;
+    d->reason = d->save->errorString();
+    d->save.reset();
+    return false;
+}
+
+// Written past Qt's buffer so that a failure keeps the system's reason (QSaveFile reports
+// "Unknown error" for a full disk), and at explicit offsets because the kernel's copies do not
+// move the file position.
+bool LogFileAccess::Private::writeAt(const char* data, qint64 length)
+{
+    while (length > 0) {
+        const ssize_t done = pwrite(save->handle(), data, size_t(length), off_t(tempSize));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return fail(done < 0 ? errno : EIO);
+        data += done;
+        length -= done;
+        tempSize += done;
+    }
+    return true;
+}
+
+bool LogFileAccess::write(QByteArrayView bytes)
+{
+    return d->writeAt(bytes.data(), bytes.size());
+}
+
+// Shares the whole blocks of the range where the file system can (XFS with reflink, btrfs):
+// the unchanged part of the log then costs no copy and no disk space. Anything else is left to
+// the copy; a refusal here is never a failure.
+bool LogFileAccess::Private::cloneAligned(qint64 offset, qint64 length, qint64& done)
+{
+#ifdef FICLONERANGE
+    struct statvfs fs;
+    if (fstatvfs(fd, &fs) != 0 || fs.f_bsize == 0)
+        return false;
+    const qint64 block = qint64(fs.f_bsize);
+    const qint64 whole = length / block * block;
+    if (whole == 0 || offset % block != 0 || tempSize % block != 0)
+        return false;
+    file_clone_range range{};
+    range.src_fd = fd;
+    range.src_offset = quint64(offset);
+    range.src_length = quint64(whole);
+    range.dest_offset = quint64(tempSize);
+    if (ioctl(save->handle(), FICLONERANGE, &range) != 0)
+        return false;
+    done = whole;
+    tempSize += whole;
+    return true;
+#else
+    Q_UNUSED(offset);
+    Q_UNUSED(length);
+    Q_UNUSED(done);
+    return false;
+#endif
+}
+
+// copy_file_range: inside the kernel, without passing the bytes through this process. Returns
+// false only when the system cannot do it at all here (nothing copied), so that reading and
+// writing take over; a real failure (disk full) is set in reason and reported by done < 0.
+bool LogFileAccess::Private::copyInKernel(qint64 offset, qint64 length, qint64& done)
+{
+#ifdef __linux__
+    while (done < length) {
+        loff_t from = loff_t(offset + done);
+        loff_t to = loff_t(tempSize);
+        const ssize_t copied =
+            copy_file_range(fd, &from, save->handle(), &to, size_t(length - done), 0);
+        if (copied < 0 && errno == EINTR)
+            continue;
+        if (copied < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                           errno == EOPNOTSUPP || errno == EBADF))
+            return false;
+        if (copied <= 0) {
+            fail(copied < 0 ? errno : EIO);
+            done = -1;
+            return true;
+        }
+        done += copied;
+        tempSize += copied;
+    }
+    return true;
+#else
+    Q_UNUSED(offset);
+    Q_UNUSED(length);
+    Q_UNUSED(done);
+    return false;
+#endif
+}
+
+bool LogFileAccess::copyRange(qint64 offset, qint64 length)
+{
+    qint64 done = 0;
+    d->cloneAligned(offset, length, done);
+    if (d->copyInKernel(offset, length, done))
+        return done >= 0;
+    std::vector<char> buffer(size_t(std::min(copyChunk, length - done)));
+    while (done < length) {
+        const qint64 want = std::min<qint64>(qint64(buffer.size()), length - done);
+        const qint64 got = read(offset + done, buffer.data(), want);
+        if (got < 0)
+            return false;
+        if (got < want)
+            return d->fail(EIO); // the locked file is shorter than the caller found it
+        if (!d->writeAt(buffer.data(), got))
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+bool LogFileAccess::flush()
+{
+    return fdatasync(d->save->handle()) == 0 || d->fail(errno);
+}
+
+bool LogFileAccess::replace()
+{
+    if (!d->save->commit()) {
+        d->reason = d->save->errorString();
+        d->save.reset();
+        return false;
+    }
+    d->replaced = true;
+    d->save.reset();
+    return true;
+}
+
+bool LogFileAccess::syncFolder()
+{
+    const int dir = ::open(QFile::encodeName(d->folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int error = dir < 0 || fsync(dir) != 0 ? errno : 0;
+    if (dir >= 0)
+        close(dir);
+    return error == 0 || d->fail(error);
+}
+
+void LogFileAccess::discardTemporary()
+{
+    d->save.reset();
+}
