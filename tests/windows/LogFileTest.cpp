@@ -5,10 +5,13 @@
 #include "logfile/LogLines.h"
 #include "logfile/MergeLog.h"
 #include "platform/Failure.h"
+#include "TestSupport.h"
 
 #include <windows.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace
 {
@@ -93,6 +96,40 @@ TEST_F(WindowsLogFile, AMissingFileIsCreatedOnlyByAMerge)
     EXPECT_TRUE(entries().isEmpty());
     EXPECT_EQ(merge(), QString());
     EXPECT_FALSE(readBytes(log()).isEmpty());
+}
+
+// A merge in a process of its own, ended by TerminateProcess while it works: the file then holds
+// the old content or the new one, whole.
+TEST_F(WindowsLogFile, AMergeKilledWhileWritingLeavesTheOldOrTheNewContent)
+{
+    QList<QByteArray> lines;
+    for (int i = 0; i < 400000; ++i)
+        lines << QByteArray("2026/12/18 09:00:00: PP[01] line ") + QByteArray::number(i);
+    const QByteArray old = joinLogLines(lines);
+    writeBytes(path("text"), lines.last() + "\r\n2026/12/18 09:10:00: PP[01] down\r\n> ");
+    const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/" MERGE_HELPER);
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("whole")));
+    writeBytes(path("whole/Kelmora.txt"), old);
+    ASSERT_EQ(QProcess::execute(helper, {path("whole"), path("text")}), 0);
+    const QByteArray merged = readBytes(path("whole/Kelmora.txt"));
+    ASSERT_NE(merged, old);
+
+    for (const bool waitForTemporary : {false, true}) {
+        writeBytes(log(), old);
+        QProcess run;
+        run.start(helper, {dir_.path(), path("text")});
+        ASSERT_TRUE(run.waitForStarted());
+        if (waitForTemporary)
+            runEventsUntil([&] { return entries().size() > 3 || run.state() != QProcess::Running; },
+                           20000);
+        const bool stillMerging = run.state() == QProcess::Running && entries().size() > 3;
+        run.kill();
+        run.waitForFinished();
+        if (waitForTemporary)
+            EXPECT_TRUE(stillMerging) << "the merge ended before it could be stopped";
+        const QByteArray now = readBytes(log());
+        EXPECT_TRUE(now == old || now == merged) << waitForTemporary << " size " << now.size();
+    }
 }
 
 } // namespace
