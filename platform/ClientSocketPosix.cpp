@@ -1,4 +1,4 @@
-// The client socket's system calls on POSIX: a non-blocking socket, errno turned into Winsock numbers.
+// The client socket's system calls on POSIX: a non-blocking socket, errno as Winsock numbers.
 #include "platform/ClientSocket.h"
 
 #include "platform/Address.h"

@@ -5,8 +5,7 @@
 #include "platform/Failure.h"
 #include "platform/NativeSocket.h"
 
-namespace
-{
+namespace {
 // Winsock is started once for the life of the program; the system cleans up at its end.
 bool winsockStarted()
 {
@@ -26,12 +25,14 @@ int lastError()
 int ClientSocket::nativeConnect(const Endpoint& endpoint)
 {
     if (!winsockStarted())
-        throw Failure(QStringLiteral("ソケットを作成できません (Socket error %1)").arg(lastError()));
+        throw Failure(
+            QStringLiteral("ソケットを作成できません (Socket error %1)").arg(lastError()));
     // Not inherited: a program the user starts from here must not keep the router link open.
     const SOCKET s = WSASocketW(endpoint.family(), SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
                                 WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
     if (s == INVALID_SOCKET)
-        throw Failure(QStringLiteral("ソケットを作成できません (Socket error %1)").arg(lastError()));
+        throw Failure(
+            QStringLiteral("ソケットを作成できません (Socket error %1)").arg(lastError()));
     // Windows itself gives up an unanswered attempt after about 21 s, with the same 10060 the
     // own deadline gives later.
     u_long nonBlocking = 1;

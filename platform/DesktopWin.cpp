@@ -6,8 +6,7 @@
 #include <QFontDatabase>
 #include <QStringList>
 
-namespace
-{
+namespace {
 // The first family the system has; Qt knows Japanese families by both of their names.
 QString firstInstalled(const QStringList& families)
 {

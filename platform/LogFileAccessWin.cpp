@@ -195,8 +195,8 @@ bool LogFileAccess::createTemporary()
     static unsigned serial = 0;
     d->tempName = d->name + L".~" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                   std::to_wstring(++serial) + L".tmp";
-    d->temp = CreateFileW(d->tempName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    d->temp = CreateFileW(d->tempName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
     d->tempSize = 0;
     if (d->temp != INVALID_HANDLE_VALUE)
         return true;

@@ -6,15 +6,13 @@
 #include <QFileInfo>
 #include <vector>
 
-namespace
-{
+namespace {
 // The profile functions take the path in the ANSI code page, as the program always gave it.
 QByteArray ansiPath(const QString& path)
 {
     const auto* wide = reinterpret_cast<const wchar_t*>(path.utf16());
-    const int length =
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, int(path.size()), nullptr, 0,
-                            nullptr, nullptr);
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, int(path.size()),
+                                           nullptr, 0, nullptr, nullptr);
     QByteArray out(length, Qt::Uninitialized);
     BOOL lost = FALSE;
     WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, int(path.size()), out.data(), length,
@@ -72,8 +70,8 @@ qint32 profileInt(const QString& path, const QByteArray& section, const QByteArr
     const QByteArray file = ansiPath(path);
     if (file.isEmpty())
         return defaultValue;
-    return qint32(
-        GetPrivateProfileIntA(section.constData(), key.constData(), defaultValue, file.constData()));
+    return qint32(GetPrivateProfileIntA(section.constData(), key.constData(), defaultValue,
+                                        file.constData()));
 }
 
 // One WritePrivateProfileStringA per entry, in order: the system decides the file's form.

@@ -5,8 +5,7 @@
 
 #include <dpapi.h>
 
-namespace
-{
+namespace {
 // Bytes handed back by DPAPI belong to LocalFree; a plain copy is wiped before it goes.
 QByteArray takeBlob(DATA_BLOB& blob)
 {

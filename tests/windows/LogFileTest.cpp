@@ -1,11 +1,11 @@
 // The log file's no-loss rules on Windows: a held file, a read-only file and an abandoned
 // rewrite each leave the old bytes; a committed one leaves exactly the new ones.
-#include "../unit/logfile/LogFileTesting.h"
 #include "logfile/LogFile.h"
+#include "../unit/logfile/LogFileTesting.h"
+#include "TestSupport.h"
 #include "logfile/LogLines.h"
 #include "logfile/MergeLog.h"
 #include "platform/Failure.h"
-#include "TestSupport.h"
 
 #include <windows.h>
 
@@ -13,15 +13,13 @@
 #include <QFileInfo>
 #include <QProcess>
 
-namespace
-{
+namespace {
 
 const QByteArray oldLog = joinLogLines({"RTA50i", "2026/12/18 09:00:01: PP[01] up", "> "});
 const QByteArray newText =
     "2026/12/18 09:00:01: PP[01] up\r\n2026/12/18 09:10:00: PP[01] down\r\n> ";
 
-class WindowsLogFile : public InTempDir
-{
+class WindowsLogFile : public InTempDir {
 protected:
     QString log() const { return path(QStringLiteral("Kelmora.txt")); }
     QString merge()
@@ -51,7 +49,8 @@ TEST_F(WindowsLogFile, AFileHeldByAnotherRunIsLeftAlone)
 TEST_F(WindowsLogFile, AFolderInItsPlaceFailsAndStays)
 {
     ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("Kelmora.txt")));
-    EXPECT_TRUE(merge().startsWith(QStringLiteral("ログファイル「%1」を読み込めません: ").arg(log())));
+    EXPECT_TRUE(
+        merge().startsWith(QStringLiteral("ログファイル「%1」を読み込めません: ").arg(log())));
     EXPECT_TRUE(QFileInfo(log()).isDir());
 }
 
@@ -107,7 +106,8 @@ TEST_F(WindowsLogFile, AMergeKilledWhileWritingLeavesTheOldOrTheNewContent)
         lines << QByteArray("2026/12/18 09:00:00: PP[01] line ") + QByteArray::number(i);
     const QByteArray old = joinLogLines(lines);
     writeBytes(path("text"), lines.last() + "\r\n2026/12/18 09:10:00: PP[01] down\r\n> ");
-    const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/" MERGE_HELPER);
+    const QString helper =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/" MERGE_HELPER);
     ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("whole")));
     writeBytes(path("whole/Kelmora.txt"), old);
     ASSERT_EQ(QProcess::execute(helper, {path("whole"), path("text")}), 0);

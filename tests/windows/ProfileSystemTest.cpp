@@ -1,17 +1,15 @@
 // The profile tables of our own reader and writer, run through the system's profile functions.
-#include "platform/ProfileFile.h"
 #include "ProfileCases.h"
 #include "TempHome.h"
+#include "platform/ProfileFile.h"
 
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
 
-namespace
-{
+namespace {
 
-class SystemProfile : public TempHome
-{
+class SystemProfile : public TempHome {
 protected:
     QString ini() const { return path(QStringLiteral("varnok.ini")); }
 };

@@ -1,12 +1,11 @@
 // DPAPI for the current user as the password's seal, and the stored form around it.
+#include "TempHome.h"
 #include "platform/SecretBox.h"
 #include "shell/Settings.h"
-#include "TempHome.h"
 
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 
 TEST(Seal, RoundTripAndEverySealDiffers)
 {

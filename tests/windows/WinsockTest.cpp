@@ -1,15 +1,14 @@
 // The client socket's contracts on Winsock: connect, refusal as 10061, data in pieces, data
 // before the end, and a close from our side that runs the disconnection inside itself.
+#include "TestSupport.h"
 #include "platform/ClientSocket.h"
 #include "platform/Guard.h"
 #include "platform/NativeSocket.h"
-#include "TestSupport.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 
 bool started = [] {
     WSADATA data;
@@ -21,13 +20,13 @@ void drainEvents()
 {
     bool reached = false;
     QObject marker;
-    QMetaObject::invokeMethod(&marker, [&] { reached = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &marker, [&] { reached = true; }, Qt::QueuedConnection);
     runEventsUntil([&] { return reached; }, 10000);
 }
 
 // A plain blocking Winsock peer on 127.0.0.1.
-class Peer
-{
+class Peer {
 public:
     Peer()
     {
@@ -84,8 +83,7 @@ private:
     quint16 port_ = 0;
 };
 
-class Winsock : public ::testing::Test
-{
+class Winsock : public ::testing::Test {
 protected:
     void SetUp() override
     {
