@@ -43,14 +43,23 @@ int ClientSocket::nativeConnect(const Endpoint& endpoint)
     const int error = lastError();
     if (error != WSAEWOULDBLOCK && error != WSAEINPROGRESS)
         return error;
-    // A refusal the system already knows (loopback answers at once) is never announced to a
-    // notifier registered after it; it is taken now and still arrives as an event of its own.
-    fd_set failed;
-    FD_ZERO(&failed);
-    FD_SET(s, &failed);
-    timeval now{0, 0};
-    if (select(0, nullptr, nullptr, &failed, &now) == 1)
-        return nativeConnectError();
+    // A refusal the system knew before the notifier was registered (loopback answers at once)
+    // is never announced to it; a look once the registration is done, as an event of its own,
+    // takes it. A later outcome reaches the notifier.
+    const quint64 generation = generation_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (generation != generation_ || phase_ != Phase::Connecting)
+                return;
+            fd_set failed;
+            FD_ZERO(&failed);
+            FD_SET(SOCKET(fd_), &failed);
+            timeval now{0, 0};
+            if (select(0, nullptr, nullptr, &failed, &now) == 1)
+                deliverFailure(nativeConnectError());
+        },
+        Qt::QueuedConnection);
     return 0;
 }
 
