@@ -10,14 +10,14 @@
 // sealed on the other one is recognised as sealed and never taken for a plain password.
 QByteArray sealedMarker();
 
-// POSIX: the key lives in $XDG_CONFIG_HOME/varnok/user.key, or $HOME/.config/varnok/user.key when
-// XDG_CONFIG_HOME is unset or not absolute; empty when neither variable gives a folder.
+// POSIX: the key lives in $XDG_CONFIG_HOME/varnok/user.key, or $HOME/.config/varnok/user.key
+// when XDG_CONFIG_HOME is unset or not absolute; empty when neither variable gives a folder.
 // Windows keeps no key file of ours: empty.
 QString userKeyPath();
 
-// POSIX: seals the bytes under a fresh random nonce: nonce followed by ciphertext and tag. The key is
-// made on first use (folder 0700, file 0600, created exclusively). Nothing when no key can be
-// had: the key file is refused (not a regular file of ours, open to group or others, not 32
+// POSIX: seals the bytes under a fresh random nonce: nonce followed by ciphertext and tag. The
+// key is made on first use (folder 0700, file 0600, created exclusively). Nothing when no key can
+// be had: the key file is refused (not a regular file of ours, open to group or others, not 32
 // bytes) or cannot be made. Windows: CryptProtectData for the current user, never a prompt.
 std::optional<QByteArray> protectSecret(const QByteArray& plain);
 
