@@ -15,6 +15,8 @@
 namespace {
 
 const QByteArray marker = "varnok-secret:v1:";
+// The Windows build's marker: a value sealed there never passes for a clear password here.
+const QByteArray windowsMarker = "varnok-dpapi:v1:";
 
 // A fixed key, so that the sealed values of the committed corpus open on every machine.
 QByteArray fixedKey()
@@ -79,13 +81,18 @@ std::optional<QByteArray> genuinePlain(const QByteArray& sealed)
     return std::nullopt;
 }
 
-// Arbitrary stored bytes: only the genuine ones open, and a value without the marker is taken
-// as a clear password of at most 1,023 bytes.
+// Arbitrary stored bytes: only the genuine ones open, a value with the Windows marker gives no
+// password, and a value without either marker is taken as a clear password of at most 1,023
+// bytes.
 void checkStored(const QByteArray& stored)
 {
     const std::optional<QByteArray> opened = unprotectSecret(stored);
     FUZZ_CHECK(opened == genuinePlain(stored));
     const QByteArray password = passwordFromStored(stored);
+    if (stored.startsWith(windowsMarker)) {
+        FUZZ_CHECK(password.isEmpty());
+        return;
+    }
     if (!stored.startsWith(marker)) {
         FUZZ_CHECK(password == stored.left(1023));
         return;

@@ -1,9 +1,7 @@
 // Literal IPv4/IPv6 addresses with an optional port; inet_pton does the strict part.
 #include "platform/Address.h"
 
-#include <arpa/inet.h>
 #include <cstring>
-#include <netinet/in.h>
 
 namespace
 {

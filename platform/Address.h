@@ -1,9 +1,10 @@
 // The router address as typed, turned into a socket address without ever looking up a name.
 #pragma once
 
+#include "platform/NativeSocket.h"
+
 #include <QString>
 #include <optional>
-#include <sys/socket.h>
 
 struct Endpoint {
     sockaddr_storage address{};

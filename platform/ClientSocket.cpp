@@ -5,11 +5,6 @@
 #include "platform/Failure.h"
 #include "platform/Guard.h"
 
-#include <cerrno>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <utility>
 
 namespace
@@ -18,41 +13,14 @@ namespace
 // program drains cannot grow the buffer without bound; the rest comes with the next event.
 constexpr qsizetype MaxReadPerEvent = 1 << 20;
 
-// Linux doubles the SYN retransmission gap from 1 s: five retries give up after 63 s. The own
-// deadline (60 s) normally ends the attempt first; this only keeps the kernel from trying on.
-constexpr int SynRetries = 5;
+constexpr int WsaTimedOut = 10060;
+constexpr int WsaConnRefused = 10061;
 
 QString asyncMessage(int code)
 {
     return QStringLiteral("Asynchronous socket error %1").arg(code);
 }
 } // namespace
-
-int winsockError(int posixErrno)
-{
-    // Winsock numbers are 10000 plus the BSD errno, which Linux numbers differently. A send
-    // after the peer reset the connection is EPIPE here and WSAECONNRESET on Windows.
-    static constexpr std::pair<int, int> Numbers[] = {
-        {EINTR, 10004},           {EBADF, 10009},           {EACCES, 10013},
-        {EFAULT, 10014},          {EINVAL, 10022},          {EMFILE, 10024},
-        {ENFILE, 10024},          {EAGAIN, 10035},          {EINPROGRESS, 10036},
-        {EALREADY, 10037},        {ENOTSOCK, 10038},        {EDESTADDRREQ, 10039},
-        {EMSGSIZE, 10040},        {EPROTOTYPE, 10041},      {ENOPROTOOPT, 10042},
-        {EPROTONOSUPPORT, 10043}, {ESOCKTNOSUPPORT, 10044}, {EOPNOTSUPP, 10045},
-        {EPFNOSUPPORT, 10046},    {EAFNOSUPPORT, 10047},    {EADDRINUSE, 10048},
-        {EADDRNOTAVAIL, 10049},   {ENETDOWN, 10050},        {ENETUNREACH, 10051},
-        {ENETRESET, 10052},       {ECONNABORTED, 10053},    {ECONNRESET, 10054},
-        {EPIPE, 10054},           {ENOBUFS, 10055},         {ENOMEM, 10055},
-        {EISCONN, 10056},         {ENOTCONN, 10057},        {ESHUTDOWN, 10058},
-        {ETOOMANYREFS, 10059},    {ETIMEDOUT, 10060},       {ECONNREFUSED, 10061},
-        {ELOOP, 10062},           {ENAMETOOLONG, 10063},    {EHOSTDOWN, 10064},
-        {EHOSTUNREACH, 10065}};
-    for (const auto& [posix, winsock] : Numbers) {
-        if (posix == posixErrno)
-            return winsock;
-    }
-    return 10107; // WSASYSCALLFAILURE: no closer Windows number
-}
 
 ClientSocket::ClientSocket(QObject* parent) : QObject(parent)
 {
@@ -63,7 +31,7 @@ ClientSocket::ClientSocket(QObject* parent) : QObject(parent)
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, [this] {
         if (phase_ == Phase::Connecting)
-            deliverFailure(ETIMEDOUT);
+            deliverFailure(WsaTimedOut);
     });
 }
 
@@ -91,33 +59,24 @@ void ClientSocket::open()
 
 void ClientSocket::startConnect(const Endpoint& endpoint)
 {
-    const int fd = ::socket(endpoint.family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        throw Failure(
-            QStringLiteral("ソケットを作成できません (Socket error %1)").arg(winsockError(errno)));
-    ::setsockopt(fd, IPPROTO_TCP, TCP_SYNCNT, &SynRetries, sizeof SynRetries);
-    fd_ = fd;
-    const int rc =
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&endpoint.address), endpoint.length);
-    // EINTR leaves the attempt running in the background, just like EINPROGRESS.
-    if (rc == 0 || errno == EINPROGRESS || errno == EINTR) {
+    const int error = nativeConnect(endpoint);
+    if (error == 0) {
         phase_ = Phase::Connecting;
-        readNotifier_.setSocket(fd);
-        writeNotifier_.setSocket(fd);
+        readNotifier_.setSocket(fd_);
+        writeNotifier_.setSocket(fd_);
         writeNotifier_.setEnabled(true);
         deadline_.start(connectTimeoutMs_);
         return;
     }
-    const int error = errno;
     release();
     // The program expects a refusal always as a later notification, never out of the open.
-    if (error == ECONNREFUSED || error == ETIMEDOUT) {
+    if (error == WsaConnRefused || error == WsaTimedOut) {
         post(&ClientSocket::deliverFailure, error);
         return;
     }
     if (onDisconnect)
         onDisconnect();
-    throw Failure(QStringLiteral("Socket error %1 on connect").arg(winsockError(error)));
+    throw Failure(QStringLiteral("Socket error %1 on connect").arg(error));
 }
 
 QByteArray ClientSocket::receiveAll()
@@ -167,13 +126,8 @@ void ClientSocket::release()
     deadline_.stop();
     readNotifier_.setEnabled(false);
     writeNotifier_.setEnabled(false);
-    if (fd_ >= 0) {
-        // One last try for what the kernel had no room for; the close then sends it gracefully.
-        if (!unsent_.isEmpty())
-            (void)::send(fd_, unsent_.constData(), size_t(unsent_.size()),
-                         MSG_NOSIGNAL | MSG_DONTWAIT);
-        ::close(fd_);
-    }
+    if (fd_ != -1)
+        nativeClose();
     fd_ = -1;
     unsent_.clear();
     phase_ = Phase::Idle;
@@ -201,16 +155,12 @@ void ClientSocket::readable()
     int error = 0;
     char chunk[64 * 1024];
     while (got < MaxReadPerEvent) {
-        const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+        const qsizetype n = nativeReceive(chunk, sizeof chunk, error);
         if (n > 0) {
-            received_.append(chunk, qsizetype(n));
+            received_.append(chunk, n);
             got += n;
-        } else if (n == 0) {
-            ended = true;
-            break;
-        } else if (errno != EINTR) {
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
-                error = errno;
+        } else {
+            ended = n == 0;
             break;
         }
     }
@@ -242,11 +192,7 @@ void ClientSocket::writable()
 
 void ClientSocket::connectDone()
 {
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
-        error = errno;
-    if (error) {
+    if (const int error = nativeConnectError()) {
         deliverFailure(error);
         return;
     }
@@ -263,14 +209,15 @@ void ClientSocket::connectDone()
 int ClientSocket::flush()
 {
     while (!unsent_.isEmpty()) {
-        const ssize_t n = ::send(fd_, unsent_.constData(), size_t(unsent_.size()), MSG_NOSIGNAL);
+        int error = 0;
+        const qsizetype n = nativeSend(unsent_.constData(), unsent_.size(), error);
         if (n >= 0) {
-            unsent_.remove(0, qsizetype(n));
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            unsent_.remove(0, n);
+        } else if (error == 0) {
             writeNotifier_.setEnabled(true);
             return 0;
-        } else if (errno != EINTR) {
-            return errno;
+        } else {
+            return error;
         }
     }
     writeNotifier_.setEnabled(false);
@@ -286,32 +233,30 @@ void ClientSocket::deliverDisconnect(int)
     });
 }
 
-void ClientSocket::deliverFailure(int posixErrno)
+void ClientSocket::deliverFailure(int code)
 {
     // The failed link is gone before the handler runs: no disconnection follows a failure.
     release();
-    guarded([this, posixErrno] {
-        int code = winsockError(posixErrno);
+    guarded([this, code] {
+        int shown = code;
         if (onError)
-            onError(code);
+            onError(shown);
         // A handler that clears the code has dealt with the failure itself.
-        if (code != 0)
-            throw Failure(asyncMessage(code));
+        if (shown != 0)
+            throw Failure(asyncMessage(shown));
     });
 }
 
-void ClientSocket::failInsideCall(int posixErrno, const char* operation)
+void ClientSocket::failInsideCall(int code, const char* operation)
 {
-    const int original = winsockError(posixErrno);
-    int code = original;
+    int shown = code;
     try {
         if (onError)
-            onError(code);
+            onError(shown);
     } catch (...) {
         release();
         throw;
     }
     close();
-    throw Failure(
-        QStringLiteral("Socket error %1 on %2").arg(original).arg(QLatin1String(operation)));
+    throw Failure(QStringLiteral("Socket error %1 on %2").arg(code).arg(QLatin1String(operation)));
 }

@@ -1,4 +1,4 @@
-// The non-blocking TCP client of the fetch: a POSIX socket watched by notifiers on the UI thread.
+// The non-blocking TCP client of the fetch: a system socket watched by notifiers on the UI thread.
 #pragma once
 
 #include "platform/SocketApi.h"
@@ -10,8 +10,13 @@
 struct Endpoint;
 
 // The Windows Sockets number for a POSIX errno (ECONNREFUSED → 10061, ETIMEDOUT → 10060, ...);
-// an errno without a Winsock counterpart gives 10107, "system call failure".
+// an errno without a Winsock counterpart gives 10107, "system call failure". POSIX only: on
+// Windows the numbers are the system's own.
 int winsockError(int posixErrno);
+
+// ClientSocket.cpp keeps the contracts (events of their own, the disconnection inside a close,
+// data before the end); ClientSocketPosix.cpp and ClientSocketWin.cpp hold the system calls.
+// Every error number that leaves a native call is a Windows Sockets number.
 
 class ClientSocket : public QObject, public SocketApi
 {
@@ -42,12 +47,25 @@ private:
     void connectDone();
     int flush();
     void deliverDisconnect(int);
-    void deliverFailure(int posixErrno);
-    void failInsideCall(int posixErrno, const char* operation);
+    void deliverFailure(int code);
+    void failInsideCall(int code, const char* operation);
+
+    // Makes the socket (a Failure when there is none) and starts the attempt: 0 while it runs,
+    // else the number of the attempt's failure, the socket still held.
+    int nativeConnect(const Endpoint& endpoint);
+    // The number of a failed attempt, 0 once connected.
+    int nativeConnectError();
+    // Bytes received (> 0), 0 at the peer's end, -1 with error 0 for nothing now or the number.
+    qsizetype nativeReceive(char* to, qsizetype size, int& error);
+    // Bytes taken (>= 0), -1 with error 0 for no room now or the number.
+    qsizetype nativeSend(const char* from, qsizetype size, int& error);
+    // One last try for the unsent bytes, then the socket is closed.
+    void nativeClose();
 
     QString address_;
     quint16 port_ = 0;
-    int fd_ = -1;
+    // A POSIX descriptor or a Winsock SOCKET; -1 (INVALID_SOCKET) when none is held.
+    qintptr fd_ = -1;
     Phase phase_ = Phase::Idle;
     // Bumped whenever a connection is released, so that events posted for it are dropped.
     quint64 generation_ = 0;

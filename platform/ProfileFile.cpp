@@ -1,13 +1,6 @@
 // The profile file: a line scan that finds the first matching key and rewrites only its line.
 #include "platform/ProfileFile.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace
 {
 
@@ -177,53 +170,6 @@ QByteArray keyLine(QByteArrayView name, QByteArrayView value)
 {
     return name.toByteArray() + '=' + value.toByteArray() + "\r\n";
 }
-
-enum class ReadResult { Read, Missing, Failed };
-
-ReadResult readWhole(const QString& path, QByteArray& text)
-{
-    QFile file(path);
-    if (path.isEmpty() || !file.exists())
-        return ReadResult::Missing;
-    if (!file.open(QIODevice::ReadOnly))
-        return ReadResult::Failed;
-    text = file.readAll();
-    return file.error() == QFileDevice::NoError ? ReadResult::Read : ReadResult::Failed;
-}
-
-// The rename is only durable once the folder that holds the new name is on disk.
-void syncFolder(const QString& path)
-{
-    QString folder = QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath();
-    int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-bool writeWhole(const QString& path, const QByteArray& text, bool existed)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // A new file may hold the protected password: nobody else is to read it.
-    if (!existed && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
-        file.cancelWriting();
-        return false;
-    }
-    // QSaveFile renames even when the last flush or the sync fails (a full disk), which would put
-    // a cut-off file in place of the old one: both are checked before the commit.
-    if (file.write(text) != text.size() || !file.flush() || ::fdatasync(file.handle()) != 0) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit())
-        return false;
-    syncFolder(path);
-    return true;
-}
-
 } // namespace
 
 std::optional<QByteArray> findProfileValue(const QByteArray& text, const QByteArray& section,
@@ -261,24 +207,6 @@ std::optional<QByteArray> withProfileValue(const QByteArray& text, const QByteAr
     out += '[' + s.toByteArray() + "]\r\n" + keyLine(k, value);
     return out;
 }
-
-std::optional<QByteArray> profileValue(const QString& path, const QByteArray& section,
-                                       const QByteArray& key)
-{
-    QByteArray text;
-    if (readWhole(path, text) != ReadResult::Read)
-        return std::nullopt;
-    return findProfileValue(text, section, key);
-}
-
-QByteArray profileString(const QString& path, const QByteArray& section, const QByteArray& key,
-                         const QByteArray& defaultValue, int bufferSize)
-{
-    if (bufferSize <= 0)
-        return {};
-    return profileValue(path, section, key).value_or(defaultValue).left(bufferSize - 1);
-}
-
 qint32 readProfileInt(const QByteArray& value)
 {
     qsizetype i = 0;
@@ -291,34 +219,9 @@ qint32 readProfileInt(const QByteArray& value)
     return static_cast<qint32>(negative ? 0u - result : result);
 }
 
-qint32 profileInt(const QString& path, const QByteArray& section, const QByteArray& key,
-                  qint32 defaultValue)
-{
-    std::optional<QByteArray> value = profileValue(path, section, key);
-    if (!value || value->isEmpty())
-        return defaultValue;
-    return readProfileInt(*value);
-}
-
 bool writeProfileString(const QString& path, const QByteArray& section, const QByteArray& key,
                         const QByteArray& value)
 {
     return writeProfileStrings(path, section, {{key, value}});
 }
 
-bool writeProfileStrings(const QString& path, const QByteArray& section,
-                         const ProfileEntries& entries)
-{
-    QByteArray text;
-    ReadResult read = readWhole(path, text);
-    if (read == ReadResult::Failed)
-        return false; // rewriting what could not be read would lose it
-    bool changed = false;
-    for (const auto& [key, value] : entries) {
-        if (std::optional<QByteArray> next = withProfileValue(text, section, key, value)) {
-            text = *next;
-            changed = true;
-        }
-    }
-    return changed && writeWhole(path, text, read == ReadResult::Read);
-}

@@ -3,21 +3,22 @@
 
 #include "platform/Cp932.h"
 #include "platform/ProfileFile.h"
+#include "platform/ProgramFile.h"
 #include "platform/SecretBox.h"
 #include "platform/UserFolder.h"
 
-#include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
-#include <climits>
-#include <unistd.h>
 
 namespace
 {
 
 const QByteArray Section = QByteArrayLiteral("Setup");
 // Recognises a sealed password; a plain password from an older file never starts this way.
-const QByteArray Marker = QByteArrayLiteral("varnok-secret:v1:");
+const QByteArray Marker = sealedMarker();
+// What each platform's seal starts with: a value sealed on the other one gives no password
+// here rather than passing for a plain one.
+const QByteArray SealedMarkers[] = {QByteArrayLiteral("varnok-secret:v1:"),
+                                    QByteArrayLiteral("varnok-dpapi:v1:")};
 // The plain text keys arrive through a fixed 1,024-byte buffer.
 constexpr int TextBuffer = 1024;
 
@@ -47,35 +48,19 @@ ProfileEntries settingsEntries(const SettingsControls& controls)
     return entries;
 }
 
-// A program whose file was replaced while it runs (a rebuild, an upgrade) sees its path with
-// " (deleted)" after it; its settings still belong beside that path.
-QString executablePath()
-{
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
-    if (n <= 0 || n >= static_cast<ssize_t>(sizeof buffer))
-        return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
-    QString path = QFile::decodeName(QByteArray(buffer, n));
-    const QString deleted = QStringLiteral(" (deleted)");
-    if (path.endsWith(deleted) && !QFileInfo::exists(path))
-        path.chop(deleted.size());
-    return path;
-}
-
 } // namespace
 
 QString settingsPathFor(const QString& executablePath)
 {
-    const qsizetype slash = executablePath.lastIndexOf(u'/');
     const qsizetype dot = executablePath.lastIndexOf(u'.');
-    if (dot > slash)
+    if (dot >= fileNameStart(executablePath))
         return executablePath.left(dot) + QStringLiteral(".ini");
     return executablePath + QStringLiteral(".ini");
 }
 
 QString settingsPath()
 {
-    const QString executable = executablePath();
+    const QString executable = programFilePath();
     // No path at all rather than one in the current directory.
     return executable.isEmpty() ? QString() : settingsPathFor(executable);
 }
@@ -83,9 +68,7 @@ QString settingsPath()
 SettingsFile settingsFileFor(const QString& besideProgram)
 {
     const QString folder = QFileInfo(besideProgram).path();
-    const bool systemData = folder == u"/usr" || folder.startsWith(u"/usr/");
-    if (!besideProgram.isEmpty() && !systemData &&
-        ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0)
+    if (!besideProgram.isEmpty() && programFolderTakesSettings(folder))
         return SettingsFile(besideProgram);
     SettingsFile file;
     const QString userFolder = userConfigFolder();
@@ -127,8 +110,13 @@ QByteArray protectedPassword(const QByteArray& password)
 
 QByteArray passwordFromStored(const QByteArray& stored)
 {
-    if (!stored.startsWith(Marker))
+    if (!stored.startsWith(Marker)) {
+        for (const QByteArray& other : SealedMarkers) {
+            if (stored.startsWith(other))
+                return {};
+        }
         return stored.left(TextBuffer - 1);
+    }
     auto decoded = QByteArray::fromBase64Encoding(stored.mid(Marker.size()),
                                                   QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)

@@ -22,8 +22,9 @@ public:
     virtual void setDebugMode(qint32) = 0; // DebugMode
 };
 
-// The extension (from the last "." after the last "/") becomes ".ini"; without one, ".ini" is
-// appended. Only "/" separates on this system.
+// The extension (from the last "." in the file name) becomes ".ini"; without one, ".ini" is
+// appended. The file name starts after the system's last separator ("/"; on Windows also "\"
+// and ":").
 QString settingsPathFor(const QString& executablePath);
 // Beside the running executable's own file, never in the current directory.
 QString settingsPath();
@@ -58,7 +59,8 @@ QList<QByteArray> settingsTraceLines(const SettingsFile& file);
 // bytes in base64; empty too when no key can be had, so the password never lands in clear.
 QByteArray protectedPassword(const QByteArray& password);
 // A stored value back to the password: the marker's value unsealed (empty when that fails), any
-// other value as it stands (older files kept it in clear).
+// value sealed on the other platform is empty as well, any other value as it stands (older
+// files kept it in clear).
 QByteArray passwordFromStored(const QByteArray& stored);
 
 void LoadSettings(SettingsControls& controls, const SettingsFile& file);

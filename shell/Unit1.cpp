@@ -5,6 +5,7 @@
 #include "fetch/Fetch.h"
 #include "logfile/MergeLog.h"
 #include "platform/ClientSocket.h"
+#include "platform/Desktop.h"
 #include "platform/Guard.h"
 #include "platform/NumberField.h"
 #include "platform/WaitTimer.h"

@@ -1,4 +1,5 @@
 // Program entry: the main window, then the hidden trace window, then the event loop; exit status 0.
+#include "platform/Desktop.h"
 #include "shell/Outcome.h"
 #include "shell/Unit1.h"
 #include "trace/Unit2.h"
@@ -10,9 +11,7 @@ int main(int argc, char** argv)
 {
     // Started by a scheduler with no display at all, the windows are drawn off screen rather
     // than the run failing before it begins.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    prepareDisplay();
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("varnok"));
     app.setWindowIcon(QIcon(QStringLiteral(":/varnok/icon.png")));

@@ -61,10 +61,7 @@ TForm2::TForm2(Trace& trace, QWidget* parent) : QWidget(parent, Qt::Window), tra
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
-    QFont fixed(QStringLiteral("IPAGothic"));
-    fixed.setPixelSize(12);
-    fixed.setStyleHint(QFont::Monospace);
-    Memo1->setFont(fixed);
+    Memo1->setFont(fixedWindowFont());
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);

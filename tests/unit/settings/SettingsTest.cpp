@@ -225,8 +225,13 @@ TEST_F(Settings, SealedValuesThatCannotBeOpenedGiveAnEmptyField)
     ASSERT_TRUE(good.startsWith(Marker));
     QByteArray flipped = good;
     flipped[Marker.size() + 10] = flipped[Marker.size() + 10] == 'A' ? 'B' : 'A';
-    const QByteArray values[] = {flipped, good.chopped(4), Marker + "!!!!", Marker,
-                                 Marker + " " + good.mid(Marker.size())};
+    // The last one was sealed by the Windows build (DPAPI): no password here either.
+    const QByteArray values[] = {flipped,
+                                 good.chopped(4),
+                                 Marker + "!!!!",
+                                 Marker,
+                                 Marker + " " + good.mid(Marker.size()),
+                                 "varnok-dpapi:v1:" + QByteArray(60, 'x').toBase64()};
     for (const QByteArray& v : values) {
         writeFile(ini(), H + "SavePassword=1\r\nPassword=" + v + "\r\n");
         FakeControls c = loaded();

@@ -169,6 +169,11 @@ std::optional<QByteArray> unprotectSecret(const QByteArray& sealed)
     return plain;
 }
 
+QByteArray sealedMarker()
+{
+    return QByteArrayLiteral("varnok-secret:v1:");
+}
+
 void wipeBytes(QByteArray& bytes)
 {
     if (bytes.isDetached())

@@ -1,0 +1,284 @@
+// The log file's exclusive hold and crash-safe replacement on Windows: CreateFileW with no
+// sharing, a temporary file in the same folder, FlushFileBuffers and MoveFileExW with
+// write-through.
+#include "platform/LogFileAccess.h"
+
+#include <windows.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <vector>
+
+namespace {
+
+constexpr qint64 copyChunk = qint64(1) << 20;
+
+QString reasonOf(DWORD error)
+{
+    wchar_t* text = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const QString reason = text ? QString::fromWCharArray(text).trimmed()
+                                : QStringLiteral("Windows error %1").arg(error);
+    LocalFree(text);
+    return reason;
+}
+
+std::wstring nativeName(const QString& path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdWString();
+}
+
+// Share mode 0: while this run holds the file no other run can open it at all. DELETE lets
+// the placeholder of a merge that never committed go without letting the file out of hand.
+HANDLE openExclusive(const std::wstring& name, DWORD access, DWORD disposition)
+{
+    return CreateFileW(name.c_str(), access | DELETE, 0, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+} // namespace
+
+struct LogFileAccess::Private {
+    QString path;
+    std::wstring name;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    bool created = false;
+    bool replaced = false;
+    DWORD writeDenied = 0; // why the file could be opened for reading only
+    QString reason;
+    HANDLE temp = INVALID_HANDLE_VALUE;
+    std::wstring tempName;
+    qint64 tempSize = 0;
+
+    bool fail(DWORD error)
+    {
+        reason = reasonOf(error);
+        return false;
+    }
+    void closeFile()
+    {
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+        file = INVALID_HANDLE_VALUE;
+        created = false;
+    }
+    Opened openOrCreate();
+    bool writeAll(const char* data, qint64 length);
+};
+
+LogFileAccess::LogFileAccess(const QString& path) : d(std::make_unique<Private>())
+{
+    d->path = path;
+}
+
+LogFileAccess::~LogFileAccess()
+{
+    discardTemporary();
+    if (d->file == INVALID_HANDLE_VALUE)
+        return;
+    LARGE_INTEGER size{};
+    // Still held with no sharing, so nobody else can have written into the placeholder; it goes
+    // with the handle, never by name.
+    if (d->created && !d->replaced && GetFileSizeEx(d->file, &size) && size.QuadPart == 0) {
+        FILE_DISPOSITION_INFO remove{TRUE};
+        SetFileInformationByHandle(d->file, FileDispositionInfo, &remove, sizeof remove);
+    }
+    CloseHandle(d->file);
+}
+
+LogFileAccess::Opened LogFileAccess::Private::openOrCreate()
+{
+    // Opening for writing finds out now whether the file may be changed: a read-only file
+    // must not be renamed over.
+    file = openExclusive(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+    DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (error == ERROR_ACCESS_DENIED) {
+        file = openExclusive(name, GENERIC_READ, OPEN_EXISTING);
+        if (file != INVALID_HANDLE_VALUE)
+            writeDenied = error;
+        error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    }
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+        return fail(error), Opened::Busy;
+    if (error != ERROR_FILE_NOT_FOUND) {
+        if (error != 0)
+            return fail(error), Opened::Unreadable;
+        return Opened::Locked;
+    }
+    file = openExclusive(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+            return Opened::Replaced;
+        return fail(error), Opened::NotCreated;
+    }
+    created = true;
+    return Opened::Locked;
+}
+
+LogFileAccess::Opened LogFileAccess::open()
+{
+    d->closeFile();
+    d->writeDenied = 0;
+    d->replaced = false;
+    d->name = nativeName(d->path);
+    // The open itself is the lock: no other run can come between the two.
+    const Opened opened = d->openOrCreate();
+    if (opened != Opened::Locked)
+        return opened;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(d->file) != FILE_TYPE_DISK || !GetFileInformationByHandle(d->file, &info)) {
+        d->closeFile();
+        d->reason = QStringLiteral("通常のファイルではありません");
+        return Opened::Unreadable;
+    }
+    // The read-only attribute is asked for itself: an administrator (or wine as root) may open
+    // such a file for writing, and it must still not be replaced.
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+        d->writeDenied = ERROR_ACCESS_DENIED;
+    return Opened::Locked;
+}
+
+bool LogFileAccess::created() const
+{
+    return d->created;
+}
+
+QString LogFileAccess::writeDenied() const
+{
+    return d->writeDenied != 0 ? reasonOf(d->writeDenied) : QString();
+}
+
+QString LogFileAccess::reason() const
+{
+    return d->reason;
+}
+
+qint64 LogFileAccess::size()
+{
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(d->file, &size))
+        return d->fail(GetLastError()), -1;
+    return size.QuadPart;
+}
+
+qint64 LogFileAccess::read(qint64 offset, char* data, qint64 length)
+{
+    qint64 done = 0;
+    while (done < length) {
+        OVERLAPPED at{};
+        at.Offset = DWORD(quint64(offset + done));
+        at.OffsetHigh = DWORD(quint64(offset + done) >> 32);
+        DWORD got = 0;
+        const DWORD want = DWORD(qMin<qint64>(length - done, copyChunk));
+        if (!ReadFile(d->file, data + done, want, &got, &at)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_HANDLE_EOF)
+                break;
+            return d->fail(error), -1;
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+bool LogFileAccess::createTemporary()
+{
+    if (d->writeDenied != 0)
+        return d->fail(d->writeDenied);
+    discardTemporary();
+    // Beside the file, so that the rename never crosses a volume; a name no other run picks.
+    static unsigned serial = 0;
+    d->tempName = d->name + L".~" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                  std::to_wstring(++serial) + L".tmp";
+    d->temp = CreateFileW(d->tempName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    d->tempSize = 0;
+    if (d->temp != INVALID_HANDLE_VALUE)
+        return true;
+    d->tempName.clear();
+    return d->fail(GetLastError());
+}
+
+bool LogFileAccess::Private::writeAll(const char* data, qint64 length)
+{
+    while (length > 0) {
+        DWORD done = 0;
+        const DWORD want = DWORD(qMin<qint64>(length, copyChunk));
+        if (!WriteFile(temp, data, want, &done, nullptr))
+            return fail(GetLastError());
+        if (done == 0)
+            return fail(ERROR_WRITE_FAULT);
+        data += done;
+        length -= done;
+        tempSize += done;
+    }
+    return true;
+}
+
+bool LogFileAccess::write(QByteArrayView bytes)
+{
+    return d->writeAll(bytes.data(), bytes.size());
+}
+
+// Windows shares no extents between files: the range is read and written.
+bool LogFileAccess::copyRange(qint64 offset, qint64 length)
+{
+    std::vector<char> chunk(size_t(qMin(length, copyChunk)));
+    qint64 done = 0;
+    while (done < length) {
+        const qint64 want = qMin<qint64>(length - done, qint64(chunk.size()));
+        const qint64 got = read(offset + done, chunk.data(), want);
+        if (got < 0)
+            return false;
+        if (got < want)
+            return d->fail(ERROR_HANDLE_EOF); // the old content cannot have shrunk: it is held
+        if (!d->writeAll(chunk.data(), got))
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+bool LogFileAccess::flush()
+{
+    return FlushFileBuffers(d->temp) ? true : d->fail(GetLastError());
+}
+
+// Nothing can be renamed over a file held with no sharing, so the hold is let go for the
+// rename alone and taken again on the new file. A run that opens the file in that moment makes
+// the rename fail with a sharing violation: the old content stays, and so does that run's hold.
+bool LogFileAccess::replace()
+{
+    CloseHandle(d->temp);
+    d->temp = INVALID_HANDLE_VALUE;
+    CloseHandle(d->file);
+    d->file = INVALID_HANDLE_VALUE;
+    if (!MoveFileExW(d->tempName.c_str(), d->name.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return d->fail(GetLastError());
+    d->tempName.clear();
+    d->replaced = true;
+    d->file = openExclusive(d->name, GENERIC_READ, OPEN_EXISTING);
+    return true;
+}
+
+// MOVEFILE_WRITE_THROUGH returns only once the rename is on the disk: nothing is left to do.
+bool LogFileAccess::syncFolder()
+{
+    return true;
+}
+
+void LogFileAccess::discardTemporary()
+{
+    if (d->temp != INVALID_HANDLE_VALUE)
+        CloseHandle(d->temp);
+    d->temp = INVALID_HANDLE_VALUE;
+    if (!d->tempName.empty())
+        DeleteFileW(d->tempName.c_str());
+    d->tempName.clear();
+}

@@ -1,0 +1,93 @@
+// The profile file on Windows: the system's own profile functions on the settings path.
+#include "platform/ProfileFile.h"
+
+#include <windows.h>
+
+#include <QFileInfo>
+#include <vector>
+
+namespace {
+// The profile functions take the path in the ANSI code page, as the program always gave it.
+QByteArray ansiPath(const QString& path)
+{
+    const auto* wide = reinterpret_cast<const wchar_t*>(path.utf16());
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, int(path.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    QByteArray out(length, Qt::Uninitialized);
+    BOOL lost = FALSE;
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, int(path.size()), out.data(), length,
+                        nullptr, &lost);
+    // A path the code page cannot spell would name another file: none at all instead.
+    return lost ? QByteArray() : out;
+}
+
+// What GetPrivateProfileStringA puts into a buffer of this size, default included.
+QByteArray readString(const QByteArray& path, const QByteArray& section, const QByteArray& key,
+                      const char* defaultValue, DWORD size)
+{
+    std::vector<char> buffer(size);
+    const DWORD n = GetPrivateProfileStringA(section.constData(), key.constData(), defaultValue,
+                                             buffer.data(), size, path.constData());
+    return QByteArray(buffer.data(), qsizetype(n));
+}
+
+// A key is missing when two different defaults both come back.
+bool hasKey(const QByteArray& path, const QByteArray& section, const QByteArray& key)
+{
+    return readString(path, section, key, "\x01", 4) != "\x01" ||
+           readString(path, section, key, "\x02", 4) != "\x02";
+}
+} // namespace
+
+std::optional<QByteArray> profileValue(const QString& path, const QByteArray& section,
+                                       const QByteArray& key)
+{
+    const QByteArray file = ansiPath(path);
+    if (file.isEmpty() || !hasKey(file, section, key))
+        return std::nullopt;
+    // The buffer grows until the value no longer fills it: a sealed value is never cut.
+    for (DWORD size = 1024;; size *= 2) {
+        QByteArray value = readString(file, section, key, "", size);
+        if (value.size() < qsizetype(size) - 1 || size >= (1u << 24))
+            return value;
+    }
+}
+
+QByteArray profileString(const QString& path, const QByteArray& section, const QByteArray& key,
+                         const QByteArray& defaultValue, int bufferSize)
+{
+    if (bufferSize <= 0)
+        return {};
+    const QByteArray file = ansiPath(path);
+    if (file.isEmpty())
+        return defaultValue.left(bufferSize - 1);
+    return readString(file, section, key, defaultValue.constData(), DWORD(bufferSize));
+}
+
+qint32 profileInt(const QString& path, const QByteArray& section, const QByteArray& key,
+                  qint32 defaultValue)
+{
+    const QByteArray file = ansiPath(path);
+    if (file.isEmpty())
+        return defaultValue;
+    return qint32(GetPrivateProfileIntA(section.constData(), key.constData(), defaultValue,
+                                        file.constData()));
+}
+
+// One WritePrivateProfileStringA per entry, in order: the system decides the file's form.
+bool writeProfileStrings(const QString& path, const QByteArray& section,
+                         const ProfileEntries& entries)
+{
+    const QByteArray file = ansiPath(path);
+    if (file.isEmpty() || QFileInfo(path).isDir())
+        return false;
+    bool written = false;
+    for (const auto& [key, value] : entries) {
+        if (!withProfileValue(QByteArray(), section, key, value))
+            continue; // a line end would break the file apart
+        if (WritePrivateProfileStringA(section.constData(), key.constData(), value.constData(),
+                                       file.constData()))
+            written = true;
+    }
+    return written;
+}

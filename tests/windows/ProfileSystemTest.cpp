@@ -1,0 +1,83 @@
+// The profile tables of our own reader and writer, run through the system's profile functions.
+#include "ProfileCases.h"
+#include "TempHome.h"
+#include "platform/ProfileFile.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+
+namespace {
+
+class SystemProfile : public TempHome {
+protected:
+    QString ini() const { return path(QStringLiteral("varnok.ini")); }
+};
+
+// Where the system's functions (as wine 8 has them) part from our POSIX reader and writer, case
+// by case; every other case gives the same result. The system rewrites the whole file from what
+// it parsed: blank lines go and every line ends in CR LF. Our writer keeps the other lines byte
+// for byte, which loses nothing either way, so the POSIX side stays as it is.
+const std::map<std::string, Bytes> ReadDiffers = {};
+const std::map<std::string, Bytes> WriteDiffers = {
+    {"added at the end of its section", "[Setup]\r\nA=1\r\nB=3\r\n[Other]\r\nB=2\r\n"},
+    {"LF lines kept", "[Setup]\r\nA=9\r\nB=2\r\n"},
+};
+// The system reads a number the way C does with base 0: "0x10" is 16. Ours stops at the "x";
+// both meet what the settings need (decimal with an optional sign, the default when missing).
+const std::map<std::string, qint32> IntDiffers = {{"no hexadecimal", 16}};
+
+TEST_F(SystemProfile, ReadTable)
+{
+    for (const ReadCase& c : profileReadCases()) {
+        writeFile(ini(), c.text);
+        const auto differs = ReadDiffers.find(c.name);
+        const Bytes expected = differs == ReadDiffers.end() ? c.value : differs->second;
+        EXPECT_EQ(profileValue(ini(), c.section, c.key), expected) << c.name;
+    }
+}
+
+TEST_F(SystemProfile, WriteTable)
+{
+    for (const WriteCase& c : profileWriteCases()) {
+        writeFile(ini(), c.before);
+        const bool written = writeProfileString(ini(), "Setup", c.key, c.value);
+        const auto differs = WriteDiffers.find(c.name);
+        const Bytes expected = differs == WriteDiffers.end() ? c.after : differs->second;
+        EXPECT_EQ(written ? Bytes(readFile(ini())) : Bytes(), expected) << c.name;
+    }
+}
+
+TEST_F(SystemProfile, IntegersTable)
+{
+    for (const IntCase& c : profileIntCases()) {
+        writeFile(ini(), "[Setup]\r\n" + c.line + "\r\n");
+        const auto differs = IntDiffers.find(c.name);
+        const qint32 expected = differs == IntDiffers.end() ? c.value : differs->second;
+        EXPECT_EQ(profileInt(ini(), "Setup", "N", 77), expected) << c.name;
+    }
+    EXPECT_EQ(profileInt(path("none.ini"), "Setup", "N", 77), 77) << "missing file";
+}
+
+TEST_F(SystemProfile, StringsArriveCutToTheBufferAndLongValuesWhole)
+{
+    writeFile(ini(), "[Setup]\r\nA=" + QByteArray(5000, 'a') + "\r\n");
+    EXPECT_EQ(profileString(ini(), "Setup", "A", "d"), QByteArray(1023, 'a'));
+    EXPECT_EQ(profileString(ini(), "Setup", "A", "d", 10), QByteArray(9, 'a'));
+    EXPECT_EQ(profileValue(ini(), "Setup", "A"), QByteArray(5000, 'a'));
+    EXPECT_EQ(profileString(ini(), "Setup", "B", QByteArray(1500, 'd')), QByteArray(1023, 'd'));
+    EXPECT_EQ(profileString(path("none.ini"), "Setup", "A", "d"), "d");
+    EXPECT_EQ(profileValue(ini(), "Setup", "B"), std::nullopt);
+}
+
+TEST_F(SystemProfile, TheSettingsKeysInOrderOfTheFirstSave)
+{
+    const ProfileEntries entries{{"IPAddress", "127.0.0.1"}, {"SavePassword", "1"},
+                                 {"Password", "x"},          {"TimeOut1", "3000"},
+                                 {"TimeOut2", "500"},        {"Debug", "0"}};
+    ASSERT_TRUE(writeProfileStrings(ini(), "Setup", entries));
+    EXPECT_EQ(readFile(ini()), "[Setup]\r\nIPAddress=127.0.0.1\r\nSavePassword=1\r\nPassword=x\r\n"
+                               "TimeOut1=3000\r\nTimeOut2=500\r\nDebug=0\r\n");
+}
+
+} // namespace

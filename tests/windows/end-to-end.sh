@@ -1,0 +1,65 @@
+#!/bin/sh
+# varnok.exe /Auto from the unzipped package, under wine, against the router simulator on
+# 127.0.0.1:23, twice; each Kelmora.txt must equal byte for byte what the Linux build makes
+# against an identical simulator. Run by scripts/test-windows inside its network namespace and
+# wine session; $1 is the source tree, $2 a scratch folder.
+set -e
+ROOT=$1
+E=$2/end-to-end
+SIM=$ROOT/build/varnok-router-sim
+mkdir -p "$E/linux" "$E/linux-log" "$E/win-log" "$E/home"
+unzip -q "$ROOT/build-windows/varnok-windows.zip" -d "$E"
+cp "$ROOT/build/varnok" "$E/linux/varnok"
+INI='[Setup]\r\nIPAddress=127.0.0.1\r\nSavePassword=1\r\nPassword=demo-pass\r\nTimeOut1=2000\r\nTimeOut2=300\r\nDebug=0\r\n'
+printf "$INI" >"$E/linux/varnok.ini"
+printf "$INI" >"$E/varnok/varnok.ini"
+failed=0
+check() { # description, then a command that must succeed
+    what=$1
+    shift
+    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failed=1; fi
+}
+
+# A fresh simulator for two sessions: 20 lines, then 2 new ones after each session.
+simulate() {
+    "$SIM" --listen 127.0.0.1:23 --password demo-pass --generate 20 --add-per-session 2 \
+        --sessions 2 --pause 20 --quiet >"$E/sim.out" 2>&1 &
+    SIM_PID=$!
+    for _ in $(seq 100); do [ -s "$E/sim.out" ] && return 0; sleep 0.1; done
+    echo "the simulator did not start: $(cat "$E/sim.out")" >&2
+    exit 1
+}
+
+simulate
+for run in 1 2; do
+    (cd "$E/linux-log" && HOME="$E/home" XDG_CONFIG_HOME="$E/home/.config" \
+        QT_QPA_PLATFORM=offscreen "$E/linux/varnok" /Auto 2>/dev/null)
+    cp "$E/linux-log/Kelmora.txt" "$E/expected-$run.txt"
+done
+wait "$SIM_PID"
+
+simulate
+for run in 1 2; do
+    status=0
+    (cd "$E/win-log" && wine64 "$E/varnok/varnok.exe" /Auto 2>"$E/stderr-$run.txt") || status=$?
+    check "run $run exits with 0" [ "$status" = 0 ]
+    check "run $run: Kelmora.txt as the Linux build writes it" \
+        cmp -s "$E/win-log/Kelmora.txt" "$E/expected-$run.txt"
+    # Written in the system's code page, as a redirected Windows program's output is.
+    iconv -f CP932 -t UTF-8 "$E/stderr-$run.txt" >"$E/outcome-$run.txt"
+    check "run $run: the outcome line reaches the starter" \
+        grep -q "varnok: ログ書き出し終了 (.* lines added to Kelmora.txt)" "$E/outcome-$run.txt"
+    cp "$E/win-log/Kelmora.txt" "$E/got-$run.txt"
+done
+wait "$SIM_PID"
+
+lines() { tr -cd '\n' <"$1" | wc -c; }
+check "the second fetch adds only the two new lines" \
+    [ "$(lines "$E/got-2.txt")" -eq "$(($(lines "$E/got-1.txt") + 2))" ]
+check "the password is not in the settings file in clear" \
+    sh -c "! grep -q demo-pass '$E/varnok/varnok.ini'"
+sealed=$(sed 's/^Password=varnok-dpapi:v1:[A-Za-z0-9+\/=]*\r$/Password=SEALED\r/' "$E/varnok/varnok.ini")
+check "all six keys in order, the password sealed by DPAPI" [ "$sealed" = "$(printf \
+    '[Setup]\r\nIPAddress=127.0.0.1\r\nSavePassword=1\r\nPassword=SEALED\r\nTimeOut1=2000\r\nTimeOut2=300\r\nDebug=0\r')" ]
+[ "$failed" = 0 ] || { echo "what the runs printed:"; cat "$E"/outcome-*.txt; exit 1; }
+echo "end-to-end under wine: passed"
