@@ -28,6 +28,11 @@ inline void writeBytes(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
+// Writes bytes to path and drops its pages from the cache, as a file that shares its blocks
+// with another is left by the file system: the merge then reads it past the cache. Where the
+// system has no such call the file is only written.
+void writeUncached(const QString& path, const QByteArray& bytes);
+
 // Runs the test inside a fresh current directory and goes back afterwards.
 class InTempDir : public ::testing::Test
 {

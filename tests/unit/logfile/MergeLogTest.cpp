@@ -6,9 +6,7 @@
 #include "platform/Cp932.h"
 #include "platform/Failure.h"
 
-#include <fcntl.h>
 #include <optional>
-#include <unistd.h>
 
 namespace {
 
@@ -189,18 +187,6 @@ TEST_F(MergeLogTest, AnchorAroundABlockBoundaryKeepsEveryByte)
             }
         }
     }
-}
-
-// Writes bytes to path and drops its pages from the cache, as a file that shares its blocks
-// with another is left by the file system: the merge then reads it past the cache.
-void writeUncached(const QString& path, const QByteArray& bytes)
-{
-    writeBytes(path, bytes);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    fdatasync(fd);
-    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    close(fd);
 }
 
 // Files of a few MB, of odd sizes, counted in several stretches of uncached pages, give the
