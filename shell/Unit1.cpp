@@ -7,7 +7,7 @@
 #include "platform/ClientSocket.h"
 #include "platform/Desktop.h"
 #include "platform/Guard.h"
-#include "platform/NumberField.h"
+#include "shell/NumberField.h"
 #include "platform/WaitTimer.h"
 #include "shell/AutoSwitch.h"
 #include "trace/Unit2.h"

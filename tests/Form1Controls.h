@@ -1,7 +1,7 @@
 // The main window's controls, found by their object names as a screen reader finds them.
 #pragma once
 
-#include "platform/NumberField.h"
+#include "shell/NumberField.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // Both windows on a real X server after a fetch from the simulated router, saved as PNG files
 // under build/screenshots/ for a person to look at (and for the README).
 #include "fetch/Fetch.h"
-#include "platform/NumberField.h"
+#include "shell/NumberField.h"
 #include "shell/Unit1.h"
 #include "tools/router-sim/LogGenerator.h"
 #include "tools/router-sim/RouterSim.h"

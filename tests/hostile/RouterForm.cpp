@@ -3,7 +3,7 @@
 
 #include "fetch/Fetch.h"
 #include "logfile/MergePlan.h"
-#include "platform/NumberField.h"
+#include "shell/NumberField.h"
 #include "shell/Unit1.h"
 #include "trace/Unit2.h"
 

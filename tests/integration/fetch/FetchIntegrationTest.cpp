@@ -4,7 +4,7 @@
 #include "fetch/NegoReply.h"
 #include "logfile/LogLines.h"
 #include "platform/Cp932.h"
-#include "platform/NumberField.h"
+#include "shell/NumberField.h"
 #include "shell/Unit1.h"
 #include "tools/router-sim/LogGenerator.h"
 #include "tools/router-sim/RouterSim.h"

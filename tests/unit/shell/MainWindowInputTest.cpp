@@ -2,7 +2,7 @@
 // wheel, Enter on the start button, and typing into the trace during a fetch.
 #include "fetch/Fetch.h"
 #include "platform/Cp932.h"
-#include "platform/NumberField.h"
+#include "shell/NumberField.h"
 #include "tools/router-sim/LogGenerator.h"
 #include "tools/router-sim/RouterSim.h"
 

@@ -1,6 +1,6 @@
 // The main window as built: its components, layout, first show, failure display and closing.
 #include "fetch/Fetch.h"
-#include "platform/NumberField.h"
+#include "shell/NumberField.h"
 #include "platform/WaitTimer.h"
 #include "shell/Outcome.h"
 

@@ -1,7 +1,7 @@
 // Settings controls without a window, as the window has them at creation.
 #pragma once
 
-#include "platform/NumberField.h"
+#include "shell/NumberField.h"
 #include "shell/Settings.h"
 
 // The controls as the window has them at creation: empty fields, number fields 0, box unticked.

@@ -1,5 +1,5 @@
 // The number field: its reading of the text, its steps and what typing puts in.
-#include "platform/NumberField.h"
+#include "shell/NumberField.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "FakeControls.h"
 #include "TempHome.h"
 #include "platform/Cp932.h"
-#include "platform/NumberField.h"
+#include "shell/NumberField.h"
 #include "platform/SecretBox.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 // The number field: a plain text field whose value is read when it is needed, never corrected.
-#include "platform/NumberField.h"
+#include "shell/NumberField.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

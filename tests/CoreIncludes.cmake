@@ -1,0 +1,20 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails when a source of varnok_core includes a QtWidgets header, in either form: <QtWidgets/...>
+# (which the include path of QtCore alone still resolves) or a short name such as <QWidget> that
+# only QtWidgets provides. Run with -DSOURCES=<list> -DWIDGETS_HEADERS=<QtWidgets include dir>.
+file(GLOB widget_headers RELATIVE ${WIDGETS_HEADERS} ${WIDGETS_HEADERS}/Q*)
+set(failures "")
+foreach(source ${SOURCES})
+    file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    foreach(line ${includes})
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"].*" "\\1" header "${line}")
+        if(header MATCHES "^QtWidgets(/|$)" OR header IN_LIST widget_headers)
+            string(APPEND failures "  ${source}: ${header}\n")
+        endif()
+    endforeach()
+endforeach()
+if(failures)
+    message(FATAL_ERROR "varnok_core must not include QtWidgets:\n${failures}")
+endif()
+list(LENGTH SOURCES count)
+message(STATUS "no QtWidgets header in the ${count} core sources")
