@@ -36,7 +36,7 @@ qsizetype DeleteNull(QByteArray& text, Trace& trace, FetchWindow& window, qsizet
 
     // The trace shows the same as removing the NULs one at a time would: a line and a repaint
     // for each.
-    static const QByteArray line = sj("Null削除");
+    static const QByteArray line = cp932Text("Null削除");
     for (qsizetype i = 0; i < removed; ++i) {
         trace.TraceLine(line);
         window.repaintTrace();

@@ -104,7 +104,7 @@ void Fetch::onWaitExpired()
     traceLine("タイムアウト");
     stopWait();
     DeleteNull(RecvStr_, trace_, window_);
-    trace_.TraceLine(sj("受信バイト数: ") + QByteArray::number(RecvStr_.size()));
+    trace_.TraceLine(cp932Text("受信バイト数: ") + QByteArray::number(RecvStr_.size()));
     expiryStep();
 }
 
@@ -253,7 +253,7 @@ void Fetch::status(const char* utf8, bool repaintNow)
 
 void Fetch::traceLine(const char* utf8)
 {
-    trace_.TraceLine(sj(utf8));
+    trace_.TraceLine(cp932Text(utf8));
 }
 
 void Fetch::dumpRecvStr()

@@ -42,15 +42,15 @@ Expected referenceMerge(const Lines& old, const Lines& received)
         const qsizetype i = old.size() - k;
         if (!IsLogDateLine(old[i]))
             continue;
-        Lines trace{"===", QByteArray::number(i), old[i], "===", sj("旧ログ検索成功")};
+        Lines trace{"===", QByteArray::number(i), old[i], "===", cp932Text("旧ログ検索成功")};
         const qsizetype j = received.indexOf(old[i]);
         if (j >= 0)
             return {old.first(i) + received.sliced(j),
-                    trace << sj("新ログ検索成功") << QByteArray::number(j)};
-        return {old + Lines{separator} + received, trace << sj("新ログ検索失敗")};
+                    trace << cp932Text("新ログ検索成功") << QByteArray::number(j)};
+        return {old + Lines{separator} + received, trace << cp932Text("新ログ検索失敗")};
     }
     return {old + Lines{separator} + received,
-            {sj("旧ログに有効な日付が見つかりません"), sj("新ログ検索失敗")}};
+            {cp932Text("旧ログに有効な日付が見つかりません"), cp932Text("新ログ検索失敗")}};
 }
 
 void checkSplit(const QByteArray& text, const Lines& lines)

@@ -72,20 +72,20 @@ MergePlan planMerge(const OldLogSource& oldLog, QByteArrayView received)
     if (anchor.index >= 0) {
         const QByteArray anchorLine = readSpan(oldLog, anchor.span);
         plan.trace = {"===", QByteArray::number(anchor.index), anchorLine,
-                      "===", sj("旧ログ検索成功")};
+                      "===", cp932Text("旧ログ検索成功")};
         const Found equal = findEqual(received, anchorLine, newLines);
         if (equal.index >= 0) {
-            plan.trace << sj("新ログ検索成功") << QByteArray::number(equal.index);
+            plan.trace << cp932Text("新ログ検索成功") << QByteArray::number(equal.index);
             plan.oldKeepEnd = anchor.span.begin;
             plan.newFrom = equal.begin;
             plan.resultLines = anchor.index + newLines - equal.index;
             return plan;
         }
     } else {
-        plan.trace << sj("旧ログに有効な日付が見つかりません");
+        plan.trace << cp932Text("旧ログに有効な日付が見つかりません");
         newLines = countLines(received);
     }
-    plan.trace << sj("新ログ検索失敗");
+    plan.trace << cp932Text("新ログ検索失敗");
     plan.oldKeepEnd = oldLog.size;
     plan.separator = true;
     plan.resultLines = count.lines + 1 + newLines;

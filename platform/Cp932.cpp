@@ -10,7 +10,7 @@ qsizetype utf16Length(const QByteArray& bytes)
 
 } // namespace Cp932
 
-QByteArray sj(const char* utf8)
+QByteArray cp932Text(const char* utf8)
 {
     return Cp932::fromUnicode(QString::fromUtf8(utf8));
 }

@@ -11,7 +11,19 @@ QString toUnicode(const QByteArray& bytes);
 QByteArray fromUnicode(const QString& text);
 // The number of UTF-16 code units the bytes decode to (a double-byte character counts as one).
 qsizetype utf16Length(const QByteArray& bytes);
+
+// The first byte of a double-byte character; the byte after it belongs to the same character.
+constexpr bool isLeadByte(uchar b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+// Upper case for the letters a to z only, the one case folding the program does; callers skip
+// the trail byte of a double-byte character, which may look like a letter.
+constexpr uchar asciiUpper(uchar c)
+{
+    return (c >= 'a' && c <= 'z') ? uchar(c - 'a' + 'A') : c;
+}
 } // namespace Cp932
 
 // The program's own fixed texts, written in UTF-8 in the source, as CP932 bytes.
-QByteArray sj(const char* utf8);
+QByteArray cp932Text(const char* utf8);

@@ -2,6 +2,8 @@
 // copy_file_range, fdatasync, rename and the folder's fsync.
 #include "platform/LogFileAccess.h"
 
+#include "platform/PosixFolder.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -425,10 +427,7 @@ bool LogFileAccess::replace()
 
 bool LogFileAccess::syncFolder()
 {
-    const int dir = ::open(QFile::encodeName(d->folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int error = dir < 0 || fsync(dir) != 0 ? errno : 0;
-    if (dir >= 0)
-        close(dir);
+    const int error = ::syncFolder(d->folder);
     return error == 0 || d->fail(error);
 }
 

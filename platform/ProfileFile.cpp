@@ -1,6 +1,8 @@
 // The profile file: a line scan that finds the first matching key and rewrites only its line.
 #include "platform/ProfileFile.h"
 
+#include "platform/Cp932.h"
+
 namespace
 {
 
@@ -55,16 +57,6 @@ QByteArrayView unquoted(QByteArrayView v)
     return v;
 }
 
-bool isLeadByte(uchar c)
-{
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
-uchar folded(uchar c)
-{
-    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
-}
-
 // Only single-byte letters fold: a trail byte may look like a letter and must match exactly.
 bool sameName(QByteArrayView a, QByteArrayView b)
 {
@@ -73,9 +65,9 @@ bool sameName(QByteArrayView a, QByteArrayView b)
     for (qsizetype i = 0; i < a.size(); ++i) {
         auto ca = static_cast<uchar>(a[i]);
         auto cb = static_cast<uchar>(b[i]);
-        if (folded(ca) != folded(cb))
+        if (Cp932::asciiUpper(ca) != Cp932::asciiUpper(cb))
             return false;
-        if (isLeadByte(ca) && i + 1 < a.size()) {
+        if (Cp932::isLeadByte(ca) && i + 1 < a.size()) {
             ++i;
             if (a[i] != b[i])
                 return false;

@@ -1,6 +1,8 @@
 // The profile file on POSIX: read whole, rewritten whole through QSaveFile and a folder sync.
 #include "platform/ProfileFile.h"
 
+#include "platform/PosixFolder.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -24,17 +26,6 @@ ReadResult readWhole(const QString& path, QByteArray& text)
     return file.error() == QFileDevice::NoError ? ReadResult::Read : ReadResult::Failed;
 }
 
-// The rename is only durable once the folder that holds the new name is on disk.
-void syncFolder(const QString& path)
-{
-    QString folder = QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath();
-    int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 bool writeWhole(const QString& path, const QByteArray& text, bool existed)
 {
     QSaveFile file(path);
@@ -53,7 +44,8 @@ bool writeWhole(const QString& path, const QByteArray& text, bool existed)
     }
     if (!file.commit())
         return false;
-    syncFolder(path);
+    // The folder that holds the new name: the link's target's, when the file is a link.
+    syncFolder(QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath());
     return true;
 }
 

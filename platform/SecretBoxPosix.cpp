@@ -1,6 +1,7 @@
 // The per-user key file and the secretbox seal around it.
 #include "platform/SecretBox.h"
 
+#include "platform/PosixFolder.h"
 #include "platform/UserFolder.h"
 
 #include <QFile>
@@ -66,15 +67,6 @@ KeyRead readKey(const QByteArray& path, Key& key)
     return ok ? KeyRead::Read : KeyRead::Refused;
 }
 
-void syncFolder(const QByteArray& folder)
-{
-    int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 bool writeTempKey(int fd, const Key& key)
 {
     bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 &&
@@ -96,7 +88,7 @@ bool createKey(const QByteArray& path, const QByteArray& folder, Key& key)
     int linkError = errno;
     ::unlink(temp.constData());
     if (linked) {
-        syncFolder(folder);
+        syncFolder(QFile::decodeName(folder));
         return true;
     }
     return linkError == EEXIST && readKey(path, key) == KeyRead::Read;

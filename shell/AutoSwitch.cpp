@@ -3,13 +3,6 @@
 
 #include "platform/Cp932.h"
 
-namespace {
-char upper(char c)
-{
-    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-}
-} // namespace
-
 bool isAutoSwitch(const QByteArray& parameter)
 {
     static const QByteArray wanted("/AUTO");
@@ -17,7 +10,7 @@ bool isAutoSwitch(const QByteArray& parameter)
     if (head.size() != wanted.size())
         return false;
     for (qsizetype i = 0; i < head.size(); ++i)
-        if (upper(head[i]) != wanted[i])
+        if (Cp932::asciiUpper(uchar(head[i])) != uchar(wanted[i]))
             return false;
     return true;
 }

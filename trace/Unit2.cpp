@@ -14,11 +14,6 @@ TForm2* Form2 = nullptr;
 
 namespace {
 
-bool isLeadByte(unsigned char b)
-{
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
 // How many of the bytes from `from` can be shown now without splitting a double-byte
 // character or a CR LF pair that the next write may complete.
 qsizetype showableEnd(const QByteArray& text, qsizetype from)
@@ -27,7 +22,7 @@ qsizetype showableEnd(const QByteArray& text, qsizetype from)
     const qsizetype n = text.size();
     while (i < n) {
         auto b = static_cast<unsigned char>(text[i]);
-        if (isLeadByte(b)) {
+        if (Cp932::isLeadByte(b)) {
             if (i + 1 >= n)
                 break;
             i += 2;

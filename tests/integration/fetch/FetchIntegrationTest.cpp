@@ -127,18 +127,18 @@ TEST_F(FetchAgainstRouter, NegotiationIsAnsweredAndTheFetchWaitsForThePassword)
     ASSERT_TRUE(runUntil([this] { return form->fetch().FetchState() == 2; }));
     ASSERT_TRUE(runUntil([this] { return sim.optionReply().size() == 18; }));
     EXPECT_EQ(sim.optionReply(), MakeNegoReply(sim.options().negotiation));
-    const QByteArray expected = sj("正常接続") + "\r\n" + sj("タイムアウト") + "\r\n" +
-                                sj("受信バイト数: 18") + "\r\n" + sj("受信文字列:") +
+    const QByteArray expected = cp932Text("正常接続") + "\r\n" + cp932Text("タイムアウト") + "\r\n" +
+                                cp932Text("受信バイト数: 18") + "\r\n" + cp932Text("受信文字列:") +
                                 "\r\nFF FD 18 FF FD 20 FF FD 23 FF FD 27 FF FB 01 FF FB 03 \r\n" +
-                                sj("telnetネゴシエーション受信") + "\r\n" + sj("送信文字列:") +
+                                cp932Text("telnetネゴシエーション受信") + "\r\n" + cp932Text("送信文字列:") +
                                 "\r\nFF FC 18 FF FC 20 FF FC 23 FF FC 27 FF FE 01 FF FE 03 ";
     EXPECT_EQ(form->trace().text(), expected);
     EXPECT_FALSE(ui.Button1->isEnabled());
     // No password prompt comes: the wait of state 2 ends the fetch.
     ASSERT_TRUE(fetchEnded());
     EXPECT_EQ(status(), QStringLiteral("接続失敗"));
-    EXPECT_TRUE(form->trace().text().endsWith(sj("終了のため切断しました") + "\r\n" +
-                                              sj("接続失敗") + "\r\n"));
+    EXPECT_TRUE(form->trace().text().endsWith(cp932Text("終了のため切断しました") + "\r\n" +
+                                              cp932Text("接続失敗") + "\r\n"));
 }
 
 TEST_F(FetchAgainstRouter, RefusedConnectionShowsTelnetInUse)
@@ -148,7 +148,7 @@ TEST_F(FetchAgainstRouter, RefusedConnectionShowsTelnetInUse)
     ASSERT_TRUE(runUntil([this] { return status() == QStringLiteral("telnetが使用中です"); }));
     EXPECT_TRUE(ui.Button1->isEnabled());
     EXPECT_EQ(form->fetch().FetchState(), 0);
-    EXPECT_TRUE(form->trace().text().contains(sj("エラー発生")));
+    EXPECT_TRUE(form->trace().text().contains(cp932Text("エラー発生")));
 }
 
 TEST_F(FetchAgainstRouter, GoodFetchWritesTheLogFile)
@@ -180,7 +180,7 @@ TEST_F(FetchAgainstRouter, SecondFetchAppendsOnlyTheNewLines)
         return sim.sessionsStarted() == 2 && status() == QStringLiteral("ログ書き出し終了");
     }));
     EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(second));
-    EXPECT_TRUE(form->trace().text().contains(sj("新ログ検索成功")));
+    EXPECT_TRUE(form->trace().text().contains(cp932Text("新ログ検索成功")));
     Q_UNUSED(first);
 }
 
@@ -210,7 +210,7 @@ TEST_F(FetchAgainstRouter, NulsAfterCrAndSplitRepliesGiveTheSameFile)
     startFetch();
     ASSERT_TRUE(runUntil([this] { return status() == QStringLiteral("ログ書き出し終了"); }));
     EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(sim.options().logLines));
-    EXPECT_TRUE(form->trace().text().contains(sj("Null削除")));
+    EXPECT_TRUE(form->trace().text().contains(cp932Text("Null削除")));
 }
 
 TEST_F(FetchAgainstRouter, WrongPasswordFailsTheLoginAndWritesNoFile)
@@ -222,7 +222,7 @@ TEST_F(FetchAgainstRouter, WrongPasswordFailsTheLoginAndWritesNoFile)
     ASSERT_TRUE(fetchEnded());
     EXPECT_EQ(status(), QStringLiteral("ログインに失敗しました"));
     EXPECT_TRUE(
-        form->trace().text().endsWith(sj("終了のため切断しました") + "\r\n" + sj("ログイン失敗")));
+        form->trace().text().endsWith(cp932Text("終了のため切断しました") + "\r\n" + cp932Text("ログイン失敗")));
     EXPECT_FALSE(QFile::exists("Kelmora.txt"));
 }
 
@@ -262,8 +262,8 @@ TEST_F(FetchAgainstRouter, LaterRoundsOfRequestsAreRefusedAtOnce)
     EXPECT_EQ(sim.optionReply(), MakeNegoReply(sim.options().negotiation) +
                                      QByteArray::fromHex("fffc1ffffe05") +
                                      QByteArray::fromHex("fffe2c"));
-    const QByteArray refusal = "\r\n" + sj("受信文字列:") + "FF FD 1F FF FB 05 FF FE 21 \r\n" +
-                               sj("telnetネゴシエーション受信") + "\r\n" + sj("送信文字列:") +
+    const QByteArray refusal = "\r\n" + cp932Text("受信文字列:") + "FF FD 1F FF FB 05 FF FE 21 \r\n" +
+                               cp932Text("telnetネゴシエーション受信") + "\r\n" + cp932Text("送信文字列:") +
                                "\r\nFF FC 1F FF FE 05 ";
     EXPECT_TRUE(form->trace().text().contains(refusal));
 }
@@ -278,7 +278,7 @@ TEST_F(FetchAgainstRouter, APauseInTheLogKeepsWholeLinesAndTheNextFetchTheRest)
     QList<QByteArray> lines{""};
     lines += sim.options().logLines.mid(0, 12);
     EXPECT_EQ(readFileBytes("Kelmora.txt"), joinLogLines(lines));
-    EXPECT_TRUE(form->trace().text().contains(sj("行の途中で途切れたため書き出さない部分:") +
+    EXPECT_TRUE(form->trace().text().contains(cp932Text("行の途中で途切れたため書き出さない部分:") +
                                               "\r\n" + sim.options().logLines.at(12).left(11)));
     EXPECT_TRUE(form->fetch().logEndedBySilence());
 

@@ -61,7 +61,7 @@ TEST_F(FetchTest, NoPasswordPromptFailsWithTheWholeTextTraced)
                                   << dump(text) << traced(QByteArray("\r\n") + text) << closed()
                                   << status("接続失敗") << traced("\r\n接続失敗"));
         EXPECT_EQ(rig.fetch.FetchState(), 0);
-        EXPECT_TRUE(rig.trace.text().endsWith(sj("終了のため切断しました\r\n接続失敗")));
+        EXPECT_TRUE(rig.trace.text().endsWith(cp932Text("終了のため切断しました\r\n接続失敗")));
     }
 }
 
@@ -373,7 +373,7 @@ TEST_F(FetchTest, ThePasswordLineAndItsLimit)
         {"", "\r"},
         {QString(254, 'x'), QByteArray(254, 'x') + '\r'},
         {QString(255, 'x'), ""},
-        {a.repeated(254), sj("あ").repeated(254) + '\r'},
+        {a.repeated(254), cp932Text("あ").repeated(254) + '\r'},
         {a.repeated(255), ""},
     };
     for (const Case& c : cases) {
@@ -429,17 +429,17 @@ TEST_F(FetchTest, AWholeFetchThatGoesWell)
     // The trace as its line rule builds it: a line after CR LF ends with CR LF, a line after
     // anything else starts with one.
     const QByteArray hexPrompt = "0D 0A 3E 20 ";
-    QByteArray expected = sj("正常接続") + "\r\n" + sj("タイムアウト") + "\r\n" +
-                          sj("受信バイト数: 6") + "\r\n" + sj("受信文字列:") + "\r\n" +
-                          "FF FD 18 FF FD 20 " + "\r\n" + sj("telnetネゴシエーション受信") +
-                          "\r\n" + sj("送信文字列:") + "\r\n" + "FF FC 18 FF FC 20 ";
-    expected += "\r\nPassword: \r\n" + sj("受信文字列:") +
-                "0D 0A 50 61 73 73 77 6F 72 64 3A 20 \r\n" + sj("パスワードプロンプト受信");
-    expected += "\r\nWelcome\r\n> \r\n" + sj("受信文字列:") +
-                "0D 0A 57 65 6C 63 6F 6D 65 0D 0A 3E 20 \r\n" + sj("プロンプト受信");
+    QByteArray expected = cp932Text("正常接続") + "\r\n" + cp932Text("タイムアウト") + "\r\n" +
+                          cp932Text("受信バイト数: 6") + "\r\n" + cp932Text("受信文字列:") + "\r\n" +
+                          "FF FD 18 FF FD 20 " + "\r\n" + cp932Text("telnetネゴシエーション受信") +
+                          "\r\n" + cp932Text("送信文字列:") + "\r\n" + "FF FC 18 FF FC 20 ";
+    expected += "\r\nPassword: \r\n" + cp932Text("受信文字列:") +
+                "0D 0A 50 61 73 73 77 6F 72 64 3A 20 \r\n" + cp932Text("パスワードプロンプト受信");
+    expected += "\r\nWelcome\r\n> \r\n" + cp932Text("受信文字列:") +
+                "0D 0A 57 65 6C 63 6F 6D 65 0D 0A 3E 20 \r\n" + cp932Text("プロンプト受信");
     for (const char* received : {"プロンプト受信(2)", "プロンプト受信(3)"})
-        expected += "\r\n" + sj("受信文字列:") + hexPrompt + "\r\n\r\n> \r\n" + sj(received);
-    expected += "\r\n" + logText + "\r\n> \r\n" + sj("終了のため切断しました");
+        expected += "\r\n" + cp932Text("受信文字列:") + hexPrompt + "\r\n\r\n> \r\n" + cp932Text(received);
+    expected += "\r\n" + logText + "\r\n> \r\n" + cp932Text("終了のため切断しました");
     EXPECT_EQ(trace.text(), expected);
 
     EXPECT_EQ(fetch.FetchState(), 0);

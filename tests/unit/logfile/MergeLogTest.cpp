@@ -36,18 +36,18 @@ Lines found(int i, const QByteArray& anchor, int j)
             QByteArray::number(i),
             anchor,
             "===",
-            sj("旧ログ検索成功"),
-            sj("新ログ検索成功"),
+            cp932Text("旧ログ検索成功"),
+            cp932Text("新ログ検索成功"),
             QByteArray::number(j)};
 }
 Lines missed(int i, const QByteArray& anchor)
 {
     return {"===", QByteArray::number(i), anchor,
-            "===", sj("旧ログ検索成功"),  sj("新ログ検索失敗")};
+            "===", cp932Text("旧ログ検索成功"),  cp932Text("新ログ検索失敗")};
 }
 Lines undated()
 {
-    return {sj("旧ログに有効な日付が見つかりません"), sj("新ログ検索失敗")};
+    return {cp932Text("旧ログに有効な日付が見つかりません"), cp932Text("新ログ検索失敗")};
 }
 
 class MergeLogTest : public InTempDir {

@@ -11,8 +11,8 @@ namespace {
 
 TEST(Cp932, ConvertsBothWaysAndMarksWhatItCannot)
 {
-    EXPECT_EQ(sj("正常接続"), QByteArray("\x90\xB3\x8F\xED\x90\xDA\x91\xB1"));
-    EXPECT_EQ(Cp932::toUnicode(sj("ログ書き出し終了")), QStringLiteral("ログ書き出し終了"));
+    EXPECT_EQ(cp932Text("正常接続"), QByteArray("\x90\xB3\x8F\xED\x90\xDA\x91\xB1"));
+    EXPECT_EQ(Cp932::toUnicode(cp932Text("ログ書き出し終了")), QStringLiteral("ログ書き出し終了"));
     EXPECT_EQ(Cp932::toUnicode("A\r\nB\rC\n"), QStringLiteral("A\r\nB\rC\n"));
     // A lone lead byte and a byte CP932 does not use show as replacement marks.
     EXPECT_EQ(Cp932::toUnicode(QByteArray("A\x82", 2)), QStringLiteral("A\uFFFD"));
@@ -25,8 +25,8 @@ TEST(Cp932, CountsUtf16CodeUnits)
 {
     EXPECT_EQ(Cp932::utf16Length(""), 0);
     EXPECT_EQ(Cp932::utf16Length("show log\r"), 9);
-    EXPECT_EQ(Cp932::utf16Length(sj("あいう")), 3);
-    EXPECT_EQ(Cp932::utf16Length(sj("ｱa")), 2);
+    EXPECT_EQ(Cp932::utf16Length(cp932Text("あいう")), 3);
+    EXPECT_EQ(Cp932::utf16Length(cp932Text("ｱa")), 2);
 }
 
 TEST(Guard, EveryFailureReachesTheDisplayAndNothingEscapes)

@@ -189,10 +189,10 @@ TEST_F(Settings, EdgeCasesFromFileToWindowToFile)
          H + "SavePassword=1\r\nPassword={sealed:" + QByteArray(1023, 'p') +
              "}\r\nIPAddress=192.168.0.1\r\n" + Tail},
         {"a CP932 address",
-         H + sj("IPAddress=ルータ") + "\r\n",
+         H + cp932Text("IPAddress=ルータ") + "\r\n",
          none,
          {QStringLiteral("ルータ"), false, "", 3000, 500, 0},
-         H + sj("IPAddress=ルータ") + "\r\nSavePassword=0\r\nPassword=\r\n" + Tail},
+         H + cp932Text("IPAddress=ルータ") + "\r\nSavePassword=0\r\nPassword=\r\n" + Tail},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

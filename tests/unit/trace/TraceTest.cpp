@@ -10,18 +10,18 @@ TEST(Trace, WorkedExampleOfAFetch)
 {
     Trace t;
     const QByteArray prompt("\r\n> ");
-    t.TraceLine(sj("正常接続"));
-    t.TraceLine(sj("受信文字列:"));
+    t.TraceLine(cp932Text("正常接続"));
+    t.TraceLine(cp932Text("受信文字列:"));
     t.TraceHex(prompt);
     t.TraceLine("");
     t.TraceAppend(prompt);
-    t.TraceLine(sj("プロンプト受信(2)"));
-    t.TraceLine(sj("受信文字列:"));
+    t.TraceLine(cp932Text("プロンプト受信(2)"));
+    t.TraceLine(cp932Text("受信文字列:"));
     t.TraceHex(prompt);
     t.TraceLine("");
-    QByteArray expected = sj("正常接続") + "\r\n" + sj("受信文字列:") + "\r\n" +
-                          "0D 0A 3E 20 \r\n" + "\r\n> " + "\r\n" + sj("プロンプト受信(2)") +
-                          "\r\n" + sj("受信文字列:") + "0D 0A 3E 20 " + "\r\n";
+    QByteArray expected = cp932Text("正常接続") + "\r\n" + cp932Text("受信文字列:") + "\r\n" +
+                          "0D 0A 3E 20 \r\n" + "\r\n> " + "\r\n" + cp932Text("プロンプト受信(2)") +
+                          "\r\n" + cp932Text("受信文字列:") + "0D 0A 3E 20 " + "\r\n";
     EXPECT_EQ(t.text(), expected);
 }
 

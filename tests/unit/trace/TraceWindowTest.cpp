@@ -15,12 +15,12 @@ TEST(TraceWindow, ShowsTheTraceDecodedAndAppendsOnlyWhatIsNew)
     Trace t;
     TForm2 w(t);
     w.show();
-    t.TraceLine(sj("正常接続"));
+    t.TraceLine(cp932Text("正常接続"));
     t.TraceHex("\r\n");
     w.syncView();
     EXPECT_EQ(w.memo()->toPlainText(), QStringLiteral("正常接続\n0D 0A "));
     // A double-byte character and a CR LF split across two writes show whole.
-    QByteArray a = sj("あ");
+    QByteArray a = cp932Text("あ");
     t.TraceAppend(a.left(1));
     w.syncView();
     t.TraceAppend(a.mid(1) + "\r");
