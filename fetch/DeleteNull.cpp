@@ -7,8 +7,7 @@
 
 #include <cstring>
 
-namespace
-{
+namespace {
 // Moves the non-NUL bytes of text from first on towards the front; returns the new size.
 qsizetype compact(QByteArray& text, qsizetype first)
 {

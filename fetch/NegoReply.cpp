@@ -1,8 +1,7 @@
 // The option reply's byte scan; the router sees exactly what this scan produces.
 #include "fetch/NegoReply.h"
 
-namespace
-{
+namespace {
 constexpr unsigned char IAC = 255;
 constexpr unsigned char SE = 240;
 constexpr unsigned char SB = 250;

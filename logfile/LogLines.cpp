@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace
-{
+namespace {
 
 // Bytes of w equal to CR or LF get their high bit set; a match's lowest set bit is exact, which
 // is all the search needs (the classic zero-byte trick can only misfire above a true match).

@@ -3,8 +3,7 @@
 
 #include <cstring>
 
-namespace
-{
+namespace {
 std::optional<quint16> parsePort(const QByteArray& digits)
 {
     if (digits.isEmpty() || digits.size() > 5)

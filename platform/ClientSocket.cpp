@@ -7,8 +7,7 @@
 
 #include <utility>
 
-namespace
-{
+namespace {
 // One readable event takes at most this much, so that a router streaming faster than the
 // program drains cannot grow the buffer without bound; the rest comes with the next event.
 constexpr qsizetype MaxReadPerEvent = 1 << 20;

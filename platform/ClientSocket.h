@@ -18,8 +18,7 @@ int winsockError(int posixErrno);
 // data before the end); ClientSocketPosix.cpp and ClientSocketWin.cpp hold the system calls.
 // Every error number that leaves a native call is a Windows Sockets number.
 
-class ClientSocket : public QObject, public SocketApi
-{
+class ClientSocket : public QObject, public SocketApi {
     Q_OBJECT
 
 public:

@@ -10,8 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 // Linux doubles the SYN retransmission gap from 1 s: five retries give up after 63 s. The own
 // deadline (60 s) normally ends the attempt first; this only keeps the kernel from trying on.
 constexpr int SynRetries = 5;

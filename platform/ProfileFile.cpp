@@ -3,8 +3,7 @@
 
 #include "platform/Cp932.h"
 
-namespace
-{
+namespace {
 
 struct Line {
     qsizetype begin; // first byte of the line
@@ -216,4 +215,3 @@ bool writeProfileString(const QString& path, const QByteArray& section, const QB
 {
     return writeProfileStrings(path, section, {{key, value}});
 }
-

@@ -10,8 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
 enum class ReadResult { Read, Missing, Failed };
 
@@ -50,7 +49,6 @@ bool writeWhole(const QString& path, const QByteArray& text, bool existed)
 }
 
 } // namespace
-
 
 std::optional<QByteArray> profileValue(const QString& path, const QByteArray& section,
                                        const QByteArray& key)

@@ -11,8 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
 constexpr size_t KeySize = crypto_secretbox_KEYBYTES;
 constexpr size_t NonceSize = crypto_secretbox_NONCEBYTES;
@@ -60,8 +59,7 @@ KeyRead readKey(const QByteArray& path, Key& key)
     int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT ? KeyRead::Missing : KeyRead::Refused;
-    struct stat st {
-    };
+    struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && isTrustworthy(st) && readAll(fd, key.bytes, KeySize);
     ::close(fd);
     return ok ? KeyRead::Read : KeyRead::Refused;

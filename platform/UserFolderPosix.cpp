@@ -33,7 +33,6 @@ bool makePrivateFolder(const QString& path)
         if (slash < 0)
             break;
     }
-    struct stat st {
-    };
+    struct stat st {};
     return ::stat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }

@@ -6,8 +6,7 @@
 #include <QObject>
 #include <QTimer>
 
-class WaitTimer : public QObject, public TimerApi
-{
+class WaitTimer : public QObject, public TimerApi {
     Q_OBJECT
 
 public:

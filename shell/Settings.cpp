@@ -9,8 +9,7 @@
 
 #include <QFileInfo>
 
-namespace
-{
+namespace {
 
 const QByteArray Section = QByteArrayLiteral("Setup");
 // Recognises a sealed password; a plain password from an older file never starts this way.

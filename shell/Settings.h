@@ -12,7 +12,7 @@
 class SettingsControls : public virtual FetchFields {
 public:
     ~SettingsControls() override = default;
-    virtual void setAddress(const QString&) = 0; // Edit1
+    virtual void setAddress(const QString&) = 0;  // Edit1
     virtual void setPassword(const QString&) = 0; // MaskEdit1
     virtual void setTimeOut1(qint32) = 0;         // SpinEdit1
     virtual void setTimeOut2(qint32) = 0;         // SpinEdit2

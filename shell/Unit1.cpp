@@ -7,9 +7,9 @@
 #include "platform/ClientSocket.h"
 #include "platform/Desktop.h"
 #include "platform/Guard.h"
-#include "shell/NumberField.h"
 #include "platform/WaitTimer.h"
 #include "shell/AutoSwitch.h"
+#include "shell/NumberField.h"
 #include "trace/Unit2.h"
 #include "trace/WindowFont.h"
 

@@ -30,8 +30,7 @@ inline void PrintTo(const QByteArray& bytes, std::ostream* os)
     *os << '"';
 }
 
-class TempHome : public ::testing::Test
-{
+class TempHome : public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -12,8 +12,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace
-{
+namespace {
 
 class QuietWindow : public FetchWindow {
 public:

@@ -23,7 +23,10 @@
 
 namespace {
 
-bool runUntil(const std::function<bool()>& done) { return runEventsUntil(done, 15000); }
+bool runUntil(const std::function<bool()>& done)
+{
+    return runEventsUntil(done, 15000);
+}
 
 TEST(Screenshot, BothWindowsAfterAFetch)
 {

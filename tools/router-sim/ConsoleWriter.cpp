@@ -3,8 +3,7 @@
 
 #include <QTcpSocket>
 
-namespace
-{
+namespace {
 // A streamed log is pulled only while the socket holds less than this: a log of a gigabyte
 // never sits in memory.
 constexpr qint64 kHighWater = 256 * 1024;

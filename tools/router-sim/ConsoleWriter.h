@@ -10,8 +10,7 @@
 
 class QTcpSocket;
 
-class ConsoleWriter : public QObject
-{
+class ConsoleWriter : public QObject {
     Q_OBJECT
 public:
     // splitBytes > 0 writes every text in pieces of that size, splitDelayMs apart.

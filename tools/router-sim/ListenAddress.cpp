@@ -9,8 +9,7 @@ bool isLoopbackAddress(const QHostAddress& address)
            address.isEqual(QHostAddress::LocalHostIPv6, QHostAddress::StrictConversion);
 }
 
-namespace
-{
+namespace {
 ListenAddress refuse(const QString& text, const QString& why)
 {
     return {{}, 0, QStringLiteral("refusing --listen %1: %2").arg(text, why)};

@@ -23,8 +23,7 @@ std::optional<QDateTime> logLineTime(const QByteArray& line)
 
 LogLineGenerator::LogLineGenerator(quint32 seed, const QDateTime& start)
     : rng_(seed), secs_(start.toSecsSinceEpoch()), inspectNumber_(100000 + seed % 1000)
-{
-}
+{}
 
 QByteArray LogLineGenerator::next()
 {

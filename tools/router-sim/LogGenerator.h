@@ -16,8 +16,7 @@ std::optional<QDateTime> logLineTime(const QByteArray& line);
 
 // One line after the other, each a few seconds after the one before. Addresses come from the
 // documentation ranges only (192.0.2.x, 198.51.100.x, 203.0.113.x).
-class LogLineGenerator
-{
+class LogLineGenerator {
 public:
     LogLineGenerator(quint32 seed, const QDateTime& start);
     QByteArray next();

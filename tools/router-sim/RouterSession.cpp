@@ -6,8 +6,7 @@
 
 #include <QTcpSocket>
 
-namespace
-{
+namespace {
 const QByteArray kPrompt("\r\n> ");
 const QByteArray kInvalid("\r\nError: Invalid command name");
 constexpr qsizetype kLogChunk = 64 * 1024;
@@ -15,15 +14,13 @@ constexpr qsizetype kLogChunk = 64 * 1024;
 
 // Where the lines of "show log" come from: the stored log, or a generator for a huge one, then
 // the endless line when there is one. It can stop once at the middle of the log.
-class LogSource
-{
+class LogSource {
 public:
     LogSource(const RouterSimOptions& options)
         : lines_(options.logLines), generator_(1, defaultLogStart()),
           hugeBytes_(options.hugeLogBytes), longBytes_(options.longLineBytes),
           linesLeft_(options.closeAfterLogLines)
-    {
-    }
+    {}
 
     // The next nextChunk() ends at the middle of the log, and the one after that goes on.
     void stopAtMiddle() { stopAt_ = (hugeBytes_ > 0 ? hugeBytes_ : lines_.size()) / 2; }

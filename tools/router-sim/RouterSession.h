@@ -24,8 +24,7 @@ struct SessionRecord {
     static constexpr qint64 kSentLimit = 1 << 20;
 };
 
-class RouterSession : public QObject
-{
+class RouterSession : public QObject {
     Q_OBJECT
 public:
     RouterSession(QTcpSocket* socket, const RouterSimOptions& options,

@@ -15,8 +15,7 @@ struct SessionRecord;
 
 // Records are those of the latest session (the one accepted last); they stay readable after it
 // has ended, until the next connection arrives.
-class RouterSim : public QObject
-{
+class RouterSim : public QObject {
     Q_OBJECT
 public:
     explicit RouterSim(QObject* parent = nullptr);

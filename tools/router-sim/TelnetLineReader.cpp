@@ -1,8 +1,7 @@
 // The byte switch behind TelnetLineReader.
 #include "tools/router-sim/TelnetLineReader.h"
 
-namespace
-{
+namespace {
 constexpr char kIac = char(255);
 constexpr char kSb = char(250);
 constexpr char kSe = char(240);

@@ -10,8 +10,7 @@ struct TelnetInput {
 };
 
 // Bytes in, lines and commands out; a line or a command may span any number of feeds.
-class TelnetLineReader
-{
+class TelnetLineReader {
 public:
     TelnetInput feed(const QByteArray& bytes);
     QByteArray pendingLine() const { return line_; }

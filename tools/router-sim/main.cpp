@@ -11,8 +11,7 @@
 #include <cstdio>
 #include <optional>
 
-namespace
-{
+namespace {
 
 struct Cli {
     ListenAddress listen;

@@ -127,11 +127,12 @@ TEST_F(FetchAgainstRouter, NegotiationIsAnsweredAndTheFetchWaitsForThePassword)
     ASSERT_TRUE(runUntil([this] { return form->fetch().FetchState() == 2; }));
     ASSERT_TRUE(runUntil([this] { return sim.optionReply().size() == 18; }));
     EXPECT_EQ(sim.optionReply(), MakeNegoReply(sim.options().negotiation));
-    const QByteArray expected = cp932Text("正常接続") + "\r\n" + cp932Text("タイムアウト") + "\r\n" +
-                                cp932Text("受信バイト数: 18") + "\r\n" + cp932Text("受信文字列:") +
-                                "\r\nFF FD 18 FF FD 20 FF FD 23 FF FD 27 FF FB 01 FF FB 03 \r\n" +
-                                cp932Text("telnetネゴシエーション受信") + "\r\n" + cp932Text("送信文字列:") +
-                                "\r\nFF FC 18 FF FC 20 FF FC 23 FF FC 27 FF FE 01 FF FE 03 ";
+    const QByteArray expected =
+        cp932Text("正常接続") + "\r\n" + cp932Text("タイムアウト") + "\r\n" +
+        cp932Text("受信バイト数: 18") + "\r\n" + cp932Text("受信文字列:") +
+        "\r\nFF FD 18 FF FD 20 FF FD 23 FF FD 27 FF FB 01 FF FB 03 \r\n" +
+        cp932Text("telnetネゴシエーション受信") + "\r\n" + cp932Text("送信文字列:") +
+        "\r\nFF FC 18 FF FC 20 FF FC 23 FF FC 27 FF FE 01 FF FE 03 ";
     EXPECT_EQ(form->trace().text(), expected);
     EXPECT_FALSE(ui.Button1->isEnabled());
     // No password prompt comes: the wait of state 2 ends the fetch.
@@ -221,8 +222,8 @@ TEST_F(FetchAgainstRouter, WrongPasswordFailsTheLoginAndWritesNoFile)
     ui.MaskEdit1->setText(QStringLiteral("wrong"));
     ASSERT_TRUE(fetchEnded());
     EXPECT_EQ(status(), QStringLiteral("ログインに失敗しました"));
-    EXPECT_TRUE(
-        form->trace().text().endsWith(cp932Text("終了のため切断しました") + "\r\n" + cp932Text("ログイン失敗")));
+    EXPECT_TRUE(form->trace().text().endsWith(cp932Text("終了のため切断しました") + "\r\n" +
+                                              cp932Text("ログイン失敗")));
     EXPECT_FALSE(QFile::exists("Kelmora.txt"));
 }
 
@@ -262,9 +263,10 @@ TEST_F(FetchAgainstRouter, LaterRoundsOfRequestsAreRefusedAtOnce)
     EXPECT_EQ(sim.optionReply(), MakeNegoReply(sim.options().negotiation) +
                                      QByteArray::fromHex("fffc1ffffe05") +
                                      QByteArray::fromHex("fffe2c"));
-    const QByteArray refusal = "\r\n" + cp932Text("受信文字列:") + "FF FD 1F FF FB 05 FF FE 21 \r\n" +
-                               cp932Text("telnetネゴシエーション受信") + "\r\n" + cp932Text("送信文字列:") +
-                               "\r\nFF FC 1F FF FE 05 ";
+    const QByteArray refusal = "\r\n" + cp932Text("受信文字列:") +
+                               "FF FD 1F FF FB 05 FF FE 21 \r\n" +
+                               cp932Text("telnetネゴシエーション受信") + "\r\n" +
+                               cp932Text("送信文字列:") + "\r\nFF FC 1F FF FE 05 ";
     EXPECT_TRUE(form->trace().text().contains(refusal));
 }
 

@@ -7,8 +7,7 @@
 #include <gtest/gtest.h>
 
 // The router's side of a fetch that goes well.
-namespace Router
-{
+namespace Router {
 inline const QByteArray options = QByteArray::fromHex("FFFD18FFFD20");
 inline const QByteArray optionReply = QByteArray::fromHex("FFFC18FFFC20");
 inline const QByteArray passwordPrompt = "\r\nPassword: ";
@@ -124,5 +123,4 @@ struct FetchRig {
     Fetch fetch{window, trace, socket, timer};
 };
 
-class FetchTest : public ::testing::Test, public FetchRig {
-};
+class FetchTest : public ::testing::Test, public FetchRig {};

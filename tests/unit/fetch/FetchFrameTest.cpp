@@ -4,8 +4,7 @@
 
 #include <QRegularExpression>
 
-namespace
-{
+namespace {
 
 const QString timeout = QStringLiteral("trace:タイムアウト\r\n");
 

@@ -4,8 +4,7 @@
 
 #include <QRegularExpression>
 
-namespace
-{
+namespace {
 
 QStringList sent(const QByteArray& line)
 {
@@ -430,15 +429,17 @@ TEST_F(FetchTest, AWholeFetchThatGoesWell)
     // anything else starts with one.
     const QByteArray hexPrompt = "0D 0A 3E 20 ";
     QByteArray expected = cp932Text("正常接続") + "\r\n" + cp932Text("タイムアウト") + "\r\n" +
-                          cp932Text("受信バイト数: 6") + "\r\n" + cp932Text("受信文字列:") + "\r\n" +
-                          "FF FD 18 FF FD 20 " + "\r\n" + cp932Text("telnetネゴシエーション受信") +
-                          "\r\n" + cp932Text("送信文字列:") + "\r\n" + "FF FC 18 FF FC 20 ";
+                          cp932Text("受信バイト数: 6") + "\r\n" + cp932Text("受信文字列:") +
+                          "\r\n" + "FF FD 18 FF FD 20 " + "\r\n" +
+                          cp932Text("telnetネゴシエーション受信") + "\r\n" +
+                          cp932Text("送信文字列:") + "\r\n" + "FF FC 18 FF FC 20 ";
     expected += "\r\nPassword: \r\n" + cp932Text("受信文字列:") +
                 "0D 0A 50 61 73 73 77 6F 72 64 3A 20 \r\n" + cp932Text("パスワードプロンプト受信");
     expected += "\r\nWelcome\r\n> \r\n" + cp932Text("受信文字列:") +
                 "0D 0A 57 65 6C 63 6F 6D 65 0D 0A 3E 20 \r\n" + cp932Text("プロンプト受信");
     for (const char* received : {"プロンプト受信(2)", "プロンプト受信(3)"})
-        expected += "\r\n" + cp932Text("受信文字列:") + hexPrompt + "\r\n\r\n> \r\n" + cp932Text(received);
+        expected +=
+            "\r\n" + cp932Text("受信文字列:") + hexPrompt + "\r\n\r\n> \r\n" + cp932Text(received);
     expected += "\r\n" + logText + "\r\n> \r\n" + cp932Text("終了のため切断しました");
     EXPECT_EQ(trace.text(), expected);
 

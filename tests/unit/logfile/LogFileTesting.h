@@ -34,8 +34,7 @@ inline void writeBytes(const QString& path, const QByteArray& bytes)
 void writeUncached(const QString& path, const QByteArray& bytes);
 
 // Runs the test inside a fresh current directory and goes back afterwards.
-class InTempDir : public ::testing::Test
-{
+class InTempDir : public ::testing::Test {
 protected:
     void SetUp() override
     {

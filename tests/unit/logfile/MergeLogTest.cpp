@@ -42,8 +42,8 @@ Lines found(int i, const QByteArray& anchor, int j)
 }
 Lines missed(int i, const QByteArray& anchor)
 {
-    return {"===", QByteArray::number(i), anchor,
-            "===", cp932Text("旧ログ検索成功"),  cp932Text("新ログ検索失敗")};
+    return {"===", QByteArray::number(i),       anchor,
+            "===", cp932Text("旧ログ検索成功"), cp932Text("新ログ検索失敗")};
 }
 Lines undated()
 {

@@ -5,8 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 
-namespace
-{
+namespace {
 struct Case {
     const char* text;
     int family; // 0: refused
@@ -38,9 +37,7 @@ void PrintTo(const Case& c, std::ostream* os)
     *os << '"' << c.text << '"';
 }
 
-class AddressTable : public ::testing::TestWithParam<Case>
-{
-};
+class AddressTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(AddressTable, ParsesLiteralsOnly)
 {

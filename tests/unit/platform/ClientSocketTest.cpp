@@ -8,12 +8,10 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 // Writes every notification and every displayed failure into one list; "in " marks those that
 // ran nested inside a call the test made.
-class ClientSocketTest : public ::testing::Test
-{
+class ClientSocketTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -29,8 +29,7 @@ inline void drainPosted()
     spinUntil([&] { return reached; });
 }
 
-class Fd
-{
+class Fd {
 public:
     explicit Fd(int fd = -1) : fd_(fd) {}
     Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -53,8 +52,7 @@ private:
 };
 
 // The router's side of one connection.
-class Peer
-{
+class Peer {
 public:
     explicit Peer(Fd fd) : fd_(std::move(fd)) {}
     bool valid() const { return fd_.get() >= 0; }
@@ -93,8 +91,7 @@ private:
 
 // A socket bound to an ephemeral loopback port; listening unless backlog is negative, in which
 // case connections to it are refused.
-class LoopbackPort
-{
+class LoopbackPort {
 public:
     LoopbackPort(int family, int backlog)
     {

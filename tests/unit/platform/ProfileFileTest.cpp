@@ -7,8 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace
-{
+namespace {
 
 TEST(ProfileRead, Table)
 {
@@ -22,14 +21,12 @@ TEST(ProfileWrite, Table)
         EXPECT_EQ(withProfileValue(c.before, "Setup", c.key, c.value), c.after) << c.name;
 }
 
-class ProfileFile : public TempHome
-{
+class ProfileFile : public TempHome {
 protected:
     QString ini() const { return path(QStringLiteral("varnok.ini")); }
     static unsigned modeOf(const QString& file)
     {
-        struct stat st {
-        };
+        struct stat st {};
         return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_mode & 0777 : ~0u;
     }
 };

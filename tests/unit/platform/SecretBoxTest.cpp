@@ -6,16 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
-class SecretBox : public TempHome
-{
+class SecretBox : public TempHome {
 protected:
     static unsigned modeOf(const QString& file)
     {
-        struct stat st {
-        };
+        struct stat st {};
         return ::lstat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_mode & 0777 : ~0u;
     }
     QString keyFile() const { return path(QStringLiteral("config/varnok/user.key")); }

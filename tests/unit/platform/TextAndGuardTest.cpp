@@ -40,8 +40,8 @@ TEST(Guard, EveryFailureReachesTheDisplayAndNothingEscapes)
     setFailureDisplay([](const QString&) { throw std::runtime_error("display broke"); });
     guarded([] { throw Failure(QStringLiteral("x")); }); // must not escape either
     setFailureDisplay(nullptr);
-    EXPECT_EQ(shown, QStringList({"Asynchronous socket error 10061", "disk on fire",
-                                  "Unknown failure"}));
+    EXPECT_EQ(shown,
+              QStringList({"Asynchronous socket error 10061", "disk on fire", "Unknown failure"}));
 }
 
 } // namespace

@@ -8,8 +8,7 @@
 #include <climits>
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 constexpr quint32 Long = 100000;
 
 // Lets the countdown visibly run down, so that a restart would show in the remaining time.

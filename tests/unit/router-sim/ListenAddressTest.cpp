@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 
 struct Case {
     const char* text;
@@ -13,9 +12,7 @@ struct Case {
     quint16 port;
 };
 
-class ListenAddressTable : public ::testing::TestWithParam<Case>
-{
-};
+class ListenAddressTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ListenAddressTable, ParsesLoopbackLiteralsOnly)
 {

@@ -13,8 +13,7 @@
 
 #include "TestSupport.h"
 
-namespace
-{
+namespace {
 
 const QByteArray kReply = QByteArray::fromHex("fffc18fffc20fffc23fffc27fffe01fffe03");
 
@@ -28,9 +27,7 @@ struct Refusal {
     QStringList args;
 };
 
-class CliRefusal : public ::testing::TestWithParam<Refusal>
-{
-};
+class CliRefusal : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(CliRefusal, ExitsWithAnError)
 {

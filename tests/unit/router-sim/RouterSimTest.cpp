@@ -10,8 +10,7 @@
 
 #include <functional>
 
-namespace
-{
+namespace {
 
 const QByteArray kNegotiation = QByteArray::fromHex("fffd18fffd20fffd23fffd27fffb01fffb03");
 const QByteArray kReply = QByteArray::fromHex("fffc18fffc20fffc23fffc27fffe01fffe03");
@@ -32,8 +31,7 @@ QByteArray logText(int lines)
     return text;
 }
 
-class RouterSimTest : public ::testing::Test
-{
+class RouterSimTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -231,9 +229,7 @@ const QByteArray kN = kNegotiation;
 const QByteArray kLogin = kN + "Password: " + kBanner + kPrompt;
 const QByteArray kWhole = kLogin + kPrompt + kPrompt + logText(3) + kPrompt;
 
-class RouterSimQuirks : public RouterSimTest, public ::testing::WithParamInterface<Quirk>
-{
-};
+class RouterSimQuirks : public RouterSimTest, public ::testing::WithParamInterface<Quirk> {};
 
 TEST_P(RouterSimQuirks, SaysExactlyWhatTheQuirkMakesItSay)
 {

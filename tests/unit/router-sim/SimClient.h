@@ -9,8 +9,7 @@
 // Runs the event loop until the condition holds or a generous bound passes; false on the bound.
 bool waitUntil(const std::function<bool()>& condition, int boundMs = 10000);
 
-class SimClient
-{
+class SimClient {
 public:
     bool connectTo(quint16 port);
     void send(const QByteArray& bytes);

@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 
 struct Case {
     const char* name;
@@ -13,9 +12,7 @@ struct Case {
     QList<QByteArray> commands; // hex
 };
 
-class TelnetLineReaderTable : public ::testing::TestWithParam<Case>
-{
-};
+class TelnetLineReaderTable : public ::testing::TestWithParam<Case> {};
 
 QList<QByteArray> hex(const QList<QByteArray>& list)
 {

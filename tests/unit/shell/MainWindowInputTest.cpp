@@ -209,8 +209,8 @@ TEST_F(MainWindowFetch, TypingIntoTheTraceDuringAFetchLosesNoTraceLine)
     EXPECT_EQ(text.count('~'), keys);
     text.replace("~", "");
     // The merge's lines come after the last repaint of the trace window.
-    EXPECT_TRUE(text.endsWith("\r\n" + log[39] + "\r\n===\r\n" + cp932Text("旧ログ検索成功") + "\r\n" +
-                              cp932Text("新ログ検索成功") + "\r\n40"));
+    EXPECT_TRUE(text.endsWith("\r\n" + log[39] + "\r\n===\r\n" + cp932Text("旧ログ検索成功") +
+                              "\r\n" + cp932Text("新ログ検索成功") + "\r\n40"));
     for (const QByteArray& line : log)
         EXPECT_TRUE(text.contains(line)) << line.toStdString();
 }

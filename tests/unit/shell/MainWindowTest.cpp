@@ -1,7 +1,7 @@
 // The main window as built: its components, layout, first show, failure display and closing.
 #include "fetch/Fetch.h"
-#include "shell/NumberField.h"
 #include "platform/WaitTimer.h"
+#include "shell/NumberField.h"
 #include "shell/Outcome.h"
 
 #include <QAccessible>

@@ -10,11 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
-class SettingsFileChoice : public TempHome
-{
+class SettingsFileChoice : public TempHome {
 protected:
     QString userIni() const { return path(QStringLiteral("config/varnok/varnok.ini")); }
 };
@@ -36,8 +34,7 @@ TEST_F(SettingsFileChoice, UnderUsrTheUserFolderIsMadePrivate)
     EXPECT_EQ(file.path, userIni());
     EXPECT_TRUE(file.seed.isEmpty());
     EXPECT_EQ(file.unwritableFolder, QStringLiteral("/usr/bin"));
-    struct stat st {
-    };
+    struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path("config/varnok")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
 }

@@ -3,8 +3,8 @@
 #include "FakeControls.h"
 #include "TempHome.h"
 #include "platform/Cp932.h"
-#include "shell/NumberField.h"
 #include "platform/SecretBox.h"
+#include "shell/NumberField.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -16,8 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
 // A copy of this binary started with this variable prints its settings path and ends; with
 // "deleted" it first removes its own file, as a rebuild under a running program does.
@@ -82,8 +81,7 @@ QByteArray showSealed(QByteArray file)
     return file;
 }
 
-class Settings : public TempHome
-{
+class Settings : public TempHome {
 protected:
     QString ini() const { return path(QStringLiteral("varnok.ini")); }
     FakeControls loaded() const
