@@ -1,14 +1,11 @@
 // The option reply's byte scan; the router sees exactly what this scan produces.
 #include "fetch/NegoReply.h"
 
+#include "fetch/TelnetBytes.h"
+
+using namespace Telnet;
+
 namespace {
-constexpr unsigned char IAC = 255;
-constexpr unsigned char SE = 240;
-constexpr unsigned char SB = 250;
-constexpr unsigned char WILL = 251;
-constexpr unsigned char WONT = 252;
-constexpr unsigned char DO = 253;
-constexpr unsigned char DONT = 254;
 constexpr unsigned char TERMINAL_TYPE = 24;
 constexpr unsigned char IS = 0;
 

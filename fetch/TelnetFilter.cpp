@@ -1,17 +1,11 @@
 // The byte switch behind TelnetFilter and the refusal of later option requests.
 #include "fetch/TelnetFilter.h"
 
+#include "fetch/TelnetBytes.h"
+
 #include <cstring>
 
-namespace {
-constexpr unsigned char IAC = 255;
-constexpr unsigned char DONT = 254;
-constexpr unsigned char DO = 253;
-constexpr unsigned char WONT = 252;
-constexpr unsigned char WILL = 251;
-constexpr unsigned char SB = 250;
-constexpr unsigned char SE = 240;
-} // namespace
+using namespace Telnet;
 
 TelnetFilterOutput TelnetFilter::feed(QByteArrayView bytes)
 {
