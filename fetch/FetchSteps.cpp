@@ -197,7 +197,7 @@ void Fetch::leaveLogFile(const char* statusText, const char* traceText)
 void Fetch::writeLog(bool repaintLast)
 {
     status("ログを書き出しています");
-    // A failure to write leaves the window open and the last status unset.
+    // A failure to write raises out of here: the window stays open and the last status unset.
     if (!window_.logReceived(RecvStr_, logEndedBySilence_)) {
         // The silence came before the line the file ends with: what came is only the start of
         // the log, all of it in the file already, and a separator would add it a second time.
