@@ -112,3 +112,11 @@ void LogFile::commit()
         throw Failure(QStringLiteral("ログファイル「%1」の書き込みを確定できません: %2")
                           .arg(path_, access_->reason()));
 }
+
+QStringList LogFile::notes() const
+{
+    QStringList lines;
+    for (const QString& note : access_->notes())
+        lines << QStringLiteral("ログファイル「%1」: %2").arg(path_, note);
+    return lines;
+}

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class LogFileAccess;
@@ -34,6 +35,9 @@ public:
     void copyOld(qint64 offset, qint64 length);
     // Sync of the new content, rename over the file, sync of the folder.
     void commit();
+    // What the new file could not keep of the old one (owner, group, an attribute), one line
+    // each, naming the file: for the trace, since the merge goes on regardless.
+    QStringList notes() const;
 
 private:
     qint64 read(qint64 offset, char* data, qint64 length);

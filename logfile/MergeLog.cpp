@@ -3,6 +3,7 @@
 
 #include "logfile/LogFile.h"
 #include "logfile/MergePlan.h"
+#include "platform/Cp932.h"
 
 MergeOutcome MergeLog(const QByteArray& text, Trace& trace, const QString& path,
                       ReceivedLog received)
@@ -20,5 +21,7 @@ MergeOutcome MergeLog(const QByteArray& text, Trace& trace, const QString& path,
                {[&](qint64 offset, qint64 length) { file.copyOld(offset, length); },
                 [&](QByteArrayView slice) { file.write(slice); }});
     file.commit();
+    for (const QString& note : file.notes())
+        trace.TraceLine(Cp932::fromUnicode(note));
     return {plan.oldLines, plan.resultLines};
 }

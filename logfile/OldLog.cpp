@@ -1,14 +1,14 @@
 // Counting the old log's lines at memory speed, and finding its last lines from its end.
 #include "logfile/OldLog.h"
 
-#include <QThread>
-
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -125,25 +125,26 @@ constexpr int stretchesMax = 16;
 std::vector<Counter> countStretches(const OldLogSource& source)
 {
     const int n = int(std::clamp<qint64>(source.size / stretchMin, 1, stretchesMax));
-    const qint64 step = (source.size / n + page - 1) / page * page;
+    // Stretches start on pages; the last one runs to the end of the file whatever the rounding,
+    // so that no byte past the last page edge goes uncounted.
+    const qint64 step = source.size / n / page * page;
     std::vector<Counter> counters(size_t(n), Counter(false));
     std::vector<std::exception_ptr> errors(static_cast<size_t>(n));
     auto count = [&](int k) {
         try {
-            counters[size_t(k)] =
-                countRange(source, k * step, std::min(source.size, (k + 1) * step));
+            const qint64 end = k + 1 < n ? (k + 1) * step : source.size;
+            counters[size_t(k)] = countRange(source, k * step, end);
         } catch (...) {
             errors[size_t(k)] = std::current_exception();
         }
     };
-    std::vector<std::unique_ptr<QThread>> threads;
-    for (int k = 1; k < n; ++k) {
-        threads.emplace_back(QThread::create(count, k));
-        threads.back()->start();
-    }
+    // Standard threads, joined here: a thread sanitizer sees every hand-over between them.
+    std::vector<std::thread> threads;
+    for (int k = 1; k < n; ++k)
+        threads.emplace_back(count, k);
     count(0);
-    for (const auto& thread : threads)
-        thread->wait();
+    for (std::thread& thread : threads)
+        thread.join();
     for (const std::exception_ptr& error : errors)
         if (error)
             std::rethrow_exception(error);

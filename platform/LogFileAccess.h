@@ -4,6 +4,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <memory>
 
@@ -37,6 +38,8 @@ public:
 
     // Opens the file and takes an exclusive lock on it without waiting: no other run can take it
     // until this object goes, so no other run reads the old content while this one replaces it.
+    // A lock of another program's, of whichever kind the system has, counts as another run's.
+    // Once locked, temporary files that a killed merge of this file left beside it are removed.
     // A missing file, or a symbolic link whose target is missing, is created empty where the
     // name leads (the link stays a link) and locked, so that a second run cannot start from
     // "missing" too. The file may be opened for reading only (see writeDenied()). Calling it
@@ -62,8 +65,11 @@ public:
     qint64 read(qint64 offset, char* data, qint64 length);
 
     // Creates the empty temporary file that will take the file's place, in the folder that
-    // holds the file (the target's folder when the name is a symbolic link), with the file's
-    // permission bits (a new file: the usual ones for the user). Returns false on failure.
+    // holds the file (the target's folder when the name is a symbolic link), with what surrounds
+    // the file's bytes: its permission bits (without setuid, setgid and sticky), its group and
+    // owner where this process may set them, its ACL and extended attributes (a new file: the
+    // usual ones for the user). A file with other names is refused here where the file system
+    // cannot replace it under every name at once. Returns false on failure.
     bool createTemporary();
     // Appends bytes to the temporary file; false when not all could be written (disk full).
     bool write(QByteArrayView bytes);
@@ -77,15 +83,27 @@ public:
     // place. False on failure.
     bool flush();
     // Puts the temporary file in the file's place in one atomic step (a rename; the old content
-    // or the new one, never a mix, whatever happens). The lock is still held afterwards. After
-    // success the temporary file no longer exists under its own name. False on failure, and
-    // the old file stays.
+    // or the new one, never a mix, whatever happens; for a file with other names an exchange of
+    // the whole contents, so that every name sees the new bytes). The lock is still held
+    // afterwards. After success the temporary file no longer exists under its own name. False on
+    // failure, and the old file stays.
     bool replace();
     // Makes the replacement itself durable (fsync of the folder, where the system has that).
     // False on failure; the new content is in place but may not survive a crash.
     bool syncFolder();
     // Removes the temporary file now, if there is one; the file stays as it was.
     void discardTemporary();
+    // After createTemporary: what the new file could not keep of the old one (its owner, its
+    // group, an extended attribute), one line each, for the trace. The merge goes on regardless.
+    QStringList notes() const;
+
+    // The reason a file with several names (hard links) is not replaced: every name must see
+    // the new content, and only a file system that exchanges whole contents can do that safely.
+    static QString severalNames()
+    {
+        return QStringLiteral("他の名前 (ハードリンク) があるファイルは、このファイルシステムでは"
+                              "全ての名前を一度に安全に書き換えられません");
+    }
 
 private:
     struct Private;

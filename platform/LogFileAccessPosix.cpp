@@ -1,12 +1,13 @@
-// The log file on POSIX systems: flock, pread, QSaveFile's temporary file, FICLONERANGE and
-// copy_file_range, fdatasync, rename and the folder's fsync.
+// The log file on POSIX systems: flock with an open-file lock, pread, a temporary file beside it
+// that keeps its owner, mode and attributes, FICLONERANGE and copy_file_range, fdatasync, rename
+// (or XFS's exchange of contents for a file with several names) and the folder's fsync.
 #include "platform/LogFileAccess.h"
 
 #include "platform/PosixFolder.h"
+#include "platform/PosixReplacement.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -39,7 +40,7 @@ bool sameFile(const struct stat& a, const struct stat& b)
 }
 
 // Where a name leads through its symbolic links, even when the last target is missing: what
-// QSaveFile replaces, and where a missing file is created.
+// the merge replaces, and where a missing file is created.
 QFileInfo resolved(const QString& path)
 {
     QFileInfo info(path);
@@ -62,9 +63,13 @@ struct LogFileAccess::Private {
     std::mutex readFailure; // read() runs on several threads at once
     std::once_flag directChosen;
     int directFd = -1; // the file opened once more, to read past the cache; -1: reads go through it
-    std::unique_ptr<QSaveFile> save;
+    int tempFd = -1;
+    QByteArray tempName; // empty while the temporary file has no name (O_TMPFILE)
     qint64 tempSize = 0;
-    QString folder;
+    QString folder;    // where the file really lies: a link's target's folder
+    QByteArray target; // the file's own name there, through any symbolic links
+    QByteArray base;   // and its last part
+    QStringList notes; // what the replacement could not keep of the old file
 
     bool fail(int error)
     {
@@ -83,6 +88,11 @@ struct LogFileAccess::Private {
     void chooseDirect();
     qint64 readDirect(qint64 offset, char* data, qint64 length);
     Opened openOrCreate();
+    Opened lockHeld();
+    enum class Made { Made, NotHere, Failed };
+    Made createUnnamed();
+    bool createNamed();
+    bool nameUnnamed();
     bool writeAt(const char* data, qint64 length);
     bool cloneAligned(qint64 offset, qint64 length, qint64& done);
     bool copyInKernel(qint64 offset, qint64 length, qint64& done);
@@ -96,7 +106,7 @@ LogFileAccess::LogFileAccess(const QString& path) : d(std::make_unique<Private>(
 
 LogFileAccess::~LogFileAccess()
 {
-    d->save.reset();
+    discardTemporary();
     if (d->fd < 0)
         return;
     struct stat held, now;
@@ -150,11 +160,10 @@ LogFileAccess::Opened LogFileAccess::open()
         d->reason = QStringLiteral("通常のファイルではありません");
         return Opened::Unreadable;
     }
-    if (flock(d->fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        d->fail(error);
+    const Opened locked = d->lockHeld();
+    if (locked != Opened::Locked) {
         d->closeFile(); // whoever holds it now owns what lies at the path
-        return error == EWOULDBLOCK ? Opened::Busy : Opened::Unreadable;
+        return locked;
     }
     // A run that renamed its result over the file between our open and our lock leaves us
     // holding the old inode.
@@ -163,6 +172,40 @@ LogFileAccess::Opened LogFileAccess::open()
         d->closeFile();
         return Opened::Replaced;
     }
+    // Holding the lock on the file in place, no other merge of it is under way: any temporary
+    // file of ours beside it was left by one that was killed.
+    const QFileInfo target = resolved(d->path);
+    removeLeftovers(target.absolutePath(), QFile::encodeName(target.fileName()));
+    return Opened::Locked;
+}
+
+// Two kinds of lock, so that a program that locks with either is seen: flock, as other runs of
+// this program and flock(1) take it, and a lock on the whole file of the fcntl kind, which
+// conflicts with the record locks (lockf, F_SETLK) other programs hold.
+LogFileAccess::Opened LogFileAccess::Private::lockHeld()
+{
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        fail(error);
+        return error == EWOULDBLOCK ? Opened::Busy : Opened::Unreadable;
+    }
+#ifdef F_OFD_SETLK
+    struct flock whole {};
+    whole.l_type = writeDenied != 0 ? F_RDLCK : F_WRLCK; // a read-only open cannot write-lock
+    whole.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_SETLK, &whole) != 0) {
+        const int error = errno;
+        if (error == EAGAIN || error == EACCES) {
+            fail(EWOULDBLOCK); // the same words as a run that holds the flock
+            return Opened::Busy;
+        }
+        if (error != EINVAL && error != ENOLCK && error != EOPNOTSUPP) {
+            fail(error);
+            return Opened::Unreadable;
+        }
+        // A file system without such locks still has the flock.
+    }
+#endif
     return Opened::Locked;
 }
 
@@ -277,27 +320,91 @@ qint64 LogFileAccess::read(qint64 offset, char* data, qint64 length)
     return done;
 }
 
+// The temporary file is made unnamed where the system can (O_TMPFILE), so that a run killed
+// while it writes leaves nothing behind, and it gets a name only for the rename.
 bool LogFileAccess::createTemporary()
 {
     if (d->writeDenied != 0)
         return d->fail(d->writeDenied);
-    d->folder = resolved(d->path).absolutePath();
-    d->save = std::make_unique<QSaveFile>(d->path);
+    discardTemporary();
+    const QFileInfo target = resolved(d->path);
+    d->folder = target.absolutePath();
+    d->target = QFile::encodeName(target.absoluteFilePath());
+    d->base = QFile::encodeName(target.fileName());
     d->tempSize = 0;
-    if (d->save->open(QIODevice::WriteOnly))
-        return true;
-    d->reason = d->save->errorString();
-    d->save.reset();
-    return false;
+    d->notes.clear();
+    struct stat old;
+    if (fstat(d->fd, &old) != 0)
+        return d->fail(errno);
+    const Private::Made unnamed = d->createUnnamed();
+    if (unnamed == Private::Made::Failed ||
+        (unnamed == Private::Made::NotHere && !d->createNamed()))
+        return false;
+    d->notes = keepSurroundings(d->fd, old, d->tempFd);
+    // Its other names would keep the old bytes after a rename: such a file changes only where
+    // the file system can exchange its whole contents in one step.
+    if (old.st_nlink > 1 && canExchangeContents(d->fd, d->tempFd) != 0) {
+        discardTemporary();
+        d->reason = severalNames();
+        return false;
+    }
+    return true;
 }
 
-// Written past Qt's buffer so that a failure keeps the system's reason (QSaveFile reports
-// "Unknown error" for a full disk), and at explicit offsets because the kernel's copies do not
-// move the file position.
+LogFileAccess::Private::Made LogFileAccess::Private::createUnnamed()
+{
+#ifdef O_TMPFILE
+    // Naming it later goes through /proc; without /proc it is named from the start.
+    if (access("/proc/self/fd", X_OK) != 0)
+        return Made::NotHere;
+    tempFd = ::open(QFile::encodeName(folder), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (tempFd >= 0)
+        return Made::Made;
+    // A refusal that a named file would meet too is the answer; anything else means the file
+    // system has no unnamed files.
+    if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOSPC || errno == EDQUOT)
+        return fail(errno), Made::Failed;
+#endif
+    return Made::NotHere;
+}
+
+bool LogFileAccess::Private::createNamed()
+{
+    for (int tries = 0; tries < 100; ++tries) {
+        const QByteArray name = QFile::encodeName(folder) + '/' + temporaryName(base);
+        tempFd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+        if (tempFd >= 0) {
+            tempName = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            return fail(errno);
+    }
+    return fail(EEXIST);
+}
+
+// The unnamed file gets its name beside the file just before the rename.
+bool LogFileAccess::Private::nameUnnamed()
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(tempFd);
+    for (int tries = 0; tries < 100; ++tries) {
+        const QByteArray name = QFile::encodeName(folder) + '/' + temporaryName(base);
+        if (linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) ==
+            0) {
+            tempName = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            return fail(errno);
+    }
+    return fail(EEXIST);
+}
+
+// At explicit offsets, because the kernel's copies do not move the file position.
 bool LogFileAccess::Private::writeAt(const char* data, qint64 length)
 {
     while (length > 0) {
-        const ssize_t done = pwrite(save->handle(), data, size_t(length), off_t(tempSize));
+        const ssize_t done = pwrite(tempFd, data, size_t(length), off_t(tempSize));
         if (done < 0 && errno == EINTR)
             continue;
         if (done <= 0)
@@ -332,7 +439,7 @@ bool LogFileAccess::Private::cloneAligned(qint64 offset, qint64 length, qint64& 
     range.src_offset = quint64(offset);
     range.src_length = quint64(whole);
     range.dest_offset = quint64(tempSize);
-    if (ioctl(save->handle(), FICLONERANGE, &range) != 0)
+    if (ioctl(tempFd, FICLONERANGE, &range) != 0)
         return false;
     done = whole;
     tempSize += whole;
@@ -347,8 +454,7 @@ bool LogFileAccess::Private::copyInKernel(qint64 offset, qint64 length, qint64& 
     while (done < length) {
         loff_t from = loff_t(offset + done);
         loff_t to = loff_t(tempSize);
-        const ssize_t copied =
-            copy_file_range(fd, &from, save->handle(), &to, size_t(length - done), 0);
+        const ssize_t copied = copy_file_range(fd, &from, tempFd, &to, size_t(length - done), 0);
         if (copied < 0 && errno == EINTR)
             continue;
         if (copied < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
@@ -407,7 +513,7 @@ bool LogFileAccess::flush()
     // replaced file goes (10-17 ms for 100 MB). Freeing them now, beside the wait for the disk,
     // takes that off the merge's time.
     std::thread drop([fd = d->fd] { posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); });
-    const bool synced = fdatasync(d->save->handle()) == 0;
+    const bool synced = fdatasync(d->tempFd) == 0;
     const int error = errno;
     drop.join();
     return synced || d->fail(error);
@@ -415,13 +521,26 @@ bool LogFileAccess::flush()
 
 bool LogFileAccess::replace()
 {
-    if (!d->save->commit()) {
-        d->reason = d->save->errorString();
-        d->save.reset();
-        return false;
+    struct stat held;
+    if (fstat(d->fd, &held) != 0)
+        return d->fail(errno);
+    // A name added since the temporary file was made counts as much as one there before.
+    if (held.st_nlink > 1) {
+        if (exchangeContents(d->fd, d->tempFd) != 0) {
+            d->reason = severalNames();
+            return false;
+        }
+        d->replaced = true;
+        discardTemporary(); // it holds the old bytes now
+        return true;
     }
+    if (d->tempName.isEmpty() && !d->nameUnnamed())
+        return false;
+    if (::rename(d->tempName.constData(), d->target.constData()) != 0)
+        return d->fail(errno);
+    d->tempName.clear();
     d->replaced = true;
-    d->save.reset();
+    discardTemporary();
     return true;
 }
 
@@ -433,5 +552,15 @@ bool LogFileAccess::syncFolder()
 
 void LogFileAccess::discardTemporary()
 {
-    d->save.reset();
+    if (d->tempFd >= 0)
+        close(d->tempFd);
+    d->tempFd = -1;
+    if (!d->tempName.isEmpty())
+        unlink(d->tempName.constData());
+    d->tempName.clear();
+}
+
+QStringList LogFileAccess::notes() const
+{
+    return d->notes;
 }

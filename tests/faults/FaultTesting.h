@@ -73,6 +73,10 @@ struct Subject {
     QString fileName;
     Before (*before)(qsizetype padding, bool oldFile);
     bool newFilePads; // whether the padding reaches a file that is new
+    // The names a killed rewrite may leave beside the file (a regular expression after the
+    // file's name), and whether the next rewrite removes them.
+    const char* temporarySuffix;
+    bool removesLeftovers;
     // The helper's command line in a work folder whose "disk" holds the file.
     QStringList (*command)(const QString& work);
 };
@@ -100,11 +104,23 @@ inline Before settingsBefore(qsizetype padding, bool oldFile)
 }
 
 inline const Subject logSubject{
-    "LogFile", "Kelmora.txt", logBefore, true, [](const QString& work) {
+    "LogFile",
+    "Kelmora.txt",
+    logBefore,
+    true,
+    "\\.varnok-[A-Za-z0-9]{6}",
+    true,
+    [](const QString& work) {
         return QStringList{MERGE_HELPER, work + "/disk", work + "/text"};
     }};
 inline const Subject settingsSubject{
-    "SettingsFile", "varnok.ini", settingsBefore, false, [](const QString& work) {
+    "SettingsFile",
+    "varnok.ini",
+    settingsBefore,
+    false,
+    "\\.[A-Za-z]{6}",
+    false,
+    [](const QString& work) {
         return QStringList{SETTINGS_HELPER, work + "/disk/varnok.ini", "127.0.0.2"};
     }};
 

@@ -149,7 +149,7 @@ TEST_P(Kill, FileIsAlwaysTheOldOrTheNewContent)
     ASSERT_FALSE(newContent.isEmpty());
     const qint64 lifetime = lifetimeMicroseconds(work);
     const QRegularExpression temporaryName('^' + QRegularExpression::escape(subject.fileName) +
-                                           "\\.[A-Za-z]{6}$");
+                                           subject.temporarySuffix + '$');
 
     std::mt19937 random(20261218);
     std::uniform_int_distribution<qint64> delays(0, lifetime);
@@ -199,14 +199,18 @@ TEST_P(Kill, FileIsAlwaysTheOldOrTheNewContent)
         tally.temporaryFiles += int(added.size());
     }
 
-    // A run after all the killed ones completes, puts the new content in place and adds nothing.
+    // A run after all the killed ones completes, puts the new content in place and adds nothing;
+    // the log's merge also removes what the killed ones left.
     work.restore();
-    const QStringList folderBefore = entriesOf(work.disk());
+    QStringList folderBefore = entriesOf(work.disk());
     EXPECT_EQ(waitFor(spawn(command(work))), 0);
     EXPECT_TRUE(readBytes(work.target()) == newContent);
     QStringList folderAfter = entriesOf(work.disk());
     if (!folderBefore.contains(subject.fileName))
         folderAfter.removeAll(subject.fileName);
+    if (subject.removesLeftovers)
+        folderBefore.removeIf(
+            [&](const QString& name) { return temporaryName.match(name).hasMatch(); });
     EXPECT_EQ(folderAfter, folderBefore);
 
     std::cout << scenario.name << ": " << Kills << " kills over " << lifetime

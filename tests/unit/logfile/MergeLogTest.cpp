@@ -160,6 +160,19 @@ TEST_F(MergeLogTest, LargeFileKeepsEveryByteBeforeTheAnchor)
     }
 }
 
+// One 8 MiB line and its LF: counted in two stretches whose pages ended a byte short, it once
+// read as an empty log and was replaced by the fetch.
+TEST_F(MergeLogTest, ABigLogJustPastAPageEdgeKeepsItsLastLine)
+{
+    const QByteArray line(8388608, 'x');
+    writeBytes("Kelmora.txt", line + "\n");
+    const QByteArray text = received({L2, L3, prompt});
+    EXPECT_EQ(merge(text), crlf(undated()));
+    const QByteArray expected = crlf({line, sep}) + crlf({L2, L3, prompt});
+    EXPECT_EQ(readBytes("Kelmora.txt").size(), expected.size());
+    EXPECT_TRUE(readBytes("Kelmora.txt") == expected);
+}
+
 // Lines of exactly size bytes (at least 2), each ended by lineEnd, the last by CR LF.
 QByteArray padding(qsizetype size, const QByteArray& lineEnd)
 {
