@@ -1,12 +1,13 @@
 // The log file's exclusive hold and crash-safe replacement on Windows: CreateFileW with no
-// sharing, a temporary file in the same folder, FlushFileBuffers and MoveFileExW with
-// write-through.
+// sharing, a temporary file in the same folder, FlushFileBuffers and ReplaceFileW, which gives
+// the new file the old one's ACL and attributes.
 #include "platform/LogFileAccess.h"
 
 #include <windows.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <vector>
 
 namespace {
@@ -28,6 +29,54 @@ QString reasonOf(DWORD error)
 std::wstring nativeName(const QString& path)
 {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdWString();
+}
+
+// A merge's temporary file and the old file's backup during the replacement are named
+// "<name>.~<process id>-<serial>.tmp" and ".old".
+std::wstring temporaryName(const std::wstring& name, const wchar_t* kind)
+{
+    static unsigned serial = 0;
+    return name + L".~" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(++serial) + kind;
+}
+
+bool processRuns(DWORD id)
+{
+    if (id == GetCurrentProcessId())
+        return false; // this process has no merge under way while it opens the file
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED; // there, but not ours to look at
+    DWORD code = 0;
+    const bool runs = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return runs;
+}
+
+// The temporary files and backups of merges that were killed, beside the file. The hold on the
+// file is let go for the replacement alone, so a merge of another process may be in that moment:
+// the files of a process that still runs stay.
+void removeLeftovers(const QString& path)
+{
+    const QFileInfo file(path);
+    const QRegularExpression pattern('^' + QRegularExpression::escape(file.fileName()) +
+                                         QStringLiteral("\\.~(\\d+)-\\d+\\.(tmp|old)$"),
+                                     QRegularExpression::CaseInsensitiveOption);
+    const QDir folder = file.absoluteDir();
+    for (const QString& name : folder.entryList({file.fileName() + QStringLiteral(".~*")},
+                                                QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch match = pattern.match(name);
+        if (match.hasMatch() && !processRuns(match.captured(1).toULong()))
+            DeleteFileW(nativeName(folder.filePath(name)).c_str());
+    }
+}
+
+// Other names of the file would keep the old bytes after the replacement, and Windows has no
+// exchange of whole contents.
+bool hasOtherNames(HANDLE file)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileInformationByHandle(file, &info) && info.nNumberOfLinks > 1;
 }
 
 // Share mode 0: while this run holds the file no other run can open it at all. DELETE lets
@@ -138,6 +187,7 @@ LogFileAccess::Opened LogFileAccess::open()
     // such a file for writing, and it must still not be replaced.
     if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
         d->writeDenied = ERROR_ACCESS_DENIED;
+    removeLeftovers(d->path);
     return Opened::Locked;
 }
 
@@ -190,13 +240,23 @@ bool LogFileAccess::createTemporary()
 {
     if (d->writeDenied != 0)
         return d->fail(d->writeDenied);
+    if (hasOtherNames(d->file)) {
+        d->reason = severalNames();
+        return false;
+    }
     discardTemporary();
     // Beside the file, so that the rename never crosses a volume; a name no other run picks.
-    static unsigned serial = 0;
-    d->tempName = d->name + L".~" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                  std::to_wstring(++serial) + L".tmp";
+    d->tempName = temporaryName(d->name, L".tmp");
+    // ReplaceFileW carries the old file's attributes over on Windows itself; given here too,
+    // they hold where its replacement is only a rename (wine).
+    BY_HANDLE_FILE_INFORMATION info{};
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+    if (GetFileInformationByHandle(d->file, &info))
+        attributes =
+            info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
     d->temp = CreateFileW(d->tempName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
+                          attributes ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
     d->tempSize = 0;
     if (d->temp != INVALID_HANDLE_VALUE)
         return true;
@@ -249,28 +309,48 @@ bool LogFileAccess::flush()
     return FlushFileBuffers(d->temp) ? true : d->fail(GetLastError());
 }
 
-// Nothing can be renamed over a file held with no sharing, so the hold is let go for the
-// rename alone and taken again on the new file. A run that opens the file in that moment makes
-// the rename fail with a sharing violation: the old content stays, and so does that run's hold.
+// Nothing can be replaced while it is held with no sharing, so the hold is let go for the
+// replacement alone and taken again on the new file. A run that opens the file in that moment
+// makes the replacement fail with a sharing violation: the old content stays, and so does that
+// run's hold. With a backup name, every failure leaves both files under their own names, except
+// ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, where the old file is under the backup name and goes back.
 bool LogFileAccess::replace()
 {
+    if (hasOtherNames(d->file)) {
+        d->reason = severalNames();
+        return false;
+    }
     CloseHandle(d->temp);
     d->temp = INVALID_HANDLE_VALUE;
     CloseHandle(d->file);
     d->file = INVALID_HANDLE_VALUE;
-    if (!MoveFileExW(d->tempName.c_str(), d->name.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return d->fail(GetLastError());
+    const std::wstring backup = temporaryName(d->name, L".old");
+    if (!ReplaceFileW(d->name.c_str(), d->tempName.c_str(), backup.c_str(),
+                      REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+            MoveFileExW(backup.c_str(), d->name.c_str(), MOVEFILE_WRITE_THROUGH);
+        d->file = openExclusive(d->name, GENERIC_READ, OPEN_EXISTING);
+        return d->fail(error);
+    }
+    DeleteFileW(backup.c_str());
     d->tempName.clear();
     d->replaced = true;
-    d->file = openExclusive(d->name, GENERIC_READ, OPEN_EXISTING);
+    d->file = openExclusive(d->name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+    if (d->file == INVALID_HANDLE_VALUE)
+        d->file = openExclusive(d->name, GENERIC_READ, OPEN_EXISTING);
     return true;
 }
 
-// MOVEFILE_WRITE_THROUGH returns only once the rename is on the disk: nothing is left to do.
+// ReplaceFileW does not write through: the new file's metadata goes to the disk here.
 bool LogFileAccess::syncFolder()
 {
-    return true;
+    if (d->file == INVALID_HANDLE_VALUE || FlushFileBuffers(d->file))
+        return true;
+    const DWORD error = GetLastError();
+    // Held for reading only, where it could not be opened for writing again: a flush is not
+    // allowed on such a handle, and the replacement itself has been made.
+    return error == ERROR_ACCESS_DENIED || d->fail(error);
 }
 
 void LogFileAccess::discardTemporary()
@@ -281,4 +361,9 @@ void LogFileAccess::discardTemporary()
     if (!d->tempName.empty())
         DeleteFileW(d->tempName.c_str());
     d->tempName.clear();
+}
+
+QStringList LogFileAccess::notes() const
+{
+    return {}; // ReplaceFileW keeps the ACL and the attributes, or fails
 }

@@ -6,6 +6,7 @@
 #include "logfile/LogLines.h"
 #include "logfile/MergeLog.h"
 #include "platform/Failure.h"
+#include "platform/LogFileAccess.h"
 
 #include <windows.h>
 
@@ -62,6 +63,45 @@ TEST_F(WindowsLogFile, AReadOnlyFileKeepsEveryByte)
     EXPECT_TRUE(merge().contains(QStringLiteral("書き込めません")));
     SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(readBytes(log()), oldLog);
+}
+
+// Windows has no exchange of whole contents: a file with a second name is left as it is, so
+// that the two names never come apart.
+TEST_F(WindowsLogFile, AFileWithASecondNameIsRefusedAndBothNamesKeepTheOldContent)
+{
+    writeBytes(log(), oldLog);
+    const std::wstring other = path(QStringLiteral("other-name.txt")).toStdWString();
+    ASSERT_TRUE(CreateHardLinkW(other.c_str(), log().toStdWString().c_str(), nullptr));
+    EXPECT_EQ(merge(), QStringLiteral("ログファイル「%1」に書き込めません: %2")
+                           .arg(log(), LogFileAccess::severalNames()));
+    EXPECT_EQ(readBytes(log()), oldLog);
+    EXPECT_EQ(readBytes(path(QStringLiteral("other-name.txt"))), oldLog);
+    EXPECT_EQ(entries(), (QStringList{"Kelmora.txt", "other-name.txt"}));
+}
+
+// What killed merges left (a process that no longer runs) goes; the user's own files stay.
+TEST_F(WindowsLogFile, LeftoversOfKilledMergesGoAndNothingElse)
+{
+    writeBytes(log(), oldLog);
+    for (const char* name : {"Kelmora.txt.~4000000000-1.tmp", "Kelmora.txt.~4000000000-2.old",
+                             "Kelmora.txt.bak", "Kelmora.txt.~tmp", "Other.txt.~4000000000-1.tmp"})
+        writeBytes(path(QString::fromLatin1(name)), "left");
+    EXPECT_EQ(merge(), QString());
+    EXPECT_EQ(entries(), (QStringList{"Kelmora.txt", "Kelmora.txt.bak", "Kelmora.txt.~tmp",
+                                      "Other.txt.~4000000000-1.tmp"}));
+}
+
+// ReplaceFileW gives the new file the old one's attributes.
+TEST_F(WindowsLogFile, TheFileKeepsItsAttributes)
+{
+    writeBytes(log(), oldLog);
+    const std::wstring name = log().toStdWString();
+    ASSERT_TRUE(SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(merge(), QString());
+    EXPECT_TRUE(GetFileAttributesW(name.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(readBytes(log()), joinLogLines({"RTA50i", "2026/12/18 09:00:01: PP[01] up",
+                                              "2026/12/18 09:10:00: PP[01] down", "> "}));
+    SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST_F(WindowsLogFile, AnAbandonedRewriteLeavesTheOldContentAndNoTemporaryFile)
