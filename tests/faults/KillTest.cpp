@@ -11,6 +11,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -53,12 +54,14 @@ struct Scenario {
     Before (*before)(bool oldFile);
     bool oldFile;
     Temp temp;
+    bool secondName = false; // the old file has a hard link beside it, which must follow
 };
 
 const Scenario scenarios[] = {
     {"LogFile", &logSubject, bigLog, true, Temp::Unnamed},
     {"LogFileWithNamedTemporaryFiles", &logSubject, bigLog, true, Temp::Named},
     {"FirstLogFile", &logSubject, bigLog, false, Temp::Unnamed},
+    {"HardLinkedLogFile", &logSubject, bigLog, true, Temp::Unnamed, true},
     {"SettingsFile", &settingsSubject, bigSettings, true, Temp::Unnamed},
     {"SettingsFileWithNamedTemporaryFiles", &settingsSubject, bigSettings, true, Temp::Named},
     {"FirstSettingsFile", &settingsSubject, bigSettings, false, Temp::Unnamed},
@@ -148,6 +151,23 @@ TEST_P(Kill, FileIsAlwaysTheOldOrTheNewContent)
     const QByteArray newContent = work.rewritten();
     ASSERT_FALSE(newContent.isEmpty());
     const qint64 lifetime = lifetimeMicroseconds(work);
+    const QString secondName = work.disk() + "/other-name.txt";
+    // The file as it was, with its second name where the scenario has one.
+    auto restore = [&] {
+        work.restore();
+        if (scenario.secondName) {
+            QFile::remove(secondName);
+            EXPECT_EQ(link(QFile::encodeName(work.target()), QFile::encodeName(secondName)), 0);
+        }
+    };
+    if (scenario.secondName) {
+        restore();
+        const ProcessRun probe = runProgram(work.command());
+        if (probe.exitCode != 0)
+            GTEST_SKIP() << "a file with two names is not replaced here (see the xfs-exchange "
+                            "run): "
+                         << probe.output.toStdString();
+    }
     const QRegularExpression temporaryName('^' + QRegularExpression::escape(subject.fileName) +
                                            subject.temporarySuffix + '$');
 
@@ -155,7 +175,7 @@ TEST_P(Kill, FileIsAlwaysTheOldOrTheNewContent)
     std::uniform_int_distribution<qint64> delays(0, lifetime);
     Tally tally;
     for (int run = 0; run < Kills; ++run) {
-        work.restore();
+        restore();
         const QStringList folderBefore = entriesOf(work.disk());
         const qint64 delay = delays(random);
         const pid_t pid = spawn(command(work));
@@ -176,6 +196,9 @@ TEST_P(Kill, FileIsAlwaysTheOldOrTheNewContent)
             before.old ? content == *before.old
                        : content == "<missing>" || (content.isEmpty() && &subject == &logSubject);
         const bool isNew = content == newContent;
+        if (scenario.secondName) {
+            EXPECT_TRUE(readBytes(secondName) == content) << "the two names came apart";
+        }
         EXPECT_TRUE(isOld || isNew) << content.size() << " bytes, neither the old content ("
                                     << (before.old ? before.old->size() : 0) << ") nor the new ("
                                     << newContent.size() << ")";
@@ -201,10 +224,13 @@ TEST_P(Kill, FileIsAlwaysTheOldOrTheNewContent)
 
     // A run after all the killed ones completes, puts the new content in place and adds nothing;
     // the log's merge also removes what the killed ones left.
-    work.restore();
+    restore();
     QStringList folderBefore = entriesOf(work.disk());
     EXPECT_EQ(waitFor(spawn(command(work))), 0);
     EXPECT_TRUE(readBytes(work.target()) == newContent);
+    if (scenario.secondName) {
+        EXPECT_TRUE(readBytes(secondName) == newContent);
+    }
     QStringList folderAfter = entriesOf(work.disk());
     if (!folderBefore.contains(subject.fileName))
         folderAfter.removeAll(subject.fileName);

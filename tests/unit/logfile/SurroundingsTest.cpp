@@ -181,6 +181,9 @@ TEST_F(Surroundings, HardLinksNeverComeApart)
     ASSERT_EQ(link("Kelmora.txt", "other-name.txt"), 0);
     const ino_t inode = statOf("Kelmora.txt").st_ino;
     const QString failure = failureOfMerge();
+    if (qgetenv("LOOP_FS_KIND") == "xfs-exchange") {
+        EXPECT_EQ(failure, QStringLiteral("<no failure>"));
+    }
     if (failure == QStringLiteral("<no failure>")) {
         EXPECT_EQ(readBytes("Kelmora.txt"), merged);
         EXPECT_EQ(readBytes("other-name.txt"), merged);
