@@ -14,6 +14,21 @@ namespace {
 // Linux doubles the SYN retransmission gap from 1 s: five retries give up after 63 s. The own
 // deadline (60 s) normally ends the attempt first; this only keeps the kernel from trying on.
 constexpr int SynRetries = 5;
+
+// A receive or send, made again when a signal interrupted it: the count (>= 0), or -1 with error
+// 0 when it would have to wait, else the Winsock number.
+template <typename Call> qsizetype untilNotInterrupted(Call call, int& error)
+{
+    for (;;) {
+        const ssize_t n = call();
+        if (n >= 0)
+            return n;
+        if (errno == EINTR)
+            continue;
+        error = errno == EAGAIN || errno == EWOULDBLOCK ? 0 : winsockError(errno);
+        return -1;
+    }
+}
 } // namespace
 
 int winsockError(int posixErrno)
@@ -69,28 +84,13 @@ int ClientSocket::nativeConnectError()
 
 qsizetype ClientSocket::nativeReceive(char* to, qsizetype size, int& error)
 {
-    for (;;) {
-        const ssize_t n = ::recv(int(fd_), to, size_t(size), 0);
-        if (n >= 0)
-            return n;
-        if (errno == EINTR)
-            continue;
-        error = errno == EAGAIN || errno == EWOULDBLOCK ? 0 : winsockError(errno);
-        return -1;
-    }
+    return untilNotInterrupted([&] { return ::recv(int(fd_), to, size_t(size), 0); }, error);
 }
 
 qsizetype ClientSocket::nativeSend(const char* from, qsizetype size, int& error)
 {
-    for (;;) {
-        const ssize_t n = ::send(int(fd_), from, size_t(size), MSG_NOSIGNAL);
-        if (n >= 0)
-            return n;
-        if (errno == EINTR)
-            continue;
-        error = errno == EAGAIN || errno == EWOULDBLOCK ? 0 : winsockError(errno);
-        return -1;
-    }
+    return untilNotInterrupted(
+        [&] { return ::send(int(fd_), from, size_t(size), MSG_NOSIGNAL); }, error);
 }
 
 void ClientSocket::nativeClose()

@@ -13,6 +13,8 @@
 #include "trace/Unit2.h"
 #include "trace/WindowFont.h"
 
+#include "Version.h"
+
 #include <QAccessible>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -206,28 +208,12 @@ void TForm1::Timer1Timer()
 {
     fetch_->onWaitExpired();
 }
-void TForm1::SendPassStr()
-{
-    fetch_->sendPassword();
-}
-void TForm1::SendConLinesStr()
-{
-    fetch_->sendConsoleLines();
-}
-void TForm1::SendConColsStr()
-{
-    fetch_->sendConsoleColumns();
-}
-void TForm1::SendShowLogStr()
-{
-    fetch_->sendShowLog();
-}
 
 void TForm1::FormCreate()
 {
     AutoMode = 0;
     FirstShow = 1;
-    setWindowTitle(QStringLiteral("Varnok Ver. 0.25"));
+    setWindowTitle(QStringLiteral("Varnok Ver. ") + QLatin1String(programVersion));
     setFailureDisplay([this](const QString& message) { ApplicationException(message); });
     LoadSettings(*this, settingsFile_);
 }

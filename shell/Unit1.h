@@ -37,11 +37,6 @@ public:
     void ClientSocket1Disconnect();
     void ClientSocket1Error(int& errorCode);
     void Timer1Timer();
-    // The login's lines, sent through the fetch (which sends each itself in its turn).
-    void SendPassStr();
-    void SendConLinesStr();
-    void SendConColsStr();
-    void SendShowLogStr();
 
     void ApplicationException(const QString& message);
     void StatusText(const QString& text, bool repaintNow = true);
