@@ -3,6 +3,7 @@
 
 #include "fetch/Fetch.h"
 #include "platform/Desktop.h"
+#include "platform/StopSignal.h"
 #include "shell/Unit1.h"
 
 #include <QStringList>
@@ -26,4 +27,9 @@ void reportOutcome(TForm1& form)
         return;
     printOutcomeLine(outcomeLine(form.statusText(), form.merged(), form.linesAdded(),
                                  form.fetch().logEndedBySilence()));
+}
+
+void reportOutcomeOnStop(TForm1& form)
+{
+    onStopSignal(form, [&form] { reportOutcome(form); });
 }
