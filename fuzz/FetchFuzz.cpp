@@ -41,7 +41,7 @@ const qint32 waits[] = {3000, 500, 0, 1, -1, 0x7FFFFFFF, 60000, 10};
 struct Rig {
     Rig()
     {
-        setFailureDisplay([this](const QString&) { ++failures; });
+        setFailureDisplay([this](const Failure&) { ++failures; });
     }
 
     EventLog log;
@@ -89,7 +89,8 @@ void socketError(Rig& rig, int code)
         int errorCode = code;
         rig.socket.onError(errorCode);
         rig.socket.close();
-        throw Failure(QStringLiteral("Asynchronous socket error %1").arg(errorCode));
+        throw Failure(QStringLiteral("Asynchronous socket error %1").arg(errorCode),
+                      Failure::Origin::SocketNotification, errorCode);
     });
 }
 

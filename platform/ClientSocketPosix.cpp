@@ -61,8 +61,7 @@ int ClientSocket::nativeConnect(const Endpoint& endpoint)
 {
     const int fd = ::socket(endpoint.family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        throw Failure(
-            QStringLiteral("ソケットを作成できません (Socket error %1)").arg(winsockError(errno)));
+        throw noSocketFailure(winsockError(errno));
     ::setsockopt(fd, IPPROTO_TCP, TCP_SYNCNT, &SynRetries, sizeof SynRetries);
     fd_ = fd;
     const int rc =

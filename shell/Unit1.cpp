@@ -6,6 +6,7 @@
 #include "logfile/MergeLog.h"
 #include "platform/ClientSocket.h"
 #include "platform/Desktop.h"
+#include "platform/Failure.h"
 #include "platform/Guard.h"
 #include "platform/WaitTimer.h"
 #include "shell/AutoSwitch.h"
@@ -214,7 +215,7 @@ void TForm1::FormCreate()
     AutoMode = 0;
     FirstShow = 1;
     setWindowTitle(QStringLiteral("Varnok Ver. ") + QLatin1String(programVersion));
-    setFailureDisplay([this](const QString& message) { ApplicationException(message); });
+    setFailureDisplay([this](const Failure& failure) { ApplicationException(failure); });
     LoadSettings(*this, settingsFile_);
 }
 
@@ -253,14 +254,17 @@ void TForm1::FormClose()
     SaveSettings(*this, settingsFile_);
 }
 
-void TForm1::ApplicationException(const QString& message)
+void TForm1::ApplicationException(const Failure& failure)
 {
-    if (message == QLatin1String("Asynchronous socket error 10061"))
-        showStatus(QStringLiteral("telnetが使用中です"));
-    else if (message == QLatin1String("Asynchronous socket error 10060"))
-        showStatus(QStringLiteral("telnetが応答しません"));
-    else
-        showStatus(message);
+    // Only the connection's failure notification has words of its own for these two numbers; a
+    // call refused at once shows its message, whatever its number.
+    if (failure.origin() == Failure::Origin::SocketNotification) {
+        if (failure.errorCode() == wsaConnectionRefused)
+            return showStatus(QStringLiteral("telnetが使用中です"));
+        if (failure.errorCode() == wsaTimedOut)
+            return showStatus(QStringLiteral("telnetが応答しません"));
+    }
+    showStatus(failure.message());
 }
 
 void TForm1::StatusText(const QString& text, bool repaintNow)

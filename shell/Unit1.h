@@ -17,6 +17,7 @@ class ClientSocket;
 class WaitTimer;
 class NumberField;
 class Fetch;
+class Failure;
 
 class TForm1 : public QWidget, public FetchWindow, public SettingsControls {
     Q_OBJECT
@@ -38,7 +39,7 @@ public:
     void ClientSocket1Error(int& errorCode);
     void Timer1Timer();
 
-    void ApplicationException(const QString& message);
+    void ApplicationException(const Failure& failure);
     void StatusText(const QString& text, bool repaintNow = true);
     // The status field's text as it stands.
     QString statusText() const;

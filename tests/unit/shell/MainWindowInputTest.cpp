@@ -2,6 +2,7 @@
 // wheel, Enter on the start button, and typing into the trace during a fetch.
 #include "fetch/Fetch.h"
 #include "platform/Cp932.h"
+#include "platform/Failure.h"
 #include "shell/NumberField.h"
 #include "tools/router-sim/LogGenerator.h"
 #include "tools/router-sim/RouterSim.h"
@@ -40,7 +41,7 @@ TEST_F(MainWindow, LongStatusAndAddressShowTheirStart)
         EXPECT_GT(ui.Edit2->fontMetrics().horizontalAdvance(text), ui.Edit2->width());
         EXPECT_EQ(ui.Edit2->cursorPosition(), 0) << text.toStdString();
         ui.Edit2->end(false);
-        form->ApplicationException(text);
+        form->ApplicationException(Failure(text));
         EXPECT_EQ(ui.Edit2->cursorPosition(), 0) << text.toStdString();
     }
 }

@@ -1,5 +1,6 @@
 // The main window as built: its components, layout, first show, failure display and closing.
 #include "fetch/Fetch.h"
+#include "platform/Failure.h"
 #include "platform/WaitTimer.h"
 #include "shell/NumberField.h"
 #include "shell/Outcome.h"
@@ -153,19 +154,27 @@ TEST_F(MainWindow, AutoStartsAFetchAtTheFirstShow)
 TEST_F(MainWindow, FailureDisplay)
 {
     auto form = makeForm();
-    const std::pair<const char*, const char*> cases[] = {
-        {"Asynchronous socket error 10061", "telnetが使用中です"},
-        {"Asynchronous socket error 10060", "telnetが応答しません"},
-        {"asynchronous socket error 10061", "asynchronous socket error 10061"},
-        {"Asynchronous socket error 10061.", "Asynchronous socket error 10061."},
-        {"Asynchronous socket error 10054", "Asynchronous socket error 10054"},
-        {"ログファイルに書き込めません", "ログファイルに書き込めません"},
+    const auto notification = [](int code) {
+        return Failure(QStringLiteral("Asynchronous socket error %1").arg(code),
+                       Failure::Origin::SocketNotification, code);
+    };
+    const std::pair<Failure, const char*> cases[] = {
+        {notification(10061), "telnetが使用中です"},
+        {notification(10060), "telnetが応答しません"},
+        {notification(10054), "Asynchronous socket error 10054"},
+        // A call the socket layer refused at once keeps its message, whatever its number.
+        {Failure(QStringLiteral("Socket error 10061 on send"), Failure::Origin::SocketCall, 10061),
+         "Socket error 10061 on send"},
+        // The words of a message decide nothing: without the number it shows as it stands.
+        {Failure(QStringLiteral("Asynchronous socket error 10061")),
+         "Asynchronous socket error 10061"},
+        {Failure(QStringLiteral("ログファイルに書き込めません")), "ログファイルに書き込めません"},
     };
     ui.Button1->setEnabled(false);
     form->trace().TraceLine("kept");
-    for (auto [message, status] : cases) {
-        form->ApplicationException(QString::fromUtf8(message));
-        EXPECT_EQ(ui.Edit2->text(), QString::fromUtf8(status)) << message;
+    for (const auto& [failure, status] : cases) {
+        form->ApplicationException(failure);
+        EXPECT_EQ(ui.Edit2->text(), QString::fromUtf8(status)) << failure.what();
     }
     EXPECT_FALSE(ui.Button1->isEnabled());
     EXPECT_EQ(form->trace().text(), QByteArray("kept\r\n"));
@@ -193,7 +202,7 @@ TEST_F(MainWindow, StatusTextRepaintsAtOnce)
     EXPECT_EQ(ui.Edit2->text(), QStringLiteral("接続中"));
     EXPECT_GT(counter.paints, 0);
     counter.paints = 0;
-    form->ApplicationException(QStringLiteral("x"));
+    form->ApplicationException(Failure(QStringLiteral("x")));
     EXPECT_EQ(counter.paints, 0);
 }
 
