@@ -26,8 +26,6 @@
 #include <QValidator>
 #include <algorithm>
 
-TForm1* Form1 = nullptr;
-
 namespace {
 template <typename W> W* named(W* widget, const char* name)
 {
@@ -80,18 +78,12 @@ TForm1::TForm1(const QStringList& parameters, const SettingsFile& settingsFile, 
     fetch_ = std::make_unique<Fetch>(*this, trace_, *ClientSocket1, *Timer1);
     bindHandlers();
     guarded([this] { FormCreate(); });
+    // A window of its own, not a child: the window system treats it as any other top-level
+    // window (its own taskbar entry, never kept above the main window).
+    Form2 = std::make_unique<TForm2>(trace_);
 }
 
-TForm1::~TForm1()
-{
-    // The trace window shows this window's trace: it goes with it.
-    if (Form2 && &Form2->trace() == &trace_) {
-        delete Form2;
-        Form2 = nullptr;
-    }
-    if (Form1 == this)
-        Form1 = nullptr;
-}
+TForm1::~TForm1() = default;
 
 QLabel* TForm1::makeLabel(const char* name, const QString& text, int left, int top)
 {
@@ -230,7 +222,7 @@ void TForm1::FormShow()
     if (FirstShow != 1)
         return;
     FirstShow = 0;
-    if (DebugMode != 0 && Form2)
+    if (DebugMode != 0)
         Form2->show();
     if (hasAutoSwitch(parameters_))
         AutoMode = 1;
@@ -244,8 +236,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 {
     guarded([this] { FormClose(); });
     event->accept();
-    if (Form2)
-        Form2->hide();
+    Form2->hide();
     emit closed();
 }
 
@@ -337,8 +328,7 @@ void TForm1::setStartButtonEnabled(bool enabled)
 
 void TForm1::repaintTrace()
 {
-    if (Form2)
-        Form2->repaintNow();
+    Form2->repaintNow();
 }
 
 QString TForm1::address() const

@@ -18,12 +18,14 @@ class WaitTimer;
 class NumberField;
 class Fetch;
 class Failure;
+class TForm2;
 
 class TForm1 : public QWidget, public FetchWindow, public SettingsControls {
     Q_OBJECT
 public:
-    // Runs FormCreate, guarded, once the controls exist. The settings file is the one this start
-    // decided on (settingsFileOfThisStart), or one a test hands in.
+    // Runs FormCreate, guarded, once the controls exist, then makes the trace window, hidden. The
+    // settings file is the one this start decided on (settingsFileOfThisStart), or one a test
+    // hands in.
     explicit TForm1(const QStringList& parameters, const SettingsFile& settingsFile,
                     QWidget* parent = nullptr);
     ~TForm1() override;
@@ -49,6 +51,8 @@ public:
     qint32 DebugMode = 0;
 
     Trace& trace() { return trace_; }
+    // The trace window, which this window owns: it shows this window's trace and goes with it.
+    TForm2& traceWindow() const { return *Form2; }
     Fetch& fetch() { return *fetch_; }
     // What the last merge of this run did, for the outcome line of an unattended run.
     bool merged() const { return merged_; }
@@ -116,10 +120,10 @@ private:
     QStringList parameters_;
     SettingsFile settingsFile_;
     Trace trace_;
+    // After the trace it shows, so that it goes first.
+    std::unique_ptr<TForm2> Form2;
     std::unique_ptr<Fetch> fetch_;
     bool focusParked_ = false; // the window holds the start button's focus during a fetch
     bool merged_ = false;
     qsizetype linesAdded_ = 0;
 };
-
-extern TForm1* Form1;

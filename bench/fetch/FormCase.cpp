@@ -4,7 +4,6 @@
 
 #include "fetch/Fetch.h"
 #include "shell/Unit1.h"
-#include "trace/Unit2.h"
 
 #include <QApplication>
 #include <QDir>
@@ -81,8 +80,6 @@ int runFormCase(int argc, char** argv, quint16 port)
     const QString ini = QDir::current().filePath(QStringLiteral("varnok.ini"));
     writeSettings(ini, port);
     TimedForm form({}, ini);
-    Form1 = &form;
-    Form2 = new TForm2(form.trace());
     form.show();
     QCoreApplication::processEvents();
     // Typed in as a user would, in case the settings did not carry the password.
@@ -105,8 +102,5 @@ int runFormCase(int argc, char** argv, quint16 port)
     else
         std::printf("failed: %s\n", qPrintable(form.statusText()));
     std::fflush(stdout);
-    delete Form2;
-    Form2 = nullptr;
-    Form1 = nullptr;
     return merged && form.endsOnPrompt ? 0 : 1;
 }

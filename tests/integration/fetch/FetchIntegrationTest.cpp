@@ -8,7 +8,6 @@
 #include "shell/Unit1.h"
 #include "tools/router-sim/LogGenerator.h"
 #include "tools/router-sim/RouterSim.h"
-#include "trace/Unit2.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,8 +48,6 @@ protected:
     void TearDown() override
     {
         form.reset();
-        delete Form2;
-        Form2 = nullptr;
         QDir::setCurrent(oldCwd);
     }
 
@@ -66,8 +63,6 @@ protected:
         ini.write("[Setup]\r\nIPAddress=127.0.0.1\r\nTimeOut1=1000\r\nTimeOut2=200\r\n");
         ini.close();
         form = std::make_unique<TForm1>(parameters, ini.fileName());
-        Form1 = form.get();
-        Form2 = new TForm2(form->trace());
         ui = Form1Controls(*form);
         ui.MaskEdit1->setText(QStringLiteral("pw"));
     }

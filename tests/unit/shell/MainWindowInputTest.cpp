@@ -186,7 +186,7 @@ TEST_F(MainWindowFetch, TypingIntoTheTraceDuringAFetchLosesNoTraceLine)
     int keys = 0; // outlives the form, whose trace counts on it
     auto form = makeForm();
     form->show();
-    Form2->show();
+    form->traceWindow().show();
     ui.Button1->click();
     ASSERT_TRUE(fetchWritten(*form, 1));
     ASSERT_TRUE(runEventsUntil([this] { return sim.options().logLines.size() == 43; }, 15000));
@@ -194,11 +194,12 @@ TEST_F(MainWindowFetch, TypingIntoTheTraceDuringAFetchLosesNoTraceLine)
     // During the second fetch, after every write and before the trace window's queued update,
     // a key reaches Memo1.
     Trace& trace = form->trace();
-    trace.onChanged = [&keys, view = trace.onChanged] {
+    QPlainTextEdit* memo = form->traceWindow().memo();
+    trace.onChanged = [&keys, memo, view = trace.onChanged] {
         if (keys < 400) {
             ++keys;
             QCoreApplication::postEvent(
-                Form2->memo(),
+                memo,
                 new QKeyEvent(QEvent::KeyPress, Qt::Key_AsciiTilde, Qt::NoModifier, "~"));
         }
         view();

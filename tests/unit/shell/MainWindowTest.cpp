@@ -117,14 +117,14 @@ TEST_F(MainWindow, CreateSetsTheFlagsAndFirstShowRunsOnce)
     EXPECT_EQ(form->AutoMode, 0);
     EXPECT_EQ(form->FirstShow, 1);
     EXPECT_EQ(form->DebugMode, -1);
-    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_FALSE(form->traceWindow().isVisible());
     form->show();
     EXPECT_EQ(form->FirstShow, 0);
-    EXPECT_TRUE(Form2->isVisible());
-    Form2->hide();
+    EXPECT_TRUE(form->traceWindow().isVisible());
+    form->traceWindow().hide();
     form->hide();
     form->show(); // a later show repeats none of the first-show work
-    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_FALSE(form->traceWindow().isVisible());
     EXPECT_EQ(form->AutoMode, 0);
     EXPECT_TRUE(ui.Label10->isHidden());
     EXPECT_EQ(form->fetch().FetchState(), 0);
@@ -135,7 +135,7 @@ TEST_F(MainWindow, DebugZeroLeavesTheTraceWindowHidden)
     writeSettings("IPAddress=127.0.0.1\r\nDebug=0\r\n");
     auto form = makeForm();
     form->show();
-    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_FALSE(form->traceWindow().isVisible());
 }
 
 TEST_F(MainWindow, AutoStartsAFetchAtTheFirstShow)
@@ -211,12 +211,12 @@ TEST_F(MainWindow, ClosingSavesHidesTheTraceWindowAndEndsTheProgram)
     writeSettings("IPAddress=127.0.0.1\r\nDebug=1\r\n");
     auto form = makeForm();
     form->show();
-    ASSERT_TRUE(Form2->isVisible());
+    ASSERT_TRUE(form->traceWindow().isVisible());
     QFile::remove(ini);
     QSignalSpy closed(form.get(), &TForm1::closed);
     form->close();
     EXPECT_EQ(closed.count(), 1);
-    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_FALSE(form->traceWindow().isVisible());
     EXPECT_TRUE(QFile::exists(ini));
 }
 
