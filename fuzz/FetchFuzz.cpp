@@ -47,9 +47,10 @@ struct Rig {
     EventLog log;
     Trace trace;
     FakeWindow window{log};
+    FakeLogFile logFile{log};
     FuzzSocket socket{log};
     FakeTimer timer{log};
-    Fetch fetch{window, trace, socket, timer};
+    Fetch fetch{window, logFile, trace, socket, timer};
     int failures = 0;
 };
 
@@ -96,7 +97,7 @@ void socketError(Rig& rig, int code)
 
 void configure(Rig& rig, uint8_t bits)
 {
-    rig.window.mergeFails = bits & 1;
+    rig.logFile.mergeFails = bits & 1;
     rig.window.automatic = bits & 2;
     rig.socket.openFails = bits & 4;
     rig.window.t1 = waits[(bits >> 3) & 7];
@@ -151,9 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Script script(data, size);
     while (!script.done()) {
         step(rig, script);
-        FUZZ_CHECK(rig.fetch.FetchState() <= 6);
+        FUZZ_CHECK(rig.fetch.FetchState() <= FetchStateValue::ReceivingLog);
         rig.log.clear();
-        rig.window.merged.clear();
+        rig.logFile.merged.clear();
     }
     return 0;
 }

@@ -25,7 +25,7 @@ void reportOutcome(TForm1& form)
 {
     if (!form.autoMode())
         return;
-    printOutcomeLine(outcomeLine(form.statusText(), form.merged(), form.linesAdded(),
+    printOutcomeLine(outcomeLine(form.statusText(), form.log().merged(), form.log().linesAdded(),
                                  form.fetch().logEndedBySilence()));
 }
 

@@ -3,7 +3,7 @@
 #include "shell/Unit1.h"
 
 #include "fetch/Fetch.h"
-#include "logfile/MergeLog.h"
+#include "fetch/StatusTexts.h"
 #include "platform/ClientSocket.h"
 #include "platform/Desktop.h"
 #include "platform/Failure.h"
@@ -75,7 +75,7 @@ TForm1::TForm1(const QStringList& parameters, const SettingsFile& settingsFile, 
     : QWidget(parent, Qt::Window), parameters_(parameters), settingsFile_(settingsFile)
 {
     createControls();
-    fetch_ = std::make_unique<Fetch>(*this, trace_, *ClientSocket1, *Timer1);
+    fetch_ = std::make_unique<Fetch>(*this, log_, trace_, *ClientSocket1, *Timer1);
     bindHandlers();
     guarded([this] { FormCreate(); });
     // A window of its own, not a child: the window system treats it as any other top-level
@@ -251,9 +251,9 @@ void TForm1::ApplicationException(const Failure& failure)
     // call refused at once shows its message, whatever its number.
     if (failure.origin() == Failure::Origin::SocketNotification) {
         if (failure.errorCode() == wsaConnectionRefused)
-            return showStatus(QStringLiteral("telnetが使用中です"));
+            return showStatus(QString::fromUtf8(Texts::telnetInUse));
         if (failure.errorCode() == wsaTimedOut)
-            return showStatus(QStringLiteral("telnetが応答しません"));
+            return showStatus(QString::fromUtf8(Texts::telnetNotAnswering));
     }
     showStatus(failure.message());
 }
@@ -351,18 +351,6 @@ qint32 TForm1::timeOut2() const
 void TForm1::closeMainWindow()
 {
     close();
-}
-
-bool TForm1::logReceived(const QByteArray& text, bool endedBySilence)
-{
-    const MergeOutcome outcome =
-        MergeLog(text, trace_, QStringLiteral("Kelmora.txt"),
-                 endedBySilence ? ReceivedLog::MaybePartial : ReceivedLog::Whole);
-    if (!outcome.written)
-        return false;
-    merged_ = true;
-    linesAdded_ = outcome.resultLines - outcome.oldLines;
-    return true;
 }
 
 void TForm1::setAddress(const QString& address)

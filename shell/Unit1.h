@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fetch/FetchWindow.h"
+#include "shell/KelmoraLog.h"
 #include "shell/Settings.h"
 #include "trace/Trace.h"
 
@@ -54,9 +55,8 @@ public:
     // The trace window, which this window owns: it shows this window's trace and goes with it.
     TForm2& traceWindow() const { return *Form2; }
     Fetch& fetch() { return *fetch_; }
-    // What the last merge of this run did, for the outcome line of an unattended run.
-    bool merged() const { return merged_; }
-    qsizetype linesAdded() const { return linesAdded_; }
+    // Where the fetch's log went, and what the merges did: the window only shows it.
+    const KelmoraLog& log() const { return log_; }
 
     // FetchFields, read by the fetch and the settings
     QString address() const override;
@@ -68,7 +68,6 @@ public:
     void setStatusText(const QString& text, bool repaintNow) override;
     void setStartButtonEnabled(bool enabled) override;
     void repaintTrace() override;
-    bool logReceived(const QByteArray& text, bool endedBySilence) override;
     bool autoMode() const override { return AutoMode == 1; }
     void closeMainWindow() override;
 
@@ -120,10 +119,9 @@ private:
     QStringList parameters_;
     SettingsFile settingsFile_;
     Trace trace_;
+    KelmoraLog log_{trace_};
     // After the trace it shows, so that it goes first.
     std::unique_ptr<TForm2> Form2;
     std::unique_ptr<Fetch> fetch_;
     bool focusParked_ = false; // the window holds the start button's focus during a fetch
-    bool merged_ = false;
-    qsizetype linesAdded_ = 0;
 };

@@ -32,6 +32,12 @@ public:
         // The third prompt is answered with "show log" right after this text.
         if (text == QStringLiteral("プロンプト受信(3)"))
             showLogAt = Clock::now();
+        // Set right before the received log goes to the merge, which RecvStr still holds after.
+        if (text == QStringLiteral("ログを書き出しています")) {
+            logAt = Clock::now();
+            bytes = fetch().RecvStr().size();
+            endsOnPrompt = fetch().RecvStr().endsWith("\r\n> ");
+        }
         TForm1::setStatusText(text, repaintNow);
         if (text == QStringLiteral("ログ書き出し終了"))
             mergedAt = Clock::now();
@@ -42,13 +48,6 @@ public:
         // The fetch is over, well or badly; the merge, if any, runs before this comes back.
         if (enabled && started)
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    }
-    bool logReceived(const QByteArray& text, bool endedBySilence) override
-    {
-        logAt = Clock::now();
-        bytes = text.size();
-        endsOnPrompt = text.endsWith("\r\n> ");
-        return TForm1::logReceived(text, endedBySilence);
     }
 
     bool started = false;

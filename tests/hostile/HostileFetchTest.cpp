@@ -205,7 +205,7 @@ TEST_P(HostileRouter, EndsByTheRulesAndLeavesTheFileWhole)
     const qint64 growth = ProcStatus::peakKib() * 1024 - before;
 
     EXPECT_TRUE(c.statuses.contains(rf.status())) << rf.status().toStdString();
-    EXPECT_EQ(rf.form->fetch().FetchState(), 0);
+    EXPECT_EQ(rf.form->fetch().FetchState(), FetchStateValue::Idle);
     EXPECT_TRUE(rf.ui.Button1->isEnabled());
     const QByteArray expected = c.received ? mergedFile(kOld, c.received()) : kOld;
     const QByteArray file = rf.logFile();

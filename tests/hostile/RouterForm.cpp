@@ -55,7 +55,7 @@ bool RouterForm::fetch(int boundMs)
     ui.Button1->click();
     return runUntil(
         [&] {
-            return sim.sessions() > ended && form->fetch().FetchState() == 0 &&
+            return sim.sessions() > ended && form->fetch().FetchState() == FetchStateValue::Idle &&
                    ui.Button1->isEnabled();
         },
         boundMs);

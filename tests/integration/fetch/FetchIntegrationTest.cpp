@@ -83,7 +83,7 @@ protected:
     bool fetchEnded()
     {
         return runUntil(
-            [this] { return form->fetch().FetchState() == 0 && ui.Button1->isEnabled(); });
+            [this] { return form->fetch().FetchState() == FetchStateValue::Idle && ui.Button1->isEnabled(); });
     }
 
     QString status() const { return ui.Edit2->text(); }
@@ -119,7 +119,7 @@ TEST_F(FetchAgainstRouter, NegotiationIsAnsweredAndTheFetchWaitsForThePassword)
     listen();
     makeForm();
     startFetch();
-    ASSERT_TRUE(runUntil([this] { return form->fetch().FetchState() == 2; }));
+    ASSERT_TRUE(runUntil([this] { return form->fetch().FetchState() == FetchStateValue::WaitPassword; }));
     ASSERT_TRUE(runUntil([this] { return sim.optionReply().size() == 18; }));
     EXPECT_EQ(sim.optionReply(), MakeNegoReply(sim.options().negotiation));
     const QByteArray expected =
@@ -143,7 +143,7 @@ TEST_F(FetchAgainstRouter, RefusedConnectionShowsTelnetInUse)
     startFetch();
     ASSERT_TRUE(runUntil([this] { return status() == QStringLiteral("telnetが使用中です"); }));
     EXPECT_TRUE(ui.Button1->isEnabled());
-    EXPECT_EQ(form->fetch().FetchState(), 0);
+    EXPECT_EQ(form->fetch().FetchState(), FetchStateValue::Idle);
     EXPECT_TRUE(form->trace().text().contains(cp932Text("エラー発生")));
 }
 
@@ -154,7 +154,7 @@ TEST_F(FetchAgainstRouter, GoodFetchWritesTheLogFile)
     startFetch();
     ASSERT_TRUE(runUntil([this] { return status() == QStringLiteral("ログ書き出し終了"); }));
     EXPECT_TRUE(ui.Button1->isEnabled());
-    EXPECT_EQ(form->fetch().FetchState(), 0);
+    EXPECT_EQ(form->fetch().FetchState(), FetchStateValue::Idle);
     EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(sim.options().logLines.mid(0, 30)));
     const QList<QByteArray> sent{"pw", "console lines infinity", "console columns 200", "show log"};
     EXPECT_EQ(sim.receivedLines(), sent);

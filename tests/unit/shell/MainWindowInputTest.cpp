@@ -152,12 +152,12 @@ TEST_F(MainWindowFetch, EnterOnTheFocusedStartButtonFetchesAndTheFocusComesBack)
     // The button is no default button: Enter in a field starts nothing.
     ui.Edit1->setFocus();
     QTest::keyClick(ui.Edit1, Qt::Key_Return);
-    EXPECT_EQ(form->fetch().FetchState(), 0);
+    EXPECT_EQ(form->fetch().FetchState(), FetchStateValue::Idle);
     int sessions = 0;
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
         ui.Button1->setFocus();
         QTest::keyClick(ui.Button1, key);
-        EXPECT_EQ(form->fetch().FetchState(), 1) << key;
+        EXPECT_EQ(form->fetch().FetchState(), FetchStateValue::Negotiating) << key;
         EXPECT_FALSE(ui.Button1->isEnabled());
         // A stray key, during the fetch and after it, leaves the address alone: the window
         // itself holds the focus meanwhile.
@@ -172,7 +172,7 @@ TEST_F(MainWindowFetch, EnterOnTheFocusedStartButtonFetchesAndTheFocusComesBack)
     // A held key repeats; it starts no further fetch.
     QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
     QApplication::sendEvent(ui.Button1, &repeated);
-    EXPECT_EQ(form->fetch().FetchState(), 0);
+    EXPECT_EQ(form->fetch().FetchState(), FetchStateValue::Idle);
     // Moved by the user during a fetch, the focus stays where the user put it.
     QTest::keyClick(ui.Button1, Qt::Key_Return);
     ui.MaskEdit1->setFocus();

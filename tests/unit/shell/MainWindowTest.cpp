@@ -127,7 +127,7 @@ TEST_F(MainWindow, CreateSetsTheFlagsAndFirstShowRunsOnce)
     EXPECT_FALSE(form->traceWindow().isVisible());
     EXPECT_EQ(form->AutoMode, 0);
     EXPECT_TRUE(ui.Label10->isHidden());
-    EXPECT_EQ(form->fetch().FetchState(), 0);
+    EXPECT_EQ(form->fetch().FetchState(), FetchStateValue::Idle);
 }
 
 TEST_F(MainWindow, DebugZeroLeavesTheTraceWindowHidden)
@@ -146,7 +146,7 @@ TEST_F(MainWindow, AutoStartsAFetchAtTheFirstShow)
     form->show();
     EXPECT_EQ(form->AutoMode, 1);
     EXPECT_TRUE(ui.Label10->isVisible());
-    EXPECT_EQ(form->fetch().FetchState(), 1);
+    EXPECT_EQ(form->fetch().FetchState(), FetchStateValue::Negotiating);
     EXPECT_FALSE(ui.Button1->isEnabled());
     EXPECT_EQ(ui.Edit2->text(), QStringLiteral("telnetネゴシエーション開始"));
 }
@@ -178,7 +178,7 @@ TEST_F(MainWindow, FailureDisplay)
     }
     EXPECT_FALSE(ui.Button1->isEnabled());
     EXPECT_EQ(form->trace().text(), QByteArray("kept\r\n"));
-    EXPECT_EQ(form->fetch().FetchState(), 0);
+    EXPECT_EQ(form->fetch().FetchState(), FetchStateValue::Idle);
 }
 
 TEST_F(MainWindow, StatusTextRepaintsAtOnce)
@@ -226,7 +226,7 @@ TEST_F(MainWindow, ClosingDuringAFetchSavesTheSettingsAllTheSame)
     auto form = makeForm();
     form->show();
     ui.Button1->click();
-    ASSERT_EQ(form->fetch().FetchState(), 1);
+    ASSERT_EQ(form->fetch().FetchState(), FetchStateValue::Negotiating);
     ui.SpinEdit2->setValue(-7);
     form->close();
     QFile f(ini);
