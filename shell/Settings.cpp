@@ -1,12 +1,14 @@
 // Loading and saving the six settings through the profile file and the per-user seal.
 #include "shell/Settings.h"
 
+#include "fetch/StatusTexts.h"
 #include "platform/Cp932.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFile.h"
 #include "platform/SecretBox.h"
 #include "platform/UserFolder.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -140,11 +142,18 @@ void LoadSettings(SettingsControls& controls, const SettingsFile& file)
     controls.setDebugMode(profileInt(iniPath, Section, "Debug", 0));
 }
 
-// The close must go ahead whatever happens here, so nothing leaves this function.
-void SaveSettings(const SettingsControls& controls, const SettingsFile& file)
+// The close must go ahead whatever happens here, so nothing is raised out of this function.
+std::optional<QString> SaveSettings(const SettingsControls& controls, const SettingsFile& file)
 {
+    QString reason;
     try {
-        writeProfileStrings(file.path, Section, settingsEntries(controls));
+        if (writeProfileStrings(file.path, Section, settingsEntries(controls), &reason))
+            return std::nullopt;
+    } catch (const std::exception& e) {
+        reason = QString::fromLocal8Bit(e.what());
     } catch (...) {
+        reason = QStringLiteral("unknown failure");
     }
+    return QString::fromUtf8(Texts::settingsNotWritten)
+        .arg(QDir::toNativeSeparators(file.path), reason);
 }

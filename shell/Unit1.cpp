@@ -5,6 +5,7 @@
 #include "fetch/Fetch.h"
 #include "fetch/StatusTexts.h"
 #include "platform/ClientSocket.h"
+#include "platform/Cp932.h"
 #include "platform/Desktop.h"
 #include "platform/Failure.h"
 #include "platform/Guard.h"
@@ -242,7 +243,12 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::FormClose()
 {
-    SaveSettings(*this, settingsFile_);
+    // The close goes ahead either way; a file that cannot be written is said, not swallowed: in
+    // the status field, in the trace and so in an unattended run's outcome line.
+    if (const std::optional<QString> failure = SaveSettings(*this, settingsFile_)) {
+        StatusText(*failure);
+        trace_.TraceLine(Cp932::fromUnicode(*failure));
+    }
 }
 
 void TForm1::ApplicationException(const Failure& failure)

@@ -1,5 +1,6 @@
 // The main window as built: its components, layout, first show, failure display and closing.
 #include "fetch/Fetch.h"
+#include "platform/Cp932.h"
 #include "platform/Failure.h"
 #include "platform/WaitTimer.h"
 #include "shell/NumberField.h"
@@ -7,6 +8,8 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -218,6 +221,24 @@ TEST_F(MainWindow, ClosingSavesHidesTheTraceWindowAndEndsTheProgram)
     EXPECT_EQ(closed.count(), 1);
     EXPECT_FALSE(form->traceWindow().isVisible());
     EXPECT_TRUE(QFile::exists(ini));
+}
+
+// A settings file that cannot be written does not stop the close, and is not passed over in
+// silence: the status field and the trace say which file and why.
+TEST_F(MainWindow, ASaveThatFailsIsShownAndTracedAndTheCloseGoesAhead)
+{
+    writeSettings("IPAddress=127.0.0.1\r\n");
+    auto form = makeForm();
+    form->show();
+    QFile::remove(ini);
+    ASSERT_TRUE(QDir().mkdir(ini)); // a folder where the file should be
+    QSignalSpy closed(form.get(), &TForm1::closed);
+    form->close();
+    EXPECT_EQ(closed.count(), 1);
+    const QString start = QStringLiteral("設定ファイル「%1」に書き込めません: ").arg(ini);
+    EXPECT_TRUE(ui.Edit2->text().startsWith(start)) << ui.Edit2->text().toStdString();
+    EXPECT_TRUE(form->trace().text().contains(Cp932::fromUnicode(ui.Edit2->text())));
+    EXPECT_TRUE(QFileInfo(ini).isDir());
 }
 
 TEST_F(MainWindow, ClosingDuringAFetchSavesTheSettingsAllTheSame)

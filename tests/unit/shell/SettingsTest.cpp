@@ -276,16 +276,18 @@ TEST_F(Settings, RefusedKeyWritesTheFieldEmptyRatherThanInClear)
     EXPECT_FALSE(file.contains("secret"));
 }
 
-// As root a read-only folder is still writable, so the save runs as nobody in a child.
-bool saveAsNobody(const FakeControls& c, const QString& ini, bool& skipped)
+// As root a read-only folder is still writable, so the save runs as nobody in a child, which
+// succeeds when the save reports that it failed.
+bool saveFailsAsNobody(const FakeControls& c, const QString& ini, bool& skipped)
 {
     pid_t pid = ::fork();
     if (pid == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
             ::setresuid(65534, 65534, 65534) != 0)
             std::_Exit(77);
-        SaveSettings(c, ini);
-        std::_Exit(0);
+        const std::optional<QString> failure = SaveSettings(c, ini);
+        const QString expected = QStringLiteral("設定ファイル「%1」に書き込めません: ").arg(ini);
+        std::_Exit(failure && failure->startsWith(expected) ? 0 : 1);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -293,15 +295,22 @@ bool saveAsNobody(const FakeControls& c, const QString& ini, bool& skipped)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-TEST_F(Settings, UnwritableSettingsAreLeftSilently)
+// A file that cannot be written stays as it was, and the save says so with the file and the
+// system's reason; nothing is raised.
+TEST_F(Settings, UnwritableSettingsAreReportedAndLeftWhole)
 {
     FakeControls c;
     c.addressText = QStringLiteral("127.0.0.2");
     writeFile(path("plain-file"), "x");
     for (const QString& p : {path("missing/varnok.ini"), path("plain-file/varnok.ini")}) {
-        SaveSettings(c, p);
+        const std::optional<QString> failure = SaveSettings(c, p);
+        ASSERT_TRUE(failure.has_value()) << qPrintable(p);
+        const QString start = QStringLiteral("設定ファイル「%1」に書き込めません: ").arg(p);
+        EXPECT_TRUE(failure->startsWith(start)) << qPrintable(*failure);
+        EXPECT_GT(failure->size(), start.size()) << "no reason given";
         EXPECT_FALSE(QFileInfo::exists(p));
     }
+    EXPECT_EQ(SaveSettings(c, ini()), std::nullopt);
     const QByteArray old = H + "IPAddress=127.0.0.1\r\n";
     const QString folder = path("read-only");
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -310,10 +319,10 @@ TEST_F(Settings, UnwritableSettingsAreLeftSilently)
     ::chmod(QFile::encodeName(folder).constData(), 0555);
     ::chmod(QFile::encodeName(folder + "/varnok.ini").constData(), 0444);
     if (::geteuid() != 0) {
-        SaveSettings(c, folder + "/varnok.ini");
+        EXPECT_TRUE(SaveSettings(c, folder + "/varnok.ini").has_value());
     } else {
         bool skipped = false;
-        EXPECT_TRUE(saveAsNobody(c, folder + "/varnok.ini", skipped));
+        EXPECT_TRUE(saveFailsAsNobody(c, folder + "/varnok.ini", skipped));
         if (skipped)
             GTEST_SKIP() << "cannot drop to an unprivileged user here";
     }
