@@ -10,7 +10,7 @@
 namespace {
 // One readable event takes at most this much, so that a router streaming faster than the
 // program drains cannot grow the buffer without bound; the rest comes with the next event.
-constexpr qsizetype MaxReadPerEvent = 1 << 20;
+constexpr qsizetype maxReadPerEvent = 1 << 20;
 
 // The failure that follows the failure notification; the failure display knows its numbers.
 Failure notificationFailure(int code)
@@ -165,7 +165,7 @@ void ClientSocket::readable()
     bool ended = false;
     int error = 0;
     char chunk[64 * 1024];
-    while (got < MaxReadPerEvent) {
+    while (got < maxReadPerEvent) {
         const qsizetype n = nativeReceive(chunk, sizeof chunk, error);
         if (n > 0) {
             received_.append(chunk, n);

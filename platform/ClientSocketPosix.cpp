@@ -13,7 +13,7 @@
 namespace {
 // Linux doubles the SYN retransmission gap from 1 s: five retries give up after 63 s. The own
 // deadline (60 s) normally ends the attempt first; this only keeps the kernel from trying on.
-constexpr int SynRetries = 5;
+constexpr int synRetries = 5;
 
 // A receive or send, made again when a signal interrupted it: the count (>= 0), or -1 with error
 // 0 when it would have to wait, else the Winsock number.
@@ -62,7 +62,7 @@ int ClientSocket::nativeConnect(const Endpoint& endpoint)
     const int fd = ::socket(endpoint.family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         throw noSocketFailure(winsockError(errno));
-    ::setsockopt(fd, IPPROTO_TCP, TCP_SYNCNT, &SynRetries, sizeof SynRetries);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_SYNCNT, &synRetries, sizeof synRetries);
     fd_ = fd;
     const int rc =
         ::connect(fd, reinterpret_cast<const sockaddr*>(&endpoint.address), endpoint.length);

@@ -65,9 +65,9 @@ void writeSettings(const QString& path, quint16 port)
         QStringLiteral("[Setup]\r\nIPAddress=127.0.0.1:%1\r\nSavePassword=1\r\nPassword=%2\r\n"
                        "TimeOut1=%3\r\nTimeOut2=%4\r\nDebug=0\r\n")
             .arg(port)
-            .arg(QLatin1String(kPassword))
-            .arg(kTimeOut1)
-            .arg(kTimeOut2)
+            .arg(QLatin1String(routerPassword))
+            .arg(benchTimeOut1)
+            .arg(benchTimeOut2)
             .toLatin1());
 }
 
@@ -82,7 +82,7 @@ int runFormCase(int argc, char** argv, quint16 port)
     form.show();
     QCoreApplication::processEvents();
     // Typed in as a user would, in case the settings did not carry the password.
-    form.setPassword(QString::fromLatin1(kPassword));
+    form.setPassword(QString::fromLatin1(routerPassword));
     form.started = true;
     const double startMb = peakSoFarMb();
     const auto t0 = Clock::now();
@@ -97,7 +97,7 @@ int runFormCase(int argc, char** argv, quint16 port)
     else if (merged)
         std::printf("failed: the router was silent for TimeOut2 (%d ms) after %lld bytes; "
                     "a busy machine?\n",
-                    kTimeOut2, (long long)form.bytes);
+                    benchTimeOut2, (long long)form.bytes);
     else
         std::printf("failed: %s\n", qPrintable(form.statusText()));
     std::fflush(stdout);

@@ -4,7 +4,7 @@
 
 namespace {
 
-const QByteArray kPasswordPart = "Password: ";
+const QByteArray passwordPartText = "Password: ";
 
 // The refusal of later requests, traced as the first reply is.
 QStringList refused(const QByteArray& requests, const QByteArray& reply)
@@ -14,7 +14,7 @@ QStringList refused(const QByteArray& requests, const QByteArray& reply)
 
 QStringList passwordSent(const QByteArray& received)
 {
-    return QStringList{"timer:stop", traced("\r\n" + kPasswordPart)}
+    return QStringList{"timer:stop", traced("\r\n" + passwordPartText)}
            << dump(received) << status("パスワードプロンプト受信")
            << traced("\r\nパスワードプロンプト受信") << sentEvent("secret\r") << arm(3000);
 }
