@@ -11,12 +11,10 @@
 #include "platform/TimerApi.h"
 #include "trace/Trace.h"
 
-Fetch::Fetch(FetchWindow& window, LogTarget& log, Trace& trace, SocketApi& socket,
-             TimerApi& timer)
+Fetch::Fetch(FetchWindow& window, LogTarget& log, Trace& trace, SocketApi& socket, TimerApi& timer)
     : window_(window), log_(log), trace_(trace), socket_(socket), timer_(timer),
       passwordSearch_(QByteArray(Texts::passwordPrompt)),
-      promptSearch_(QByteArray(Texts::commandPrompt)),
-      lineFeedSearch_(QByteArrayLiteral("\n"))
+      promptSearch_(QByteArray(Texts::commandPrompt)), lineFeedSearch_(QByteArrayLiteral("\n"))
 {
     socket_.onConnect = [this] { onConnected(); };
     socket_.onRead = [this] { onData(); };

@@ -88,8 +88,8 @@ qsizetype ClientSocket::nativeReceive(char* to, qsizetype size, int& error)
 
 qsizetype ClientSocket::nativeSend(const char* from, qsizetype size, int& error)
 {
-    return untilNotInterrupted(
-        [&] { return ::send(int(fd_), from, size_t(size), MSG_NOSIGNAL); }, error);
+    return untilNotInterrupted([&] { return ::send(int(fd_), from, size_t(size), MSG_NOSIGNAL); },
+                               error);
 }
 
 void ClientSocket::nativeClose()

@@ -19,7 +19,7 @@ const QByteArray marker = sealedMarker();
 // What each platform's seal starts with: a value sealed on the other one gives no password
 // here rather than passing for a plain one.
 const QByteArray sealedMarkersOfBoth[] = {QByteArrayLiteral("varnok-secret:v1:"),
-                                    QByteArrayLiteral("varnok-dpapi:v1:")};
+                                          QByteArrayLiteral("varnok-dpapi:v1:")};
 // The plain text keys arrive through a fixed 1,024-byte buffer.
 constexpr int textBuffer = 1024;
 

@@ -38,8 +38,7 @@ QByteArray iacStorm(quint32 seed, qsizetype size)
 
 QByteArray longLinePart(qint64 from, qsizetype size)
 {
-    static const char alphabet[] =
-        "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    static const char alphabet[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     constexpr qint64 alphabetLength = sizeof alphabet - 1;
     QByteArray part(size, Qt::Uninitialized);
     for (qsizetype i = 0; i < size; ++i)

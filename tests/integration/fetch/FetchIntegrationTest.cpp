@@ -82,8 +82,9 @@ protected:
 
     bool fetchEnded()
     {
-        return runUntil(
-            [this] { return form->fetch().FetchState() == FetchStateValue::Idle && ui.Button1->isEnabled(); });
+        return runUntil([this] {
+            return form->fetch().FetchState() == FetchStateValue::Idle && ui.Button1->isEnabled();
+        });
     }
 
     QString status() const { return ui.Edit2->text(); }
@@ -119,7 +120,8 @@ TEST_F(FetchAgainstRouter, NegotiationIsAnsweredAndTheFetchWaitsForThePassword)
     listen();
     makeForm();
     startFetch();
-    ASSERT_TRUE(runUntil([this] { return form->fetch().FetchState() == FetchStateValue::WaitPassword; }));
+    ASSERT_TRUE(
+        runUntil([this] { return form->fetch().FetchState() == FetchStateValue::WaitPassword; }));
     ASSERT_TRUE(runUntil([this] { return sim.optionReply().size() == 18; }));
     EXPECT_EQ(sim.optionReply(), MakeNegoReply(sim.options().negotiation));
     const QByteArray expected =

@@ -174,9 +174,9 @@ TEST_F(Program, ASettingsFileThatCannotBeWrittenIsInTheOutcomeLine)
     const QString script = QStringLiteral("mount --bind \"$1\" \"$1\" && "
                                           "mount -o remount,ro,bind \"$1\" \"$1\" && "
                                           "exec \"$2/varnok\" /Auto");
-    ASSERT_EQ(run("unshare", {"-rm", "sh", "-c", script, "sh", ini(), programDir}, environment(),
-                  logDir),
-              0);
+    ASSERT_EQ(
+        run("unshare", {"-rm", "sh", "-c", script, "sh", ini(), programDir}, environment(), logDir),
+        0);
     const QRegularExpression line(
         QStringLiteral("^varnok: 設定ファイル「%1」に書き込めません: .+ \\(\\d+ lines added to "
                        "Kelmora\\.txt\\)$")

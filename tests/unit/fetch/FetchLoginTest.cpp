@@ -71,7 +71,9 @@ TEST_F(FetchTest, TheNulOfASplitPromptIsGoneBeforeTheSearch)
         FetchRig rig;
         rig.toState(State::WaitPassword);
         rig.socket.arrive(text.left(k));
-        EXPECT_EQ(rig.fetch.FetchState(), k == text.size() ? State::WaitPrompt1 : State::WaitPassword) << k;
+        EXPECT_EQ(rig.fetch.FetchState(),
+                  k == text.size() ? State::WaitPrompt1 : State::WaitPassword)
+            << k;
         rig.socket.arrive(text.mid(k));
         EXPECT_EQ(rig.fetch.FetchState(), State::WaitPrompt1) << k;
         EXPECT_TRUE(rig.log.contains(traced("\r\nPassword: "))) << k;
@@ -144,10 +146,10 @@ struct CommandCase {
 };
 
 const CommandCase commandCases[] = {
-    {State::WaitPrompt2, State::WaitPrompt3, "プロンプト待ち(2)", "プロンプト受信(2)", "console columns 200\r",
-     "console linesコマンドに失敗しました", "console linesコマンド失敗"},
-    {State::WaitPrompt3, State::ReceivingLog, "プロンプト待ち(3)", "プロンプト受信(3)", "show log\r",
-     "console columnsコマンドに失敗しました", "console columnsコマンド失敗"},
+    {State::WaitPrompt2, State::WaitPrompt3, "プロンプト待ち(2)", "プロンプト受信(2)",
+     "console columns 200\r", "console linesコマンドに失敗しました", "console linesコマンド失敗"},
+    {State::WaitPrompt3, State::ReceivingLog, "プロンプト待ち(3)", "プロンプト受信(3)",
+     "show log\r", "console columnsコマンドに失敗しました", "console columnsコマンド失敗"},
 };
 
 QStringList promptReceived(const CommandCase& c)

@@ -64,8 +64,8 @@ TEST_F(FetchTest, LaterRequestsAreRefusedAtOnceInEveryState)
     const QByteArray doTtype = QByteArray::fromHex("FFFD18");
     const LaterCase cases[] = {
         {State::WaitPassword, will + "\r\nPass", will, QByteArray::fromHex("FFFE01"), "\r\nPass"},
-        {State::WaitPassword, "\r\n" + doTtype + will + "x", doTtype + will, QByteArray::fromHex("FFFC18FFFE01"),
-         "\r\nx"},
+        {State::WaitPassword, "\r\n" + doTtype + will + "x", doTtype + will,
+         QByteArray::fromHex("FFFC18FFFE01"), "\r\nx"},
         {State::WaitPrompt1, QByteArray::fromHex("FFFC01FFFE18") + "Hi", {}, {}, "Hi"},
         {State::WaitPrompt2, QByteArray::fromHex("FFFA1801FFF0FFF1") + "a", {}, {}, "a"},
         {State::WaitPrompt3, "a" + QByteArray::fromHex("FFFF") + "b" + doTtype, doTtype,

@@ -50,10 +50,10 @@ TEST(Guard, EveryFailureReachesTheDisplayAndNothingEscapes)
     EXPECT_EQ(shown,
               QStringList({"Asynchronous socket error 10061", "disk on fire", "Unknown failure"}));
     // The number travels with the failure; the others are the program's own, without one.
-    EXPECT_EQ(numbers, (QList<std::pair<Failure::Origin, int>>{
-                           {Failure::Origin::SocketNotification, 10061},
-                           {Failure::Origin::Program, 0},
-                           {Failure::Origin::Program, 0}}));
+    EXPECT_EQ(numbers,
+              (QList<std::pair<Failure::Origin, int>>{{Failure::Origin::SocketNotification, 10061},
+                                                      {Failure::Origin::Program, 0},
+                                                      {Failure::Origin::Program, 0}}));
 }
 
 } // namespace

@@ -17,11 +17,11 @@ const QByteArray negotiationReply = QByteArray::fromHex("fffc18fffc20fffc23fffc2
 const QByteArray commandPrompt("\r\n> ");
 const QByteArray bannerText = RouterSimOptions().banner;
 const QList<QByteArray> routerLog{"2026/12/01 10:00:00: PP[01] Connected",
-                             "2026/12/01 10:00:05: Logined from TELNET: 192.0.2.10",
-                             "2026/12/01 10:00:09: Logout from TELNET: 192.0.2.10"};
+                                  "2026/12/01 10:00:05: Logined from TELNET: 192.0.2.10",
+                                  "2026/12/01 10:00:09: Logout from TELNET: 192.0.2.10"};
 // The program's four lines, after its option reply.
 const QList<QByteArray> sentLines{"secret\r", "console lines infinity\r", "console columns 200\r",
-                               "show log\r"};
+                                  "show log\r"};
 
 QByteArray logText(int lines)
 {
@@ -159,11 +159,12 @@ TEST_F(RouterSimTest, PausesInsideTheLog)
     SimClient client;
     ASSERT_TRUE(client.connectTo(sim.port()));
     play(client, 5);
-    ASSERT_TRUE(client.waitFor(routerLog.join("\r\n") + "\r\n" + routerLog.join("\r\n") + "\r\n" + commandPrompt));
+    ASSERT_TRUE(client.waitFor(routerLog.join("\r\n") + "\r\n" + routerLog.join("\r\n") + "\r\n" +
+                               commandPrompt));
     const QByteArray third = routerLog[2] + "\r\n";
     const QByteArray fifth = routerLog[1] + "\r\n";
-    const qsizetype at =
-        pieces.indexOf(routerLog[0] + "\r\n" + routerLog[1] + "\r\n" + third.left(third.size() / 2));
+    const qsizetype at = pieces.indexOf(routerLog[0] + "\r\n" + routerLog[1] + "\r\n" +
+                                        third.left(third.size() / 2));
     ASSERT_GE(at, 0);
     EXPECT_EQ(pieces.value(at + 1),
               third.mid(third.size() / 2) + routerLog[0] + "\r\n" + fifth.left(fifth.size() / 2));
@@ -180,7 +181,8 @@ TEST_F(RouterSimTest, AsksAgainAfterAWrongPasswordAndHangsUpAfterTheThird)
         sendLine(client, wrong);
     }
     ASSERT_TRUE(client.waitForDisconnect());
-    EXPECT_EQ(client.received(), negotiationRequests + "Password: " + "\r\nPassword: " + "\r\nPassword: ");
+    EXPECT_EQ(client.received(),
+              negotiationRequests + "Password: " + "\r\nPassword: " + "\r\nPassword: ");
     EXPECT_EQ(sim.receivedLines(), (QList<QByteArray>{"Secret", "secret ", "x"}));
 }
 
@@ -188,8 +190,8 @@ TEST_F(RouterSimTest, WholeConversationGivesTheLogAndThePrompt)
 {
     SimClient client;
     const QByteArray received = fullConversation(client);
-    EXPECT_EQ(received, negotiationRequests + "Password: " + bannerText + commandPrompt + commandPrompt + commandPrompt +
-                            logText(3) + commandPrompt);
+    EXPECT_EQ(received, negotiationRequests + "Password: " + bannerText + commandPrompt +
+                            commandPrompt + commandPrompt + logText(3) + commandPrompt);
     EXPECT_EQ(sim.receivedBytes(), negotiationReply + sentLines.join());
     EXPECT_EQ(sim.receivedLines(), (QList<QByteArray>{"secret", "console lines infinity",
                                                       "console columns 200", "show log"}));
@@ -381,7 +383,8 @@ TEST_F(RouterSimTest, EachSessionAddsNewDatedLinesToTheLog)
 
     SimClient second;
     sentByClient.clear();
-    EXPECT_TRUE(fullConversation(second).endsWith("\r\n" + grown.join("\r\n") + "\r\n" + commandPrompt));
+    EXPECT_TRUE(
+        fullConversation(second).endsWith("\r\n" + grown.join("\r\n") + "\r\n" + commandPrompt));
 }
 
 TEST_F(RouterSimTest, StreamsAHugeLogOfDatedLines)

@@ -61,7 +61,8 @@ TEST_F(KelmoraLogTest, EachFetchMergesItsLogAndTheCountsFollow)
 
     rig.toReceivingLog();
     rig.socket.arrive("\r\n" + lineA + "\r\n" + lineB + "\r\n" + lineC + Router::prompt);
-    EXPECT_EQ(readFileBytes(file()), "\r\n" + lineA + "\r\n" + lineB + "\r\n" + lineC + "\r\n> \r\n");
+    EXPECT_EQ(readFileBytes(file()),
+              "\r\n" + lineA + "\r\n" + lineB + "\r\n" + lineC + "\r\n> \r\n");
     EXPECT_EQ(rig.logFile.linesAdded(), 1);
 }
 

@@ -199,8 +199,7 @@ TEST_F(MainWindowFetch, TypingIntoTheTraceDuringAFetchLosesNoTraceLine)
         if (keys < 400) {
             ++keys;
             QCoreApplication::postEvent(
-                memo,
-                new QKeyEvent(QEvent::KeyPress, Qt::Key_AsciiTilde, Qt::NoModifier, "~"));
+                memo, new QKeyEvent(QEvent::KeyPress, Qt::Key_AsciiTilde, Qt::NoModifier, "~"));
         }
         view();
     };

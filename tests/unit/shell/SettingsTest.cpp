@@ -141,7 +141,8 @@ TEST_F(Settings, EdgeCasesFromFileToWindowToFile)
              c.passwordText = QStringLiteral("パスワード");
          },
          {defaultAddress, false, "", 3000, 500, 0},
-         header + "IPAddress=192.168.0.1\r\nSavePassword=1\r\nPassword={sealed:パスワード}\r\n" + tail},
+         header + "IPAddress=192.168.0.1\r\nSavePassword=1\r\nPassword={sealed:パスワード}\r\n" +
+             tail},
         {"ticked with no password writes it empty",
          std::nullopt,
          [](FakeControls& c) { c.box = true; },
@@ -151,13 +152,15 @@ TEST_F(Settings, EdgeCasesFromFileToWindowToFile)
          header + "TimeOut1=-5\r\nTimeOut2=0\r\nDebug=-1\r\n",
          none,
          {defaultAddress, false, "", -5, 0, -1},
-         header + "TimeOut1=-5\r\nTimeOut2=0\r\nDebug=-1\r\nIPAddress=192.168.0.1\r\nSavePassword=0\r\n"
+         header +
+             "TimeOut1=-5\r\nTimeOut2=0\r\nDebug=-1\r\nIPAddress=192.168.0.1\r\nSavePassword=0\r\n"
              "Password=\r\n"},
         {"integers that are not plain numbers",
          header + "TimeOut1=12abc\r\nTimeOut2=abc\r\nDebug=\r\n",
          none,
          {defaultAddress, false, "", 12, 0, 0},
-         header + "TimeOut1=12\r\nTimeOut2=0\r\nDebug=0\r\nIPAddress=192.168.0.1\r\nSavePassword=0\r\n"
+         header +
+             "TimeOut1=12\r\nTimeOut2=0\r\nDebug=0\r\nIPAddress=192.168.0.1\r\nSavePassword=0\r\n"
              "Password=\r\n"},
         {"number fields holding no whole number save 0",
          std::nullopt,
@@ -166,13 +169,15 @@ TEST_F(Settings, EdgeCasesFromFileToWindowToFile)
              c.spin2 = QStringLiteral("abc");
          },
          {defaultAddress, false, "", 3000, 500, 0},
-         header + "IPAddress=192.168.0.1\r\nSavePassword=0\r\nPassword=\r\nTimeOut1=0\r\nTimeOut2=0\r\n"
+         header +
+             "IPAddress=192.168.0.1\r\nSavePassword=0\r\nPassword=\r\nTimeOut1=0\r\nTimeOut2=0\r\n"
              "Debug=0\r\n"},
         {"a long address arrives cut, a longer typed one is saved whole",
          header + "IPAddress=" + longAddress + "\r\n",
          [](FakeControls& c) { c.addressText = QString(2000, u'2'); },
          {QString(1023, u'1'), false, "", 3000, 500, 0},
-         header + "IPAddress=" + QByteArray(2000, '2') + "\r\nSavePassword=0\r\nPassword=\r\n" + tail},
+         header + "IPAddress=" + QByteArray(2000, '2') + "\r\nSavePassword=0\r\nPassword=\r\n" +
+             tail},
         {"names without case; other sections and comments survive",
          "; kept\r\n[Other]\r\nIPAddress=9.9.9.9\r\n[setup]\r\nipaddress = \"10.0.0.2\"\r\n"
          "debug=1\r\n; note\r\n",
