@@ -2,6 +2,7 @@
 // before the end, and a close from our side that runs the disconnection inside itself.
 #include "TestSupport.h"
 #include "platform/ClientSocket.h"
+#include "platform/Failure.h"
 #include "platform/Guard.h"
 #include "platform/NativeSocket.h"
 
