@@ -2,6 +2,7 @@
 #include "fetch/DeleteNull.h"
 
 #include "fetch/FetchWindow.h"
+#include "fetch/StatusTexts.h"
 #include "platform/Cp932.h"
 #include "trace/Trace.h"
 
@@ -35,7 +36,7 @@ qsizetype DeleteNull(QByteArray& text, Trace& trace, FetchWindow& window, qsizet
 
     // The trace shows the same as removing the NULs one at a time would: a line and a repaint
     // for each.
-    static const QByteArray line = cp932Text("Null削除");
+    static const QByteArray line = cp932Text(Texts::TraceOnly::nulRemoved);
     for (qsizetype i = 0; i < removed; ++i) {
         trace.TraceLine(line);
         window.repaintTrace();

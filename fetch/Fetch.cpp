@@ -5,15 +5,16 @@
 #include "fetch/DeleteNull.h"
 #include "fetch/FetchWindow.h"
 #include "fetch/NegoReply.h"
+#include "fetch/StatusTexts.h"
 #include "platform/Cp932.h"
 #include "platform/SocketApi.h"
 #include "platform/TimerApi.h"
 #include "trace/Trace.h"
 
-Fetch::Fetch(FetchWindow& window, Trace& trace, SocketApi& socket, TimerApi& timer)
-    : window_(window), trace_(trace), socket_(socket), timer_(timer),
-      passwordSearch_(QByteArrayLiteral("Password: ")), promptSearch_(QByteArrayLiteral("\r\n> ")),
-      lineFeedSearch_(QByteArrayLiteral("\n"))
+Fetch::Fetch(FetchWindow& window, LogTarget& log, Trace& trace, SocketApi& socket, TimerApi& timer)
+    : window_(window), log_(log), trace_(trace), socket_(socket), timer_(timer),
+      passwordSearch_(QByteArray(Texts::passwordPrompt)),
+      promptSearch_(QByteArray(Texts::commandPrompt)), lineFeedSearch_(QByteArrayLiteral("\n"))
 {
     socket_.onConnect = [this] { onConnected(); };
     socket_.onRead = [this] { onData(); };
@@ -44,7 +45,7 @@ void Fetch::start()
     // countdown, as the timer does when given the same values again.
     timer_.setInterval(quint32(window_.timeOut1()));
     timer_.setEnabled(true);
-    status("telnetネゴシエーション開始");
+    status(Texts::negotiationStarted);
     socket_.setAddress(window_.address());
     socket_.setPort(23);
     socket_.open();
@@ -77,7 +78,9 @@ void Fetch::takeArrival()
     DeleteNull(RecvStr_, trace_, window_, before);
     if (!commands.isEmpty())
         refuseLaterRequests(commands);
-    dataStep();
+    const StateRow& row = rowOf(state_);
+    if (row.dataStep)
+        (this->*row.dataStep)(row);
 }
 
 void Fetch::refuseLaterRequests(const QList<TelnetCommand>& commands)
@@ -89,11 +92,11 @@ void Fetch::refuseLaterRequests(const QList<TelnetCommand>& commands)
     for (const TelnetCommand& c : commands)
         requests += c.bytes;
     // Traced as the first reply is, received bytes first.
-    traceLine("受信文字列:");
+    traceLine(Texts::TraceOnly::received);
     trace_.TraceHex(requests);
-    traceLine("telnetネゴシエーション受信");
+    traceLine(Texts::negotiationReceived);
     trace_.TraceLine(QByteArray());
-    traceLine("送信文字列:");
+    traceLine(Texts::TraceOnly::sent);
     trace_.TraceHex(reply);
     window_.repaintTrace();
     sendLine(reply);
@@ -101,72 +104,28 @@ void Fetch::refuseLaterRequests(const QList<TelnetCommand>& commands)
 
 void Fetch::onWaitExpired()
 {
-    traceLine("タイムアウト");
+    traceLine(Texts::TraceOnly::timeout);
     stopWait();
     DeleteNull(RecvStr_, trace_, window_);
-    trace_.TraceLine(cp932Text("受信バイト数: ") + QByteArray::number(RecvStr_.size()));
-    expiryStep();
+    trace_.TraceLine(cp932Text(Texts::TraceOnly::bytesReceived) +
+                     QByteArray::number(RecvStr_.size()));
+    const StateRow& row = rowOf(state_);
+    if (row.expiryStep)
+        (this->*row.expiryStep)(row);
 }
 
-void Fetch::dataStep()
+void Fetch::negotiatingData(const StateRow& row)
 {
-    switch (state_) {
-    case FetchStateValue::Idle:
-        break;
-    case FetchStateValue::Negotiating:
-        // The requests are answered only once the router falls silent, at the expiry.
-        status("telnetネゴシエーション中");
-        break;
-    case FetchStateValue::WaitPassword:
-        waitPasswordData();
-        break;
-    case FetchStateValue::WaitPrompt1:
-        waitPrompt1Data();
-        break;
-    case FetchStateValue::WaitPrompt2:
-        commandData(waitPrompt2);
-        break;
-    case FetchStateValue::WaitPrompt3:
-        commandData(waitPrompt3);
-        break;
-    case FetchStateValue::ReceivingLog:
-        receivingLogData();
-        break;
-    }
+    // The requests are answered only once the router falls silent, at the expiry.
+    status(row.waiting);
 }
 
-void Fetch::expiryStep()
-{
-    switch (state_) {
-    case FetchStateValue::Idle:
-        break;
-    case FetchStateValue::Negotiating:
-        negotiatingExpiry();
-        break;
-    case FetchStateValue::WaitPassword:
-        waitPasswordExpiry();
-        break;
-    case FetchStateValue::WaitPrompt1:
-        waitPrompt1Expiry();
-        break;
-    case FetchStateValue::WaitPrompt2:
-        commandExpiry(waitPrompt2);
-        break;
-    case FetchStateValue::WaitPrompt3:
-        commandExpiry(waitPrompt3);
-        break;
-    case FetchStateValue::ReceivingLog:
-        receivingLogExpiry();
-        break;
-    }
-}
-
-void Fetch::negotiatingExpiry()
+void Fetch::negotiatingExpiry(const StateRow& row)
 {
     dumpRecvStr();
     if (RecvStr_.isEmpty()) {
-        status("応答無し-60秒お待ちください");
-        traceLine("応答無し-60秒お待ちください");
+        status(row.failureStatus);
+        traceLine(row.failureLine);
         window_.repaintTrace();
         // While the attempt is pending the close does nothing and the state stays 1.
         closeConnection();
@@ -174,15 +133,15 @@ void Fetch::negotiatingExpiry()
     }
     // Built from empty every time: the reply answers this fetch's requests only.
     NegoStr_ = MakeNegoReply(RecvStr_);
-    status("telnetネゴシエーション受信");
-    traceLine("telnetネゴシエーション受信");
+    status(row.foundOnExpiry);
+    traceLine(row.foundOnExpiry);
     trace_.TraceLine(QByteArray());
-    traceLine("送信文字列:");
+    traceLine(Texts::TraceOnly::sent);
     trace_.TraceHex(NegoStr_);
     window_.repaintTrace();
     sendLine(NegoStr_);
-    state_ = FetchStateValue::WaitPassword;
-    armTimeOut1();
+    state_ = row.next;
+    armNextWait(row);
     emptyRecvStr();
     // The text that came with the requests is what the router said in state 2 before its turn:
     // a password prompt sent together with the requests is answered now, not waited for. Its
@@ -190,22 +149,22 @@ void Fetch::negotiatingExpiry()
     RecvStr_ = std::exchange(negotiationText_, {});
     RecvStr_.removeIf([](char c) { return c == '\0'; });
     if (!RecvStr_.isEmpty())
-        waitPasswordData();
+        waitPasswordData(rowOf(state_));
 }
 
 void Fetch::onConnected()
 {
-    traceLine("正常接続");
+    traceLine(Texts::connected);
     window_.repaintTrace();
     // The wait started with the fetch runs on: connecting counts against TimeOut1.
-    status("正常接続");
+    status(Texts::connected);
 }
 
 void Fetch::onDisconnected()
 {
-    traceLine("終了のため切断しました");
+    traceLine(Texts::TraceOnly::disconnected);
     window_.repaintTrace();
-    status("終了しました");
+    status(Texts::ended);
     state_ = FetchStateValue::Idle;
     window_.setStartButtonEnabled(true);
     // The wait is left alone; if it runs it expires later in state 0 and only traces.
@@ -217,9 +176,9 @@ void Fetch::onError(int& errorCode)
     Q_UNUSED(errorCode);
     state_ = FetchStateValue::Idle;
     stopWait();
-    traceLine("エラー発生");
+    traceLine(Texts::TraceOnly::error);
     window_.repaintTrace();
-    status("エラーが発生しました");
+    status(Texts::errorOccurred);
     window_.setStartButtonEnabled(true);
 }
 
@@ -258,7 +217,7 @@ void Fetch::traceLine(const char* utf8)
 
 void Fetch::dumpRecvStr()
 {
-    traceLine("受信文字列:");
+    traceLine(Texts::TraceOnly::received);
     trace_.TraceHex(RecvStr_);
 }
 
@@ -280,9 +239,4 @@ void Fetch::emptyRecvStr()
     passwordSearch_.reset();
     promptSearch_.reset();
     lineFeedSearch_.reset();
-}
-
-bool Fetch::promptInRecvStr()
-{
-    return promptSearch_.find(RecvStr_) >= 0;
 }

@@ -8,6 +8,7 @@
 #include <QByteArray>
 
 class FetchWindow;
+class LogTarget;
 class SocketApi;
 class TimerApi;
 class Trace;
@@ -32,10 +33,11 @@ QByteArray loginPart(const QByteArray& text, qsizetype at);
 qsizetype wholeLinesLength(const QByteArray& text);
 
 // The socket and the timer must outlive the Fetch: it binds their notifications to its handlers
-// (a window may bind them to its own handlers in turn) and unbinds them when it goes.
+// (a window may bind them to its own handlers in turn) and unbinds them when it goes. The log it
+// receives goes to log.
 class Fetch {
 public:
-    Fetch(FetchWindow& window, Trace& trace, SocketApi& socket, TimerApi& timer);
+    Fetch(FetchWindow& window, LogTarget& log, Trace& trace, SocketApi& socket, TimerApi& timer);
     ~Fetch();
     Fetch(const Fetch&) = delete;
     Fetch& operator=(const Fetch&) = delete;
@@ -56,7 +58,7 @@ public:
     void sendConsoleColumns();
     void sendShowLog();
 
-    quint8 FetchState() const { return quint8(state_); }
+    FetchStateValue FetchState() const { return state_; }
     const QByteArray& RecvStr() const { return RecvStr_; }
     const QByteArray& LastRecvStr() const { return LastRecvStr_; }
     const QByteArray& NegoStr() const { return NegoStr_; }
@@ -64,34 +66,44 @@ public:
     bool logEndedBySilence() const { return logEndedBySilence_; }
 
 private:
-    // The texts of one of the two console-command states.
-    struct CommandState {
-        const char* waiting;
-        const char* received;
+    // The wait armed once the fetch has moved on to the next state.
+    enum class NextWait { TimeOut1, TenTimesTimeOut1 };
+
+    // One row per state, in the order of FetchStateValue: its data step and its expiry step, and
+    // all that they read. Both handlers look the current state up here and nowhere else.
+    struct StateRow {
+        void (Fetch::*dataStep)(const StateRow&);   // null: nothing more (state 0)
+        void (Fetch::*expiryStep)(const StateRow&); // null: nothing more (state 0)
+        AwaitSearch Fetch::*awaited; // the search for the awaited text; null: the silence
+        const char* waiting;         // status text of a data step that has not found it
+        const char* foundOnData;     // status text and trace line when a data step finds it
+        const char* foundOnExpiry;   // the same when the expiry step finds it
         FetchStateValue next;
-        void (Fetch::*sendNext)();
-        const char* failureStatus;
-        const char* failureLine;
+        void (Fetch::*sendNext)(); // the line sent on moving on; null: the option reply
+        NextWait nextWait;
+        const char* failureStatus; // the expiry step without the awaited text: status text
+        const char* failureLine;   // and trace line
     };
-    static const CommandState waitPrompt2;
-    static const CommandState waitPrompt3;
+    static const StateRow rows[];
+    static const StateRow& rowOf(FetchStateValue state);
 
     void takeArrival();
     void refuseLaterRequests(const QList<TelnetCommand>& commands);
-    void dataStep();
-    void expiryStep();
-    void negotiatingExpiry();
-    void waitPasswordData();
-    void waitPasswordExpiry();
-    void passwordPromptReceived();
-    void waitPrompt1Data();
-    void waitPrompt1Expiry();
-    void moveToConsoleLines(const char* receivedText);
-    void commandData(const CommandState& s);
-    void commandExpiry(const CommandState& s);
-    void commandPromptReceived(const CommandState& s);
-    void receivingLogData();
-    void receivingLogExpiry();
+    void negotiatingData(const StateRow& row);
+    void negotiatingExpiry(const StateRow& row);
+    void waitPasswordData(const StateRow& row);
+    void waitPasswordExpiry(const StateRow& row);
+    void waitPrompt1Data(const StateRow& row);
+    void waitPrompt1Expiry(const StateRow& row);
+    void commandData(const StateRow& row);
+    void commandExpiry(const StateRow& row);
+    void receivingLogData(const StateRow& row);
+    void receivingLogExpiry(const StateRow& row);
+    // The awaited text came: the state's own texts, the next state, its line and its wait.
+    void moveOn(const StateRow& row, const char* foundText);
+    // The wait expired without it: the connection closed, then the state's failure texts.
+    void failAtExpiry(const StateRow& row);
+    qsizetype findAwaited(const StateRow& row);
     void leaveLogFile(const char* statusText, const char* traceText);
     void writeLog(bool repaintLast);
 
@@ -100,17 +112,19 @@ private:
     void armWait(quint32 length);
     void armTimeOut1();
     void armTenTimesTimeOut1();
+    void armNextWait(const StateRow& row);
 
     void status(const char* utf8, bool repaintNow = true);
     void traceLine(const char* utf8);
     void dumpRecvStr();
-    void traceRecvStrRaw();
+    // An empty line, then text as it came, then a repaint of the trace window.
+    void traceRaw(const QByteArray& text);
     void closeConnection();
     void sendLine(const QByteArray& line);
     void emptyRecvStr();
-    bool promptInRecvStr();
 
     FetchWindow& window_;
+    LogTarget& log_;
     Trace& trace_;
     SocketApi& socket_;
     TimerApi& timer_;

@@ -1,29 +1,57 @@
-// The login and the log: the data and expiry steps of the states 2 to 6 and the lines they send.
+// The steps of every state: the table both handlers read, and the data and expiry steps of the
+// states 2 to 6 with the lines they send.
 #include "fetch/Fetch.h"
 
 #include "fetch/FetchWindow.h"
 #include "fetch/LineLimit.h"
+#include "fetch/LogTarget.h"
+#include "fetch/StatusTexts.h"
 #include "platform/Cp932.h"
 #include "platform/SocketApi.h"
 #include "trace/Trace.h"
 
-const Fetch::CommandState Fetch::waitPrompt2 = {
-    "プロンプト待ち(2)",
-    "プロンプト受信(2)",
-    FetchStateValue::WaitPrompt3,
-    &Fetch::sendConsoleColumns,
-    "console linesコマンドに失敗しました",
-    "console linesコマンド失敗",
-};
+using S = FetchStateValue;
 
-const Fetch::CommandState Fetch::waitPrompt3 = {
-    "プロンプト待ち(3)",
-    "プロンプト受信(3)",
-    FetchStateValue::ReceivingLog,
-    &Fetch::sendShowLog,
-    "console columnsコマンドに失敗しました",
-    "console columnsコマンド失敗",
+// clang-format off
+const Fetch::StateRow Fetch::rows[] = {
+    // Idle: data and expiries only restart and stop the wait of the common steps.
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, S::Idle, nullptr, NextWait::TimeOut1,
+     nullptr, nullptr},
+    // Negotiating: the requests are answered once the router has fallen silent.
+    {&Fetch::negotiatingData, &Fetch::negotiatingExpiry, nullptr,
+     Texts::negotiating, nullptr, Texts::negotiationReceived,
+     S::WaitPassword, nullptr, NextWait::TimeOut1,
+     Texts::noAnswer, Texts::noAnswer},
+    {&Fetch::waitPasswordData, &Fetch::waitPasswordExpiry, &Fetch::passwordSearch_,
+     Texts::connecting, Texts::passwordPromptReceived, Texts::passwordPromptReceived,
+     S::WaitPrompt1, &Fetch::sendPassword, NextWait::TimeOut1,
+     Texts::connectionFailed, Texts::connectionFailed},
+    // The data step's text has no number, unlike the expiry step's.
+    {&Fetch::waitPrompt1Data, &Fetch::waitPrompt1Expiry, &Fetch::promptSearch_,
+     Texts::waitingPrompt1, Texts::promptReceived, Texts::promptReceived1,
+     S::WaitPrompt2, &Fetch::sendConsoleLines, NextWait::TenTimesTimeOut1,
+     Texts::loginFailed, Texts::TraceOnly::loginFailed},
+    {&Fetch::commandData, &Fetch::commandExpiry, &Fetch::promptSearch_,
+     Texts::waitingPrompt2, Texts::promptReceived2, Texts::promptReceived2,
+     S::WaitPrompt3, &Fetch::sendConsoleColumns, NextWait::TenTimesTimeOut1,
+     Texts::consoleLinesFailed, Texts::TraceOnly::consoleLinesFailed},
+    {&Fetch::commandData, &Fetch::commandExpiry, &Fetch::promptSearch_,
+     Texts::waitingPrompt3, Texts::promptReceived3, Texts::promptReceived3,
+     S::ReceivingLog, &Fetch::sendShowLog, NextWait::TenTimesTimeOut1,
+     Texts::consoleColumnsFailed, Texts::TraceOnly::consoleColumnsFailed},
+    // ReceivingLog: the prompt ends the log, and so does the silence; no whole line is a failure.
+    {&Fetch::receivingLogData, &Fetch::receivingLogExpiry, &Fetch::promptSearch_,
+     Texts::receivingLog, Texts::writingLog, Texts::writingLog,
+     S::Idle, nullptr, NextWait::TimeOut1,
+     Texts::noWholeLine, Texts::TraceOnly::noWholeLine},
 };
+// clang-format on
+
+const Fetch::StateRow& Fetch::rowOf(FetchStateValue state)
+{
+    static_assert(std::size(rows) == size_t(S::ReceivingLog) + 1, "one row per state");
+    return rows[size_t(state)];
+}
 
 QByteArray passwordPart(const QByteArray& text, qsizetype at)
 {
@@ -40,146 +68,129 @@ qsizetype wholeLinesLength(const QByteArray& text)
     return qMax(text.lastIndexOf('\n'), text.lastIndexOf('\r')) + 1;
 }
 
-void Fetch::waitPasswordData()
+qsizetype Fetch::findAwaited(const StateRow& row)
 {
-    status("接続中");
-    const qsizetype at = passwordSearch_.find(RecvStr_);
+    return (this->*row.awaited).find(RecvStr_);
+}
+
+void Fetch::moveOn(const StateRow& row, const char* foundText)
+{
+    status(foundText);
+    traceLine(foundText);
+    state_ = row.next;
+    emptyRecvStr();
+    (this->*row.sendNext)();
+    armNextWait(row);
+}
+
+void Fetch::armNextWait(const StateRow& row)
+{
+    if (row.nextWait == NextWait::TimeOut1)
+        armTimeOut1();
+    else
+        armTenTimesTimeOut1();
+}
+
+void Fetch::failAtExpiry(const StateRow& row)
+{
+    closeConnection();
+    status(row.failureStatus);
+    traceLine(row.failureLine);
+}
+
+void Fetch::waitPasswordData(const StateRow& row)
+{
+    status(row.waiting);
+    const qsizetype at = findAwaited(row);
     if (at < 0)
         return;
     stopWait();
     trace_.TraceLine(passwordPart(RecvStr_, at));
     dumpRecvStr();
+    // Emptied before the status text, not only with the move on.
     emptyRecvStr();
-    passwordPromptReceived();
+    moveOn(row, row.foundOnData);
 }
 
-void Fetch::waitPasswordExpiry()
+void Fetch::waitPasswordExpiry(const StateRow& row)
 {
     dumpRecvStr();
-    const qsizetype at = passwordSearch_.find(RecvStr_);
+    const qsizetype at = findAwaited(row);
     trace_.TraceLine(passwordPart(RecvStr_, at));
-    if (at >= 0) {
-        emptyRecvStr();
-        passwordPromptReceived();
-        return;
-    }
-    closeConnection();
-    status("接続失敗");
-    traceLine("接続失敗");
-}
-
-void Fetch::passwordPromptReceived()
-{
-    status("パスワードプロンプト受信");
-    traceLine("パスワードプロンプト受信");
-    state_ = FetchStateValue::WaitPrompt1;
-    sendPassword();
-    armTimeOut1();
-}
-
-void Fetch::waitPrompt1Data()
-{
-    status("プロンプト待ち(1)");
-    const qsizetype lineFeed = lineFeedSearch_.find(RecvStr_);
-    if (!promptInRecvStr())
-        return;
-    stopWait();
-    trace_.TraceLine(loginPart(RecvStr_, lineFeed));
-    dumpRecvStr();
-    // Without a number here, unlike the expiry step's text.
-    moveToConsoleLines("プロンプト受信");
-}
-
-void Fetch::waitPrompt1Expiry()
-{
-    dumpRecvStr();
-    const qsizetype lineFeed = lineFeedSearch_.find(RecvStr_);
-    trace_.TraceLine(QByteArray());
-    trace_.TraceAppend(loginPart(RecvStr_, lineFeed));
-    window_.repaintTrace();
-    if (promptInRecvStr()) {
-        moveToConsoleLines("プロンプト受信(1)");
-        return;
-    }
-    closeConnection();
-    status("ログインに失敗しました");
-    traceLine("ログイン失敗");
-}
-
-void Fetch::moveToConsoleLines(const char* receivedText)
-{
-    status(receivedText);
-    traceLine(receivedText);
-    state_ = FetchStateValue::WaitPrompt2;
+    if (at < 0)
+        return failAtExpiry(row);
     emptyRecvStr();
-    sendConsoleLines();
-    armTenTimesTimeOut1();
+    moveOn(row, row.foundOnExpiry);
 }
 
-void Fetch::commandData(const CommandState& s)
+void Fetch::waitPrompt1Data(const StateRow& row)
 {
-    status(s.waiting);
-    if (!promptInRecvStr())
+    status(row.waiting);
+    if (findAwaited(row) < 0)
+        return;
+    stopWait();
+    trace_.TraceLine(loginPart(RecvStr_, lineFeedSearch_.find(RecvStr_)));
+    dumpRecvStr();
+    moveOn(row, row.foundOnData);
+}
+
+void Fetch::waitPrompt1Expiry(const StateRow& row)
+{
+    dumpRecvStr();
+    traceRaw(loginPart(RecvStr_, lineFeedSearch_.find(RecvStr_)));
+    if (findAwaited(row) < 0)
+        return failAtExpiry(row);
+    moveOn(row, row.foundOnExpiry);
+}
+
+void Fetch::commandData(const StateRow& row)
+{
+    status(row.waiting);
+    if (findAwaited(row) < 0)
         return;
     stopWait();
     dumpRecvStr();
-    traceRecvStrRaw();
-    commandPromptReceived(s);
+    traceRaw(RecvStr_);
+    moveOn(row, row.foundOnData);
 }
 
-void Fetch::commandExpiry(const CommandState& s)
+void Fetch::commandExpiry(const StateRow& row)
 {
     dumpRecvStr();
-    traceRecvStrRaw();
-    if (promptInRecvStr()) {
-        commandPromptReceived(s);
-        return;
-    }
-    closeConnection();
-    status(s.failureStatus);
-    traceLine(s.failureLine);
+    traceRaw(RecvStr_);
+    if (findAwaited(row) < 0)
+        return failAtExpiry(row);
+    moveOn(row, row.foundOnExpiry);
 }
 
-void Fetch::commandPromptReceived(const CommandState& s)
+void Fetch::receivingLogData(const StateRow& row)
 {
-    status(s.received);
-    traceLine(s.received);
-    state_ = s.next;
-    emptyRecvStr();
-    (this->*s.sendNext)();
-    armTenTimesTimeOut1();
-}
-
-void Fetch::receivingLogData()
-{
-    status("ログ受信中");
-    if (!promptInRecvStr())
+    status(row.waiting);
+    if (findAwaited(row) < 0)
         return;
     stopWait();
-    traceRecvStrRaw();
+    traceRaw(RecvStr_);
     closeConnection();
     writeLog(true);
 }
 
-void Fetch::receivingLogExpiry()
+void Fetch::receivingLogExpiry(const StateRow& row)
 {
     // Silence ends the log, perhaps in the middle of a line (a slow link). Only whole lines are
     // merged: a cut line in the file would become the next fetch's anchor, which the whole log
     // never holds, and the next merge would add the log a second time.
     logEndedBySilence_ = true;
-    traceRecvStrRaw();
+    traceRaw(RecvStr_);
     closeConnection();
     const qsizetype whole = wholeLinesLength(RecvStr_);
     if (whole < RecvStr_.size()) {
-        traceLine("行の途中で途切れたため書き出さない部分:");
+        traceLine(Texts::TraceOnly::notWrittenPart);
         trace_.TraceLine(RecvStr_.mid(whole));
         // RecvStr keeps what is merged, as after a log ended by the prompt.
         RecvStr_.truncate(whole);
     }
-    if (whole == 0) {
-        leaveLogFile("ログ受信失敗-Kelmora.txtは変更していません", "ログ受信失敗");
-        return;
-    }
+    if (whole == 0)
+        return leaveLogFile(row.failureStatus, row.failureLine);
     // The last text shows at the next paint of the event loop.
     writeLog(false);
 }
@@ -196,24 +207,22 @@ void Fetch::leaveLogFile(const char* statusText, const char* traceText)
 
 void Fetch::writeLog(bool repaintLast)
 {
-    status("ログを書き出しています");
+    status(Texts::writingLog);
     // A failure to write raises out of here: the window stays open and the last status unset.
-    if (!window_.logReceived(RecvStr_, logEndedBySilence_)) {
+    if (!log_.logReceived(RecvStr_, logEndedBySilence_)) {
         // The silence came before the line the file ends with: what came is only the start of
         // the log, all of it in the file already, and a separator would add it a second time.
-        leaveLogFile("ログが途中で途切れました-Kelmora.txtは変更していません",
-                     "ログが途中で途切れたため書き出しません");
-        return;
+        return leaveLogFile(Texts::logCutShort, Texts::TraceOnly::logCutShort);
     }
-    status("ログ書き出し終了", repaintLast);
+    status(Texts::logWritten, repaintLast);
     if (window_.autoMode())
         window_.closeMainWindow();
 }
 
-void Fetch::traceRecvStrRaw()
+void Fetch::traceRaw(const QByteArray& text)
 {
     trace_.TraceLine(QByteArray());
-    trace_.TraceAppend(RecvStr_);
+    trace_.TraceAppend(text);
     window_.repaintTrace();
 }
 

@@ -3,11 +3,10 @@
 
 #include "fetch/FetchFields.h"
 
-#include <QByteArray>
 #include <QString>
 
-// The fields it reads are the FetchFields, which the settings share; the rest is what the fetch
-// shows and what becomes of the log it received.
+// The fields it reads are the FetchFields, which the settings share; the rest is what a view does
+// for the fetch. The received log goes to a LogTarget, not to the window.
 class FetchWindow : public virtual FetchFields {
 public:
     ~FetchWindow() override = default;
@@ -18,10 +17,6 @@ public:
     // Paints the trace window at once (no effect while it is hidden).
     virtual void repaintTrace() = 0;
 
-    // The received log, handed on to MergeLog; raises a Failure when the log file cannot be
-    // written. A log that ended by silence (endedBySilence) may be only the start of the log:
-    // when it does not join up with the file, the file is left as it is and false comes back.
-    virtual bool logReceived(const QByteArray& text, bool endedBySilence) = 0;
     // An unattended run ends once the log is dealt with.
     virtual bool autoMode() const = 0;
     // Closes the main window as the window system's close command would.

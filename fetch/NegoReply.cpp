@@ -6,9 +6,6 @@
 using namespace Telnet;
 
 namespace {
-constexpr unsigned char TERMINAL_TYPE = 24;
-constexpr unsigned char IS = 0;
-
 void appendCommand(QByteArray& reply, unsigned char command, unsigned char option)
 {
     reply.append(char(IAC));

@@ -89,7 +89,7 @@ void TelnetFilter::subByte(unsigned char byte)
     command_.bytes.append(char(byte));
     if (byte == IAC)
         state_ = State::SubIac;
-    else if (command_.bytes.size() >= kLongestSubnegotiation)
+    else if (command_.bytes.size() >= longestSubnegotiation)
         finish();
 }
 

@@ -31,7 +31,7 @@ public:
 
     // A subnegotiation that has not ended after this many bytes is given up, so that a stray
     // IAC SB in a log cannot swallow the rest of it.
-    static constexpr qsizetype kLongestSubnegotiation = 4096;
+    static constexpr qsizetype longestSubnegotiation = 4096;
 
 private:
     enum class State { Data, Iac, Option, SubOption, Sub, SubIac };

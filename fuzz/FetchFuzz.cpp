@@ -41,15 +41,16 @@ const qint32 waits[] = {3000, 500, 0, 1, -1, 0x7FFFFFFF, 60000, 10};
 struct Rig {
     Rig()
     {
-        setFailureDisplay([this](const QString&) { ++failures; });
+        setFailureDisplay([this](const Failure&) { ++failures; });
     }
 
     EventLog log;
     Trace trace;
     FakeWindow window{log};
+    FakeLogFile logFile{log};
     FuzzSocket socket{log};
     FakeTimer timer{log};
-    Fetch fetch{window, trace, socket, timer};
+    Fetch fetch{window, logFile, trace, socket, timer};
     int failures = 0;
 };
 
@@ -89,13 +90,14 @@ void socketError(Rig& rig, int code)
         int errorCode = code;
         rig.socket.onError(errorCode);
         rig.socket.close();
-        throw Failure(QStringLiteral("Asynchronous socket error %1").arg(errorCode));
+        throw Failure(QStringLiteral("Asynchronous socket error %1").arg(errorCode),
+                      Failure::Origin::SocketNotification, errorCode);
     });
 }
 
 void configure(Rig& rig, uint8_t bits)
 {
-    rig.window.mergeFails = bits & 1;
+    rig.logFile.mergeFails = bits & 1;
     rig.window.automatic = bits & 2;
     rig.socket.openFails = bits & 4;
     rig.window.t1 = waits[(bits >> 3) & 7];
@@ -150,9 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Script script(data, size);
     while (!script.done()) {
         step(rig, script);
-        FUZZ_CHECK(rig.fetch.FetchState() <= 6);
+        FUZZ_CHECK(rig.fetch.FetchState() <= FetchStateValue::ReceivingLog);
         rig.log.clear();
-        rig.window.merged.clear();
+        rig.logFile.merged.clear();
     }
     return 0;
 }

@@ -4,11 +4,11 @@
 
 namespace {
 
-constexpr char IAC = char(0xFF);
+constexpr char iac = char(0xFF);
 const QByteArray terminalTypeReply = QByteArray::fromHex("FFFA1800414E5349FFF0");
 
 // The reply is a run of three-byte refusals and ten-byte subnegotiation answers, no fewer
-// requests behind each kind than answers of it, and never more answers than IAC bytes.
+// requests behind each kind than answers of it, and never more answers than iac bytes.
 void checkReply(const QByteArray& received, const QByteArray& reply)
 {
     qsizetype answers = 0, refusals = 0, wontAnswers = 0, dontAnswers = 0;
@@ -17,20 +17,20 @@ void checkReply(const QByteArray& received, const QByteArray& reply)
             i += terminalTypeReply.size();
             continue;
         }
-        FUZZ_CHECK(reply.size() - i >= 3 && reply[i] == IAC);
+        FUZZ_CHECK(reply.size() - i >= 3 && reply[i] == iac);
         const uchar command = uchar(reply[i + 1]);
         FUZZ_CHECK(command == 0xFC || command == 0xFE);
         (command == 0xFC ? wontAnswers : dontAnswers) += 1;
         ++refusals;
         i += 3;
     }
-    FUZZ_CHECK(answers <= received.count(IAC));
+    FUZZ_CHECK(answers <= received.count(iac));
     FUZZ_CHECK(answers - refusals <= received.count(char(0xFA)));
     FUZZ_CHECK(wontAnswers <= received.count(char(0xFD)) + received.count(char(0xFE)));
     FUZZ_CHECK(dontAnswers <= received.count(char(0xFB)) + received.count(char(0xFC)));
     // Every answer takes at least two received bytes, the longest answer is ten bytes.
     FUZZ_CHECK(reply.size() <= 10 / 2 * received.size());
-    if (!received.contains(IAC))
+    if (!received.contains(iac))
         FUZZ_CHECK(reply.isEmpty());
 }
 

@@ -19,27 +19,25 @@ std::optional<quint16> parsePort(const QByteArray& digits)
     return quint16(value);
 }
 
-std::optional<Endpoint> makeV4(const QByteArray& host, quint16 port)
+// The literal of one family (AF_INET or AF_INET6) as a socket address with the port.
+std::optional<Endpoint> makeEndpoint(int family, const QByteArray& host, quint16 port)
 {
     Endpoint e;
-    auto* sin = reinterpret_cast<sockaddr_in*>(&e.address);
-    if (inet_pton(AF_INET, host.constData(), &sin->sin_addr) != 1)
+    void* address = nullptr;
+    if (family == AF_INET) {
+        auto* sin = reinterpret_cast<sockaddr_in*>(&e.address);
+        sin->sin_port = htons(port);
+        address = &sin->sin_addr;
+        e.length = sizeof(sockaddr_in);
+    } else {
+        auto* sin6 = reinterpret_cast<sockaddr_in6*>(&e.address);
+        sin6->sin6_port = htons(port);
+        address = &sin6->sin6_addr;
+        e.length = sizeof(sockaddr_in6);
+    }
+    if (inet_pton(family, host.constData(), address) != 1)
         return std::nullopt;
-    sin->sin_family = AF_INET;
-    sin->sin_port = htons(port);
-    e.length = sizeof(sockaddr_in);
-    return e;
-}
-
-std::optional<Endpoint> makeV6(const QByteArray& host, quint16 port)
-{
-    Endpoint e;
-    auto* sin6 = reinterpret_cast<sockaddr_in6*>(&e.address);
-    if (inet_pton(AF_INET6, host.constData(), &sin6->sin6_addr) != 1)
-        return std::nullopt;
-    sin6->sin6_family = AF_INET6;
-    sin6->sin6_port = htons(port);
-    e.length = sizeof(sockaddr_in6);
+    e.address.ss_family = decltype(e.address.ss_family)(family);
     return e;
 }
 
@@ -59,7 +57,7 @@ std::optional<Endpoint> parseBracketed(const QByteArray& text, quint16 defaultPo
             return std::nullopt;
         port = *named;
     }
-    return makeV6(text.mid(1, close - 1), port);
+    return makeEndpoint(AF_INET6, text.mid(1, close - 1), port);
 }
 
 bool plainAscii(const QString& text)
@@ -93,13 +91,13 @@ std::optional<Endpoint> parseAddress(const QString& text, quint16 defaultPort)
         return parseBracketed(ascii, defaultPort);
     const qsizetype colons = ascii.count(':');
     if (colons >= 2)
-        return makeV6(ascii, defaultPort);
+        return makeEndpoint(AF_INET6, ascii, defaultPort);
     if (colons == 1) {
         const qsizetype at = ascii.indexOf(':');
         const auto port = parsePort(ascii.mid(at + 1));
         if (!port)
             return std::nullopt;
-        return makeV4(ascii.left(at), *port);
+        return makeEndpoint(AF_INET, ascii.left(at), *port);
     }
-    return makeV4(ascii, defaultPort);
+    return makeEndpoint(AF_INET, ascii, defaultPort);
 }

@@ -10,16 +10,28 @@
 namespace {
 // One readable event takes at most this much, so that a router streaming faster than the
 // program drains cannot grow the buffer without bound; the rest comes with the next event.
-constexpr qsizetype MaxReadPerEvent = 1 << 20;
+constexpr qsizetype maxReadPerEvent = 1 << 20;
 
-constexpr int WsaTimedOut = 10060;
-constexpr int WsaConnRefused = 10061;
-
-QString asyncMessage(int code)
+// The failure that follows the failure notification; the failure display knows its numbers.
+Failure notificationFailure(int code)
 {
-    return QStringLiteral("Asynchronous socket error %1").arg(code);
+    return Failure(QStringLiteral("Asynchronous socket error %1").arg(code),
+                   Failure::Origin::SocketNotification, code);
+}
+
+// An open, send or receive that the socket layer refused at once.
+Failure callFailure(int code, const char* operation)
+{
+    return Failure(QStringLiteral("Socket error %1 on %2").arg(code).arg(QLatin1String(operation)),
+                   Failure::Origin::SocketCall, code);
 }
 } // namespace
+
+Failure noSocketFailure(int code)
+{
+    return Failure(QStringLiteral("ソケットを作成できません (Socket error %1)").arg(code),
+                   Failure::Origin::SocketCall, code);
+}
 
 ClientSocket::ClientSocket(QObject* parent) : QObject(parent)
 {
@@ -30,7 +42,7 @@ ClientSocket::ClientSocket(QObject* parent) : QObject(parent)
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, [this] {
         if (phase_ == Phase::Connecting)
-            deliverFailure(WsaTimedOut);
+            deliverFailure(wsaTimedOut);
     });
 }
 
@@ -69,13 +81,13 @@ void ClientSocket::startConnect(const Endpoint& endpoint)
     }
     release();
     // The program expects a refusal always as a later notification, never out of the open.
-    if (error == WsaConnRefused || error == WsaTimedOut) {
+    if (error == wsaConnectionRefused || error == wsaTimedOut) {
         post(&ClientSocket::deliverFailure, error);
         return;
     }
     if (onDisconnect)
         onDisconnect();
-    throw Failure(QStringLiteral("Socket error %1 on connect").arg(error));
+    throw callFailure(error, "connect");
 }
 
 QByteArray ClientSocket::receiveAll()
@@ -153,7 +165,7 @@ void ClientSocket::readable()
     bool ended = false;
     int error = 0;
     char chunk[64 * 1024];
-    while (got < MaxReadPerEvent) {
+    while (got < maxReadPerEvent) {
         const qsizetype n = nativeReceive(chunk, sizeof chunk, error);
         if (n > 0) {
             received_.append(chunk, n);
@@ -242,7 +254,7 @@ void ClientSocket::deliverFailure(int code)
             onError(shown);
         // A handler that clears the code has dealt with the failure itself.
         if (shown != 0)
-            throw Failure(asyncMessage(shown));
+            throw notificationFailure(shown);
     });
 }
 
@@ -257,5 +269,5 @@ void ClientSocket::failInsideCall(int code, const char* operation)
         throw;
     }
     close();
-    throw Failure(QStringLiteral("Socket error %1 on %2").arg(code).arg(QLatin1String(operation)));
+    throw callFailure(code, operation);
 }

@@ -8,11 +8,14 @@
 #include <QTimer>
 
 struct Endpoint;
+class Failure;
 
 // The Windows Sockets number for a POSIX errno (ECONNREFUSED → 10061, ETIMEDOUT → 10060, ...);
 // an errno without a Winsock counterpart gives 10107, "system call failure". POSIX only: on
 // Windows the numbers are the system's own.
 int winsockError(int posixErrno);
+// The failure of an open that found no socket to be had, with the socket layer's number.
+Failure noSocketFailure(int code);
 
 // ClientSocket.cpp keeps the contracts (events of their own, the disconnection inside a close,
 // data before the end); ClientSocketPosix.cpp and ClientSocketWin.cpp hold the system calls.

@@ -13,7 +13,22 @@
 namespace {
 // Linux doubles the SYN retransmission gap from 1 s: five retries give up after 63 s. The own
 // deadline (60 s) normally ends the attempt first; this only keeps the kernel from trying on.
-constexpr int SynRetries = 5;
+constexpr int synRetries = 5;
+
+// A receive or send, made again when a signal interrupted it: the count (>= 0), or -1 with error
+// 0 when it would have to wait, else the Winsock number.
+template <typename Call> qsizetype untilNotInterrupted(Call call, int& error)
+{
+    for (;;) {
+        const ssize_t n = call();
+        if (n >= 0)
+            return n;
+        if (errno == EINTR)
+            continue;
+        error = errno == EAGAIN || errno == EWOULDBLOCK ? 0 : winsockError(errno);
+        return -1;
+    }
+}
 } // namespace
 
 int winsockError(int posixErrno)
@@ -46,9 +61,8 @@ int ClientSocket::nativeConnect(const Endpoint& endpoint)
 {
     const int fd = ::socket(endpoint.family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        throw Failure(
-            QStringLiteral("ソケットを作成できません (Socket error %1)").arg(winsockError(errno)));
-    ::setsockopt(fd, IPPROTO_TCP, TCP_SYNCNT, &SynRetries, sizeof SynRetries);
+        throw noSocketFailure(winsockError(errno));
+    ::setsockopt(fd, IPPROTO_TCP, TCP_SYNCNT, &synRetries, sizeof synRetries);
     fd_ = fd;
     const int rc =
         ::connect(fd, reinterpret_cast<const sockaddr*>(&endpoint.address), endpoint.length);
@@ -69,28 +83,13 @@ int ClientSocket::nativeConnectError()
 
 qsizetype ClientSocket::nativeReceive(char* to, qsizetype size, int& error)
 {
-    for (;;) {
-        const ssize_t n = ::recv(int(fd_), to, size_t(size), 0);
-        if (n >= 0)
-            return n;
-        if (errno == EINTR)
-            continue;
-        error = errno == EAGAIN || errno == EWOULDBLOCK ? 0 : winsockError(errno);
-        return -1;
-    }
+    return untilNotInterrupted([&] { return ::recv(int(fd_), to, size_t(size), 0); }, error);
 }
 
 qsizetype ClientSocket::nativeSend(const char* from, qsizetype size, int& error)
 {
-    for (;;) {
-        const ssize_t n = ::send(int(fd_), from, size_t(size), MSG_NOSIGNAL);
-        if (n >= 0)
-            return n;
-        if (errno == EINTR)
-            continue;
-        error = errno == EAGAIN || errno == EWOULDBLOCK ? 0 : winsockError(errno);
-        return -1;
-    }
+    return untilNotInterrupted([&] { return ::send(int(fd_), from, size_t(size), MSG_NOSIGNAL); },
+                               error);
 }
 
 void ClientSocket::nativeClose()

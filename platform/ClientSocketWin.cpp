@@ -25,14 +25,12 @@ int lastError()
 int ClientSocket::nativeConnect(const Endpoint& endpoint)
 {
     if (!winsockStarted())
-        throw Failure(
-            QStringLiteral("ソケットを作成できません (Socket error %1)").arg(lastError()));
+        throw noSocketFailure(lastError());
     // Not inherited: a program the user starts from here must not keep the router link open.
     const SOCKET s = WSASocketW(endpoint.family(), SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
                                 WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
     if (s == INVALID_SOCKET)
-        throw Failure(
-            QStringLiteral("ソケットを作成できません (Socket error %1)").arg(lastError()));
+        throw noSocketFailure(lastError());
     // Windows itself gives up an unanswered attempt after about 21 s, with the same 10060 the
     // own deadline gives later.
     u_long nonBlocking = 1;

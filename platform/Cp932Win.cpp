@@ -5,22 +5,22 @@
 
 namespace {
 
-constexpr UINT CodePage = 932;
+constexpr UINT codePage = 932;
 
 // One character's bytes: a lead byte and its trail, or one byte.
 int unitLength(const char* at, qsizetype left)
 {
-    return left >= 2 && IsDBCSLeadByteEx(CodePage, BYTE(*at)) ? 2 : 1;
+    return left >= 2 && IsDBCSLeadByteEx(codePage, BYTE(*at)) ? 2 : 1;
 }
 
 // The characters of the bytes, or nothing when any of them is not CP932.
 bool decodeStrict(const char* bytes, int size, QString& out)
 {
-    const int length = MultiByteToWideChar(CodePage, MB_ERR_INVALID_CHARS, bytes, size, nullptr, 0);
+    const int length = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, size, nullptr, 0);
     if (length <= 0)
         return false;
     out.resize(length);
-    return MultiByteToWideChar(CodePage, MB_ERR_INVALID_CHARS, bytes, size,
+    return MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, size,
                                reinterpret_cast<wchar_t*>(out.data()), length) == length;
 }
 
@@ -81,11 +81,11 @@ QByteArray fromUnicode(const QString& text)
     const int size = int(bmp.size());
     // No best fit: a character CP932 lacks becomes "?", never a look-alike.
     const int length =
-        WideCharToMultiByte(CodePage, WC_NO_BEST_FIT_CHARS, wide, size, nullptr, 0, "?", nullptr);
+        WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide, size, nullptr, 0, "?", nullptr);
     if (length <= 0)
         return {};
     QByteArray out(length, Qt::Uninitialized);
-    WideCharToMultiByte(CodePage, WC_NO_BEST_FIT_CHARS, wide, size, out.data(), length, "?",
+    WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide, size, out.data(), length, "?",
                         nullptr);
     return out;
 }

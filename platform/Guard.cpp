@@ -12,13 +12,13 @@ FailureDisplay& display()
     return installed;
 }
 
-void show(const QString& message) noexcept
+void show(const Failure& failure) noexcept
 {
     try {
         if (display())
-            display()(message);
+            display()(failure);
         else
-            std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+            std::fprintf(stderr, "%s\n", failure.message().toLocal8Bit().constData());
     } catch (...) {
         // The display itself must never take the program down.
     }
@@ -35,10 +35,10 @@ void guarded(const std::function<void()>& handler) noexcept
     try {
         handler();
     } catch (const Failure& f) {
-        show(f.message());
+        show(f);
     } catch (const std::exception& e) {
-        show(QString::fromLocal8Bit(e.what()));
+        show(Failure(QString::fromLocal8Bit(e.what())));
     } catch (...) {
-        show(QStringLiteral("Unknown failure"));
+        show(Failure(QStringLiteral("Unknown failure")));
     }
 }

@@ -58,6 +58,7 @@ bool writeProfileString(const QString& path, const QByteArray& section, const QB
 // The entries written in order in one atomic rewrite; the file ends as after as many single
 // writes, an entry that cannot be written (see withProfileValue) being left out. A new file is
 // mode 0600, an existing one keeps its mode. False when nothing could be written (folder or file
-// not writable, file present but unreadable); the file is then untouched.
+// not writable, file present but unreadable); the file is then untouched, and reason, when given,
+// receives the system's words for why.
 bool writeProfileStrings(const QString& path, const QByteArray& section,
-                         const ProfileEntries& entries);
+                         const ProfileEntries& entries, QString* reason = nullptr);

@@ -14,35 +14,45 @@ namespace {
 
 enum class ReadResult { Read, Missing, Failed };
 
-ReadResult readWhole(const QString& path, QByteArray& text)
+ReadResult readWhole(const QString& path, QByteArray& text, QString* reason = nullptr)
 {
     QFile file(path);
     if (path.isEmpty() || !file.exists())
         return ReadResult::Missing;
-    if (!file.open(QIODevice::ReadOnly))
-        return ReadResult::Failed;
-    text = file.readAll();
-    return file.error() == QFileDevice::NoError ? ReadResult::Read : ReadResult::Failed;
+    if (file.open(QIODevice::ReadOnly)) {
+        text = file.readAll();
+        if (file.error() == QFileDevice::NoError)
+            return ReadResult::Read;
+    }
+    if (reason)
+        *reason = file.errorString();
+    return ReadResult::Failed;
 }
 
-bool writeWhole(const QString& path, const QByteArray& text, bool existed)
+// False with the reason; the file, if any, is left as it was.
+bool writeWhole(const QString& path, const QByteArray& text, bool existed, QString& reason)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // A new file may hold the protected password: nobody else is to read it.
-    if (!existed && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
+    const auto give = [&](const QString& why) {
         file.cancelWriting();
+        reason = why;
         return false;
-    }
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return give(file.errorString());
+    // A new file may hold the protected password: nobody else is to read it.
+    if (!existed && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0)
+        return give(qt_error_string(errno));
     // QSaveFile renames even when the last flush or the sync fails (a full disk), which would put
     // a cut-off file in place of the old one: both are checked before the commit.
-    if (file.write(text) != text.size() || !file.flush() || ::fdatasync(file.handle()) != 0) {
-        file.cancelWriting();
+    if (file.write(text) != text.size() || !file.flush())
+        return give(file.errorString());
+    if (::fdatasync(file.handle()) != 0)
+        return give(qt_error_string(errno));
+    if (!file.commit()) {
+        reason = file.errorString();
         return false;
     }
-    if (!file.commit())
-        return false;
     // The folder that holds the new name: the link's target's, when the file is a link.
     syncFolder(QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath());
     return true;
@@ -77,12 +87,17 @@ qint32 profileInt(const QString& path, const QByteArray& section, const QByteArr
 }
 
 bool writeProfileStrings(const QString& path, const QByteArray& section,
-                         const ProfileEntries& entries)
+                         const ProfileEntries& entries, QString* reason)
 {
+    QString why;
     QByteArray text;
-    ReadResult read = readWhole(path, text);
-    if (read == ReadResult::Failed)
-        return false; // rewriting what could not be read would lose it
+    ReadResult read = readWhole(path, text, &why);
+    if (read == ReadResult::Failed) {
+        // Rewriting what could not be read would lose it.
+        if (reason)
+            *reason = why;
+        return false;
+    }
     bool changed = false;
     for (const auto& [key, value] : entries) {
         if (std::optional<QByteArray> next = withProfileValue(text, section, key, value)) {
@@ -90,5 +105,14 @@ bool writeProfileStrings(const QString& path, const QByteArray& section,
             changed = true;
         }
     }
-    return changed && writeWhole(path, text, read == ReadResult::Read);
+    if (!changed) {
+        if (reason)
+            *reason = QStringLiteral("nothing to write");
+        return false;
+    }
+    if (writeWhole(path, text, read == ReadResult::Read, why))
+        return true;
+    if (reason)
+        *reason = why;
+    return false;
 }

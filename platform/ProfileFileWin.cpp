@@ -76,18 +76,28 @@ qint32 profileInt(const QString& path, const QByteArray& section, const QByteArr
 
 // One WritePrivateProfileStringA per entry, in order: the system decides the file's form.
 bool writeProfileStrings(const QString& path, const QByteArray& section,
-                         const ProfileEntries& entries)
+                         const ProfileEntries& entries, QString* reason)
 {
     const QByteArray file = ansiPath(path);
-    if (file.isEmpty() || QFileInfo(path).isDir())
+    if (file.isEmpty() || QFileInfo(path).isDir()) {
+        if (reason)
+            *reason = file.isEmpty() ? QStringLiteral("the path has no spelling in the system's "
+                                                      "code page")
+                                     : QStringLiteral("a folder has that name");
         return false;
+    }
     bool written = false;
+    DWORD error = ERROR_SUCCESS;
     for (const auto& [key, value] : entries) {
         if (!withProfileValue(QByteArray(), section, key, value))
             continue; // a line end would break the file apart
         if (WritePrivateProfileStringA(section.constData(), key.constData(), value.constData(),
                                        file.constData()))
             written = true;
+        else if (error == ERROR_SUCCESS)
+            error = GetLastError();
     }
+    if (!written && reason)
+        *reason = qt_error_string(int(error));
     return written;
 }

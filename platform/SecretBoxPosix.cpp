@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr size_t KeySize = crypto_secretbox_KEYBYTES;
-constexpr size_t NonceSize = crypto_secretbox_NONCEBYTES;
-constexpr size_t TagSize = crypto_secretbox_MACBYTES;
+constexpr size_t keySize = crypto_secretbox_KEYBYTES;
+constexpr size_t nonceSize = crypto_secretbox_NONCEBYTES;
+constexpr size_t tagSize = crypto_secretbox_MACBYTES;
 
 bool sodiumReady()
 {
@@ -28,7 +28,7 @@ struct Key {
     Key(const Key&) = delete;
     Key& operator=(const Key&) = delete;
     ~Key() { sodium_memzero(bytes, sizeof bytes); }
-    unsigned char bytes[KeySize];
+    unsigned char bytes[keySize];
 };
 
 enum class KeyRead { Read, Missing, Refused };
@@ -51,7 +51,7 @@ bool readAll(int fd, unsigned char* to, size_t size)
 bool isTrustworthy(const struct stat& st)
 {
     return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0 &&
-           st.st_size == static_cast<off_t>(KeySize);
+           st.st_size == static_cast<off_t>(keySize);
 }
 
 KeyRead readKey(const QByteArray& path, Key& key)
@@ -60,7 +60,7 @@ KeyRead readKey(const QByteArray& path, Key& key)
     if (fd < 0)
         return errno == ENOENT ? KeyRead::Missing : KeyRead::Refused;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && isTrustworthy(st) && readAll(fd, key.bytes, KeySize);
+    bool ok = ::fstat(fd, &st) == 0 && isTrustworthy(st) && readAll(fd, key.bytes, keySize);
     ::close(fd);
     return ok ? KeyRead::Read : KeyRead::Refused;
 }
@@ -68,7 +68,7 @@ KeyRead readKey(const QByteArray& path, Key& key)
 bool writeTempKey(int fd, const Key& key)
 {
     bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 &&
-              ::write(fd, key.bytes, KeySize) == static_cast<ssize_t>(KeySize) && ::fsync(fd) == 0;
+              ::write(fd, key.bytes, keySize) == static_cast<ssize_t>(keySize) && ::fsync(fd) == 0;
     return ::close(fd) == 0 && ok;
 }
 
@@ -77,7 +77,7 @@ bool writeTempKey(int fd, const Key& key)
 // winner's key.
 bool createKey(const QByteArray& path, const QByteArray& folder, Key& key)
 {
-    randombytes_buf(key.bytes, KeySize);
+    randombytes_buf(key.bytes, keySize);
     QByteArray temp = path + ".XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
@@ -132,26 +132,26 @@ std::optional<QByteArray> protectSecret(const QByteArray& plain)
     Key key;
     if (!obtainKey(key, true))
         return std::nullopt;
-    QByteArray sealed(static_cast<qsizetype>(NonceSize + TagSize) + plain.size(),
+    QByteArray sealed(static_cast<qsizetype>(nonceSize + tagSize) + plain.size(),
                       Qt::Uninitialized);
     unsigned char* nonce = bytesOf(sealed);
-    randombytes_buf(nonce, NonceSize);
-    crypto_secretbox_easy(nonce + NonceSize, bytesOf(plain), static_cast<size_t>(plain.size()),
+    randombytes_buf(nonce, nonceSize);
+    crypto_secretbox_easy(nonce + nonceSize, bytesOf(plain), static_cast<size_t>(plain.size()),
                           nonce, key.bytes);
     return sealed;
 }
 
 std::optional<QByteArray> unprotectSecret(const QByteArray& sealed)
 {
-    if (sealed.size() < static_cast<qsizetype>(NonceSize + TagSize))
+    if (sealed.size() < static_cast<qsizetype>(nonceSize + tagSize))
         return std::nullopt;
     Key key;
     if (!obtainKey(key, false))
         return std::nullopt;
     const unsigned char* nonce = bytesOf(sealed);
-    const size_t cipherSize = static_cast<size_t>(sealed.size()) - NonceSize;
-    QByteArray plain(static_cast<qsizetype>(cipherSize - TagSize), Qt::Uninitialized);
-    if (crypto_secretbox_open_easy(bytesOf(plain), nonce + NonceSize, cipherSize, nonce,
+    const size_t cipherSize = static_cast<size_t>(sealed.size()) - nonceSize;
+    QByteArray plain(static_cast<qsizetype>(cipherSize - tagSize), Qt::Uninitialized);
+    if (crypto_secretbox_open_easy(bytesOf(plain), nonce + nonceSize, cipherSize, nonce,
                                    key.bytes) != 0) {
         wipeBytes(plain);
         return std::nullopt;

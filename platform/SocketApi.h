@@ -5,6 +5,11 @@
 #include <QString>
 #include <functional>
 
+// The Windows Sockets numbers of the two failures a user meets most; every error number that
+// leaves the socket layer is a Windows Sockets number, on POSIX too.
+constexpr int wsaTimedOut = 10060;          // WSAETIMEDOUT: the attempt got no answer
+constexpr int wsaConnectionRefused = 10061; // WSAECONNREFUSED: the router refused it
+
 class SocketApi {
 public:
     virtual ~SocketApi() = default;

@@ -3,6 +3,7 @@
 
 #include "fetch/Fetch.h"
 #include "platform/Desktop.h"
+#include "platform/StopSignal.h"
 #include "shell/Unit1.h"
 
 #include <QStringList>
@@ -24,6 +25,11 @@ void reportOutcome(TForm1& form)
 {
     if (!form.autoMode())
         return;
-    printOutcomeLine(outcomeLine(form.statusText(), form.merged(), form.linesAdded(),
+    printOutcomeLine(outcomeLine(form.statusText(), form.log().merged(), form.log().linesAdded(),
                                  form.fetch().logEndedBySilence()));
+}
+
+void reportOutcomeOnStop(TForm1& form)
+{
+    onStopSignal(form, [&form] { reportOutcome(form); });
 }

@@ -1,29 +1,31 @@
 // Loading and saving the six settings through the profile file and the per-user seal.
 #include "shell/Settings.h"
 
+#include "fetch/StatusTexts.h"
 #include "platform/Cp932.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFile.h"
 #include "platform/SecretBox.h"
 #include "platform/UserFolder.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
 
-const QByteArray Section = QByteArrayLiteral("Setup");
+const QByteArray section = QByteArrayLiteral("Setup");
 // Recognises a sealed password; a plain password from an older file never starts this way.
-const QByteArray Marker = sealedMarker();
+const QByteArray marker = sealedMarker();
 // What each platform's seal starts with: a value sealed on the other one gives no password
 // here rather than passing for a plain one.
-const QByteArray SealedMarkers[] = {QByteArrayLiteral("varnok-secret:v1:"),
-                                    QByteArrayLiteral("varnok-dpapi:v1:")};
+const QByteArray sealedMarkersOfBoth[] = {QByteArrayLiteral("varnok-secret:v1:"),
+                                          QByteArrayLiteral("varnok-dpapi:v1:")};
 // The plain text keys arrive through a fixed 1,024-byte buffer.
-constexpr int TextBuffer = 1024;
+constexpr int textBuffer = 1024;
 
 QString loadPassword(const QString& iniPath)
 {
-    QByteArray stored = profileValue(iniPath, Section, "Password").value_or(QByteArray());
+    QByteArray stored = profileValue(iniPath, section, "Password").value_or(QByteArray());
     QByteArray plain = passwordFromStored(stored);
     QString text = Cp932::toUnicode(plain);
     wipeBytes(plain);
@@ -104,19 +106,19 @@ QByteArray protectedPassword(const QByteArray& password)
     std::optional<QByteArray> sealed = protectSecret(password);
     if (!sealed)
         return {};
-    return Marker + sealed->toBase64();
+    return marker + sealed->toBase64();
 }
 
 QByteArray passwordFromStored(const QByteArray& stored)
 {
-    if (!stored.startsWith(Marker)) {
-        for (const QByteArray& other : SealedMarkers) {
+    if (!stored.startsWith(marker)) {
+        for (const QByteArray& other : sealedMarkersOfBoth) {
             if (stored.startsWith(other))
                 return {};
         }
-        return stored.left(TextBuffer - 1);
+        return stored.left(textBuffer - 1);
     }
-    auto decoded = QByteArray::fromBase64Encoding(stored.mid(Marker.size()),
+    auto decoded = QByteArray::fromBase64Encoding(stored.mid(marker.size()),
                                                   QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return {};
@@ -130,21 +132,28 @@ void LoadSettings(SettingsControls& controls, const SettingsFile& file)
     const QString iniPath =
         file.seed.isEmpty() || QFileInfo::exists(file.path) ? file.path : file.seed;
     controls.setAddress(
-        Cp932::toUnicode(profileString(iniPath, Section, "IPAddress", "192.168.0.1", TextBuffer)));
-    if (profileInt(iniPath, Section, "SavePassword", 0) != 0)
+        Cp932::toUnicode(profileString(iniPath, section, "IPAddress", "192.168.0.1", textBuffer)));
+    if (profileInt(iniPath, section, "SavePassword", 0) != 0)
         controls.setSavePassword(true);
     if (controls.savePassword())
         controls.setPassword(loadPassword(iniPath));
-    controls.setTimeOut1(profileInt(iniPath, Section, "TimeOut1", 3000));
-    controls.setTimeOut2(profileInt(iniPath, Section, "TimeOut2", 500));
-    controls.setDebugMode(profileInt(iniPath, Section, "Debug", 0));
+    controls.setTimeOut1(profileInt(iniPath, section, "TimeOut1", 3000));
+    controls.setTimeOut2(profileInt(iniPath, section, "TimeOut2", 500));
+    controls.setDebugMode(profileInt(iniPath, section, "Debug", 0));
 }
 
-// The close must go ahead whatever happens here, so nothing leaves this function.
-void SaveSettings(const SettingsControls& controls, const SettingsFile& file)
+// The close must go ahead whatever happens here, so nothing is raised out of this function.
+std::optional<QString> SaveSettings(const SettingsControls& controls, const SettingsFile& file)
 {
+    QString reason;
     try {
-        writeProfileStrings(file.path, Section, settingsEntries(controls));
+        if (writeProfileStrings(file.path, section, settingsEntries(controls), &reason))
+            return std::nullopt;
+    } catch (const std::exception& e) {
+        reason = QString::fromLocal8Bit(e.what());
     } catch (...) {
+        reason = QStringLiteral("unknown failure");
     }
+    return QString::fromUtf8(Texts::settingsNotWritten)
+        .arg(QDir::toNativeSeparators(file.path), reason);
 }

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 // The controls and the flag the settings live in between load and save; TForm1 implements it.
 // The fields the fetch reads too come from FetchFields.
@@ -64,6 +65,7 @@ QByteArray protectedPassword(const QByteArray& password);
 QByteArray passwordFromStored(const QByteArray& stored);
 
 void LoadSettings(SettingsControls& controls, const SettingsFile& file);
-// Writes all six keys in one atomic rewrite; a file that cannot be written is left as it is,
-// silently, and nothing is raised.
-void SaveSettings(const SettingsControls& controls, const SettingsFile& file);
+// Writes all six keys in one atomic rewrite. A file that cannot be written is left whole and the
+// failure comes back as the text to show ("設定ファイル「path」に書き込めません: reason");
+// nothing is raised, so that a close always goes ahead.
+std::optional<QString> SaveSettings(const SettingsControls& controls, const SettingsFile& file);

@@ -3,15 +3,19 @@
 #include "shell/Unit1.h"
 
 #include "fetch/Fetch.h"
-#include "logfile/MergeLog.h"
+#include "fetch/StatusTexts.h"
 #include "platform/ClientSocket.h"
+#include "platform/Cp932.h"
 #include "platform/Desktop.h"
+#include "platform/Failure.h"
 #include "platform/Guard.h"
 #include "platform/WaitTimer.h"
 #include "shell/AutoSwitch.h"
 #include "shell/NumberField.h"
 #include "trace/Unit2.h"
 #include "trace/WindowFont.h"
+
+#include "Version.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -22,8 +26,6 @@
 #include <QPushButton>
 #include <QValidator>
 #include <algorithm>
-
-TForm1* Form1 = nullptr;
 
 namespace {
 template <typename W> W* named(W* widget, const char* name)
@@ -74,21 +76,15 @@ TForm1::TForm1(const QStringList& parameters, const SettingsFile& settingsFile, 
     : QWidget(parent, Qt::Window), parameters_(parameters), settingsFile_(settingsFile)
 {
     createControls();
-    fetch_ = std::make_unique<Fetch>(*this, trace_, *ClientSocket1, *Timer1);
+    fetch_ = std::make_unique<Fetch>(*this, log_, trace_, *ClientSocket1, *Timer1);
     bindHandlers();
     guarded([this] { FormCreate(); });
+    // A window of its own, not a child: the window system treats it as any other top-level
+    // window (its own taskbar entry, never kept above the main window).
+    Form2 = std::make_unique<TForm2>(trace_);
 }
 
-TForm1::~TForm1()
-{
-    // The trace window shows this window's trace: it goes with it.
-    if (Form2 && &Form2->trace() == &trace_) {
-        delete Form2;
-        Form2 = nullptr;
-    }
-    if (Form1 == this)
-        Form1 = nullptr;
-}
+TForm1::~TForm1() = default;
 
 QLabel* TForm1::makeLabel(const char* name, const QString& text, int left, int top)
 {
@@ -206,29 +202,13 @@ void TForm1::Timer1Timer()
 {
     fetch_->onWaitExpired();
 }
-void TForm1::SendPassStr()
-{
-    fetch_->sendPassword();
-}
-void TForm1::SendConLinesStr()
-{
-    fetch_->sendConsoleLines();
-}
-void TForm1::SendConColsStr()
-{
-    fetch_->sendConsoleColumns();
-}
-void TForm1::SendShowLogStr()
-{
-    fetch_->sendShowLog();
-}
 
 void TForm1::FormCreate()
 {
     AutoMode = 0;
     FirstShow = 1;
-    setWindowTitle(QStringLiteral("Varnok Ver. 0.25"));
-    setFailureDisplay([this](const QString& message) { ApplicationException(message); });
+    setWindowTitle(QStringLiteral("Varnok Ver. ") + QLatin1String(programVersion));
+    setFailureDisplay([this](const Failure& failure) { ApplicationException(failure); });
     LoadSettings(*this, settingsFile_);
 }
 
@@ -243,7 +223,7 @@ void TForm1::FormShow()
     if (FirstShow != 1)
         return;
     FirstShow = 0;
-    if (DebugMode != 0 && Form2)
+    if (DebugMode != 0)
         Form2->show();
     if (hasAutoSwitch(parameters_))
         AutoMode = 1;
@@ -257,24 +237,31 @@ void TForm1::closeEvent(QCloseEvent* event)
 {
     guarded([this] { FormClose(); });
     event->accept();
-    if (Form2)
-        Form2->hide();
+    Form2->hide();
     emit closed();
 }
 
 void TForm1::FormClose()
 {
-    SaveSettings(*this, settingsFile_);
+    // The close goes ahead either way; a file that cannot be written is said, not swallowed: in
+    // the status field, in the trace and so in an unattended run's outcome line.
+    if (const std::optional<QString> failure = SaveSettings(*this, settingsFile_)) {
+        StatusText(*failure);
+        trace_.TraceLine(Cp932::fromUnicode(*failure));
+    }
 }
 
-void TForm1::ApplicationException(const QString& message)
+void TForm1::ApplicationException(const Failure& failure)
 {
-    if (message == QLatin1String("Asynchronous socket error 10061"))
-        showStatus(QStringLiteral("telnetが使用中です"));
-    else if (message == QLatin1String("Asynchronous socket error 10060"))
-        showStatus(QStringLiteral("telnetが応答しません"));
-    else
-        showStatus(message);
+    // Only the connection's failure notification has words of its own for these two numbers; a
+    // call refused at once shows its message, whatever its number.
+    if (failure.origin() == Failure::Origin::SocketNotification) {
+        if (failure.errorCode() == wsaConnectionRefused)
+            return showStatus(QString::fromUtf8(Texts::telnetInUse));
+        if (failure.errorCode() == wsaTimedOut)
+            return showStatus(QString::fromUtf8(Texts::telnetNotAnswering));
+    }
+    showStatus(failure.message());
 }
 
 void TForm1::StatusText(const QString& text, bool repaintNow)
@@ -347,8 +334,7 @@ void TForm1::setStartButtonEnabled(bool enabled)
 
 void TForm1::repaintTrace()
 {
-    if (Form2)
-        Form2->repaintNow();
+    Form2->repaintNow();
 }
 
 QString TForm1::address() const
@@ -371,18 +357,6 @@ qint32 TForm1::timeOut2() const
 void TForm1::closeMainWindow()
 {
     close();
-}
-
-bool TForm1::logReceived(const QByteArray& text, bool endedBySilence)
-{
-    const MergeOutcome outcome =
-        MergeLog(text, trace_, QStringLiteral("Kelmora.txt"),
-                 endedBySilence ? ReceivedLog::MaybePartial : ReceivedLog::Whole);
-    if (!outcome.written)
-        return false;
-    merged_ = true;
-    linesAdded_ = outcome.resultLines - outcome.oldLines;
-    return true;
 }
 
 void TForm1::setAddress(const QString& address)

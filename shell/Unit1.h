@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fetch/FetchWindow.h"
+#include "shell/KelmoraLog.h"
 #include "shell/Settings.h"
 #include "trace/Trace.h"
 
@@ -17,12 +18,15 @@ class ClientSocket;
 class WaitTimer;
 class NumberField;
 class Fetch;
+class Failure;
+class TForm2;
 
 class TForm1 : public QWidget, public FetchWindow, public SettingsControls {
     Q_OBJECT
 public:
-    // Runs FormCreate, guarded, once the controls exist. The settings file is the one this start
-    // decided on (settingsFileOfThisStart), or one a test hands in.
+    // Runs FormCreate, guarded, once the controls exist, then makes the trace window, hidden. The
+    // settings file is the one this start decided on (settingsFileOfThisStart), or one a test
+    // hands in.
     explicit TForm1(const QStringList& parameters, const SettingsFile& settingsFile,
                     QWidget* parent = nullptr);
     ~TForm1() override;
@@ -37,13 +41,8 @@ public:
     void ClientSocket1Disconnect();
     void ClientSocket1Error(int& errorCode);
     void Timer1Timer();
-    // The login's lines, sent through the fetch (which sends each itself in its turn).
-    void SendPassStr();
-    void SendConLinesStr();
-    void SendConColsStr();
-    void SendShowLogStr();
 
-    void ApplicationException(const QString& message);
+    void ApplicationException(const Failure& failure);
     void StatusText(const QString& text, bool repaintNow = true);
     // The status field's text as it stands.
     QString statusText() const;
@@ -53,10 +52,11 @@ public:
     qint32 DebugMode = 0;
 
     Trace& trace() { return trace_; }
+    // The trace window, which this window owns: it shows this window's trace and goes with it.
+    TForm2& traceWindow() const { return *Form2; }
     Fetch& fetch() { return *fetch_; }
-    // What the last merge of this run did, for the outcome line of an unattended run.
-    bool merged() const { return merged_; }
-    qsizetype linesAdded() const { return linesAdded_; }
+    // Where the fetch's log went, and what the merges did: the window only shows it.
+    const KelmoraLog& log() const { return log_; }
 
     // FetchFields, read by the fetch and the settings
     QString address() const override;
@@ -68,7 +68,6 @@ public:
     void setStatusText(const QString& text, bool repaintNow) override;
     void setStartButtonEnabled(bool enabled) override;
     void repaintTrace() override;
-    bool logReceived(const QByteArray& text, bool endedBySilence) override;
     bool autoMode() const override { return AutoMode == 1; }
     void closeMainWindow() override;
 
@@ -120,10 +119,9 @@ private:
     QStringList parameters_;
     SettingsFile settingsFile_;
     Trace trace_;
+    KelmoraLog log_{trace_};
+    // After the trace it shows, so that it goes first.
+    std::unique_ptr<TForm2> Form2;
     std::unique_ptr<Fetch> fetch_;
     bool focusParked_ = false; // the window holds the start button's focus during a fetch
-    bool merged_ = false;
-    qsizetype linesAdded_ = 0;
 };
-
-extern TForm1* Form1;

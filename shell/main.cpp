@@ -1,8 +1,8 @@
-// Program entry: the main window, then the hidden trace window, then the event loop; exit status 0.
+// Program entry: the main window (which makes the hidden trace window), the event loop; exit
+// status 0.
 #include "platform/Desktop.h"
 #include "shell/Outcome.h"
 #include "shell/Unit1.h"
-#include "trace/Unit2.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -17,17 +17,14 @@ int main(int argc, char** argv)
     app.setWindowIcon(QIcon(QStringLiteral(":/varnok/icon.png")));
     // Where the settings live is decided once, before they are loaded; the trace names the file.
     const SettingsFile settings = settingsFileOfThisStart();
-    Form1 = new TForm1(app.arguments().mid(1), settings);
+    // The main window, and with it the trace window it owns, lives until the program ends.
+    TForm1 form(app.arguments().mid(1), settings);
     for (const QByteArray& line : settingsTraceLines(settings))
-        Form1->trace().TraceLine(line);
-    Form2 = new TForm2(Form1->trace());
-    QObject::connect(Form1, &TForm1::closed, &app, &QApplication::quit, Qt::QueuedConnection);
-    reportOutcomeOnStop(*Form1);
-    Form1->show();
+        form.trace().TraceLine(line);
+    QObject::connect(&form, &TForm1::closed, &app, &QApplication::quit, Qt::QueuedConnection);
+    reportOutcomeOnStop(form);
+    form.show();
     app.exec();
-    reportOutcome(*Form1);
-    delete Form2;
-    Form2 = nullptr;
-    delete Form1;
+    reportOutcome(form);
     return 0;
 }

@@ -10,8 +10,6 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-TForm2* Form2 = nullptr;
-
 namespace {
 
 // How many of the bytes from `from` can be shown now without splitting a double-byte

@@ -38,5 +38,3 @@ private:
     bool syncScheduled_ = false;
     bool writing_ = false;
 };
-
-extern TForm2* Form2;

@@ -2,6 +2,7 @@
 // the time per MB must stay the same when the log grows, or the receive path rescans.
 #include "fetch/Fetch.h"
 #include "fetch/FetchWindow.h"
+#include "fetch/LogTarget.h"
 #include "platform/SocketApi.h"
 #include "platform/TimerApi.h"
 #include "trace/Trace.h"
@@ -23,13 +24,17 @@ public:
     QString password() const override { return QStringLiteral("secret"); }
     qint32 timeOut1() const override { return 3000; }
     qint32 timeOut2() const override { return 500; }
+    bool autoMode() const override { return false; }
+    void closeMainWindow() override {}
+};
+
+class SizeOnlyLog : public LogTarget {
+public:
     bool logReceived(const QByteArray& text, bool) override
     {
         merged = text.size();
         return true;
     }
-    bool autoMode() const override { return false; }
-    void closeMainWindow() override {}
     qsizetype merged = -1;
 };
 
@@ -82,7 +87,8 @@ double receive(const QByteArray& log, qsizetype piece)
     Trace trace;
     PieceSocket socket;
     IdleTimer timer;
-    Fetch fetch(window, trace, socket, timer);
+    SizeOnlyLog logFile;
+    Fetch fetch(window, logFile, trace, socket, timer);
     fetch.start();
     socket.connected = true;
     socket.onConnect();
@@ -90,10 +96,10 @@ double receive(const QByteArray& log, qsizetype piece)
     for (const QByteArray& bytes : arrivals) {
         socket.pending = bytes;
         socket.onRead();
-        if (fetch.FetchState() == 1)
+        if (fetch.FetchState() == FetchStateValue::Negotiating)
             timer.onTimer();
     }
-    if (fetch.FetchState() != 6)
+    if (fetch.FetchState() != FetchStateValue::ReceivingLog)
         return -1;
 
     const auto t0 = std::chrono::steady_clock::now();
@@ -104,7 +110,7 @@ double receive(const QByteArray& log, qsizetype piece)
     socket.pending = "\r\n> ";
     socket.onRead();
     const auto t1 = std::chrono::steady_clock::now();
-    if (fetch.FetchState() != 0 || window.merged != log.size() + 4)
+    if (fetch.FetchState() != FetchStateValue::Idle || logFile.merged != log.size() + 4)
         return -1;
     return std::chrono::duration<double, std::milli>(t1 - t0).count();
 }

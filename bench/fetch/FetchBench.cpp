@@ -76,7 +76,7 @@ void report(const Options& o, const CaseFigures& form, const CaseFigures& raw)
 {
     // The program answers the option requests once the router has been silent for TimeOut2;
     // the raw read answers at once. The log itself ends on the prompt, with no wait.
-    const CaseMedians p = medians(form, kTimeOut2);
+    const CaseMedians p = medians(form, benchTimeOut2);
     const CaseMedians r = medians(raw, 0);
     if (o.values) {
         std::printf("fetch_program_ms %.1f\nfetch_raw_ms %.1f\nfetch_ratio %.2f\n"
@@ -87,12 +87,12 @@ void report(const Options& o, const CaseFigures& form, const CaseFigures& raw)
                     "fetch_timeout2_ms %d\n",
                     p.session, r.session, p.session / r.session, p.log, r.log, p.log / r.log,
                     p.merge, p.peak, r.peak, p.above, r.above, (long long)form.bytes, p.cpu, r.cpu,
-                    o.runs, kTimeOut2);
+                    o.runs, benchTimeOut2);
         return;
     }
     std::printf("fetch of a %lld-byte log in 4 KB pieces, TimeOut2 %d ms, trace window hidden; "
                 "median of %d runs\n",
-                (long long)form.bytes, kTimeOut2, o.runs);
+                (long long)form.bytes, benchTimeOut2, o.runs);
     std::printf("  %-9s %11s %9s %9s %8s %9s %8s\n", "", "session ms", "log ms", "merge ms",
                 "peak MB", "above MB", "CPU ms");
     std::printf("  %-9s %11.1f %9.1f %9.1f %8.1f %9.1f %8.1f\n", "program", p.session, p.log,
@@ -111,7 +111,7 @@ int drive(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const Options o = parseOptions(app.arguments());
     RouterSim sim;
-    sim.options().password = kPassword;
+    sim.options().password = routerPassword;
     sim.options().hugeLogBytes = o.megabytes << 20;
     sim.options().splitReplies = 4096;
     sim.options().splitDelayMs = 0;

@@ -4,9 +4,9 @@
 #include <QtGlobal>
 
 // What both cases wait for and send; the driver's router is set up with the same.
-inline constexpr char kPassword[] = "pw";
-inline constexpr int kTimeOut1 = 3000;
-inline constexpr int kTimeOut2 = 50;
+inline constexpr char routerPassword[] = "pw";
+inline constexpr int benchTimeOut1 = 3000;
+inline constexpr int benchTimeOut2 = 50;
 
 // Both print one line "result SESSION_MS LOG_MS MERGE_MS BYTES START_MB" and exit 0 on a good
 // fetch: SESSION_MS from the start to the log in hand, LOG_MS from "show log" going out to the

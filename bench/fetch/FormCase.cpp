@@ -4,7 +4,6 @@
 
 #include "fetch/Fetch.h"
 #include "shell/Unit1.h"
-#include "trace/Unit2.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,6 +32,12 @@ public:
         // The third prompt is answered with "show log" right after this text.
         if (text == QStringLiteral("プロンプト受信(3)"))
             showLogAt = Clock::now();
+        // Set right before the received log goes to the merge, which RecvStr still holds after.
+        if (text == QStringLiteral("ログを書き出しています")) {
+            logAt = Clock::now();
+            bytes = fetch().RecvStr().size();
+            endsOnPrompt = fetch().RecvStr().endsWith("\r\n> ");
+        }
         TForm1::setStatusText(text, repaintNow);
         if (text == QStringLiteral("ログ書き出し終了"))
             mergedAt = Clock::now();
@@ -43,13 +48,6 @@ public:
         // The fetch is over, well or badly; the merge, if any, runs before this comes back.
         if (enabled && started)
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    }
-    bool logReceived(const QByteArray& text, bool endedBySilence) override
-    {
-        logAt = Clock::now();
-        bytes = text.size();
-        endsOnPrompt = text.endsWith("\r\n> ");
-        return TForm1::logReceived(text, endedBySilence);
     }
 
     bool started = false;
@@ -67,9 +65,9 @@ void writeSettings(const QString& path, quint16 port)
         QStringLiteral("[Setup]\r\nIPAddress=127.0.0.1:%1\r\nSavePassword=1\r\nPassword=%2\r\n"
                        "TimeOut1=%3\r\nTimeOut2=%4\r\nDebug=0\r\n")
             .arg(port)
-            .arg(QLatin1String(kPassword))
-            .arg(kTimeOut1)
-            .arg(kTimeOut2)
+            .arg(QLatin1String(routerPassword))
+            .arg(benchTimeOut1)
+            .arg(benchTimeOut2)
             .toLatin1());
 }
 
@@ -81,12 +79,10 @@ int runFormCase(int argc, char** argv, quint16 port)
     const QString ini = QDir::current().filePath(QStringLiteral("varnok.ini"));
     writeSettings(ini, port);
     TimedForm form({}, ini);
-    Form1 = &form;
-    Form2 = new TForm2(form.trace());
     form.show();
     QCoreApplication::processEvents();
     // Typed in as a user would, in case the settings did not carry the password.
-    form.setPassword(QString::fromLatin1(kPassword));
+    form.setPassword(QString::fromLatin1(routerPassword));
     form.started = true;
     const double startMb = peakSoFarMb();
     const auto t0 = Clock::now();
@@ -101,12 +97,9 @@ int runFormCase(int argc, char** argv, quint16 port)
     else if (merged)
         std::printf("failed: the router was silent for TimeOut2 (%d ms) after %lld bytes; "
                     "a busy machine?\n",
-                    kTimeOut2, (long long)form.bytes);
+                    benchTimeOut2, (long long)form.bytes);
     else
         std::printf("failed: %s\n", qPrintable(form.statusText()));
     std::fflush(stdout);
-    delete Form2;
-    Form2 = nullptr;
-    Form1 = nullptr;
     return merged && form.endsOnPrompt ? 0 : 1;
 }

@@ -15,7 +15,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const QByteArray kPrompt("\r\n> ");
+const QByteArray commandPrompt("\r\n> ");
 
 class RawReader : public QObject {
 public:
@@ -82,11 +82,11 @@ private:
     static const std::vector<Step>& steps()
     {
         static const std::vector<Step> s{
-            {"Password: ", QByteArray(kPassword) + '\r'},
-            {kPrompt, "console lines infinity\r"},
-            {kPrompt, "console columns 200\r"},
-            {kPrompt, "show log\r"},
-            {kPrompt, {}},
+            {"Password: ", QByteArray(routerPassword) + '\r'},
+            {commandPrompt, "console lines infinity\r"},
+            {commandPrompt, "console columns 200\r"},
+            {commandPrompt, "show log\r"},
+            {commandPrompt, {}},
         };
         return s;
     }

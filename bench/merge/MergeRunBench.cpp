@@ -121,7 +121,7 @@ bool benchFolder(const QString& name, const QString& folder, const QString& prog
                 return false;
             }
             side->grown = grown;
-            side->wall.push_back(run.wallMs - kTimeOut2);
+            side->wall.push_back(run.wallMs - benchTimeOut2);
             side->peak.push_back(run.peakMb);
         }
     }

@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     for (int r = 0; r < o.runs; ++r) {
         if (!runOnce(job, sim, run, "bench_unattended"))
             return 1;
-        wall.push_back(run.wallMs - kTimeOut2);
+        wall.push_back(run.wallMs - benchTimeOut2);
         peak.push_back(run.peakMb);
     }
     const qint64 logBytes = QFileInfo(job.logDir() + "/Kelmora.txt").size();
@@ -74,12 +74,12 @@ int main(int argc, char** argv)
                     "unattended_runs %d\nunattended_lines %d\nunattended_timeout2_ms %d\n"
                     "unattended_log_kb %.0f\n",
                     median(wall), *std::min_element(wall.begin(), wall.end()), median(peak), o.runs,
-                    o.lines, kTimeOut2, logBytes / 1024.0);
+                    o.lines, benchTimeOut2, logBytes / 1024.0);
         return 0;
     }
     std::printf("unattended run, /Auto, router log of %d lines, Kelmora.txt %.0f KB, "
                 "TimeOut2 %d ms, Debug=0; %d runs\n",
-                o.lines, logBytes / 1024.0, kTimeOut2, o.runs);
+                o.lines, logBytes / 1024.0, benchTimeOut2, o.runs);
     std::printf("  wall time less TimeOut2: median %.1f ms (fastest %.1f ms), peak RSS %.1f MB\n",
                 median(wall), *std::min_element(wall.begin(), wall.end()), median(peak));
     return 0;

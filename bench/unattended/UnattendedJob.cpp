@@ -18,8 +18,8 @@ bool writeSettings(const QString& path, quint16 port)
         QStringLiteral("[Setup]\r\nIPAddress=127.0.0.1:%1\r\nSavePassword=1\r\nPassword=pw\r\n"
                        "TimeOut1=%2\r\nTimeOut2=%3\r\nDebug=0\r\n")
             .arg(port)
-            .arg(kTimeOut1)
-            .arg(kTimeOut2)
+            .arg(benchTimeOut1)
+            .arg(benchTimeOut2)
             .toLatin1());
     return true;
 }

@@ -9,8 +9,8 @@
 
 class RouterSim;
 
-constexpr int kTimeOut1 = 3000;
-constexpr int kTimeOut2 = 500;
+constexpr int benchTimeOut1 = 3000;
+constexpr int benchTimeOut2 = 500;
 
 // The folders of one scheduled job: the program's own, the log's (the current directory) and a
 // home that keeps the developer's settings and key out of reach. parent: where they are made

@@ -44,8 +44,7 @@ TEST(Screenshot, BothWindowsAfterAFetch)
 
     {
         TForm1 form({}, dir.path() + "/varnok.ini");
-        Form1 = &form;
-        Form2 = new TForm2(form.trace());
+        TForm2& traceWindow = form.traceWindow();
         const Form1Controls ui(form);
         ui.Edit1->setText(QStringLiteral("127.0.0.1:%1").arg(sim.port()));
         ui.MaskEdit1->setText(QStringLiteral("pw"));
@@ -53,8 +52,8 @@ TEST(Screenshot, BothWindowsAfterAFetch)
         ui.SpinEdit1->setValue(3000);
         ui.SpinEdit2->setValue(300);
         form.show();
-        Form2->show();
-        Form2->move(form.x(), form.y() + form.frameGeometry().height() + 40);
+        traceWindow.show();
+        traceWindow.move(form.x(), form.y() + form.frameGeometry().height() + 40);
         QTest::mouseClick(ui.Button1, Qt::LeftButton);
         ASSERT_TRUE(
             runUntil([&] { return ui.Edit2->text() == QStringLiteral("ログ書き出し終了"); }));
@@ -65,12 +64,10 @@ TEST(Screenshot, BothWindowsAfterAFetch)
         const QString out = qEnvironmentVariable("VARNOK_BUILD_DIR", ".") + "/screenshots";
         QDir().mkpath(out);
         QPixmap main = form.grab();
-        QPixmap trace = Form2->grab();
+        QPixmap trace = traceWindow.grab();
         EXPECT_EQ(main.size(), QSize(293, 217));
         EXPECT_TRUE(main.save(out + "/main-window.png"));
         EXPECT_TRUE(trace.save(out + "/trace-window.png"));
-        delete Form2;
-        Form2 = nullptr;
     }
     QDir::setCurrent(oldCwd);
 }

@@ -19,13 +19,13 @@
 
 namespace {
 
-const QList<QByteArray> kLog = generateLogLines(30);
+const QList<QByteArray> routerLog = generateLogLines(30);
 // The file before the fetch: what an earlier fetch of the first ten lines left.
-const QByteArray kOld = joinLogLines(splitLogLines(logReply(kLog.mid(0, 10))));
-const QString kEnded = QStringLiteral("終了しました");
-const QString kWritten = QStringLiteral("ログ書き出し終了");
+const QByteArray oldFile = joinLogLines(splitLogLines(logReply(routerLog.mid(0, 10))));
+const QString endedText = QStringLiteral("終了しました");
+const QString writtenText = QStringLiteral("ログ書き出し終了");
 // The router's reset reaches the program after its own write, as EPIPE.
-const QString kReset = QStringLiteral("Asynchronous socket error 10054");
+const QString resetText = QStringLiteral("Asynchronous socket error 10054");
 
 using Options = RouterSimOptions;
 using Received = std::function<QByteArray()>;
@@ -67,7 +67,7 @@ std::function<void(Options&)> randomAt(const char* step, quint32 seed, qsizetype
 
 Received plainLog()
 {
-    return [] { return logReply(kLog); };
+    return [] { return logReply(routerLog); };
 }
 
 void addRandomCases(std::vector<Hostile>& cases)
@@ -80,18 +80,18 @@ void addRandomCases(std::vector<Hostile>& cases)
                          {}});
         cases.push_back({"RandomMidNegotiation" + s,
                          randomAt("negotiation", seed, 4096, false),
-                         {kWritten},
+                         {writtenText},
                          plainLog()});
         cases.push_back({"RandomAfterPrompt" + s,
                          randomAt("prompt", seed, 4096, false),
-                         {kWritten},
+                         {writtenText},
                          plainLog()});
         cases.push_back(
-            {"RandomMidLog" + s, randomAt("log", seed, 64 * 1024, false), {kWritten}, [seed] {
-                 QByteArray head = logReply(kLog.mid(0, 15));
+            {"RandomMidLog" + s, randomAt("log", seed, 64 * 1024, false), {writtenText}, [seed] {
+                 QByteArray head = logReply(routerLog.mid(0, 15));
                  head.chop(4); // the prompt comes after the rest
                  return asText(head + checkedRandom(seed, 64 * 1024) +
-                               logReply(kLog.mid(15)).mid(2));
+                               logReply(routerLog.mid(15)).mid(2));
              }});
         // Silence ends it, and what came does not join up with the file, which keeps its bytes.
         cases.push_back({"RandomInsteadOfLog" + s,
@@ -105,15 +105,15 @@ void addStormCases(std::vector<Hostile>& cases)
 {
     cases.push_back({"IacStormInNegotiation",
                      [](Options& o) { o.iacStormBytes = 1 << 20; },
-                     {kWritten},
+                     {writtenText},
                      plainLog()});
     cases.push_back({"IacStormBeforeEveryReply",
                      [](Options& o) {
                          o.iacStormBytes = 64 * 1024;
                          o.iacStormLater = true;
                      },
-                     {kWritten},
-                     [] { return logReply(kLog); }});
+                     {writtenText},
+                     [] { return logReply(routerLog); }});
 }
 
 void addLongLineCases(std::vector<Hostile>& cases)
@@ -121,16 +121,16 @@ void addLongLineCases(std::vector<Hostile>& cases)
     constexpr qint64 tenMb = 10 * 1024 * 1024;
     cases.push_back({"LongLineBeforePrompt",
                      [](Options& o) { o.longLineBytes = tenMb; },
-                     {kWritten},
-                     [] { return logReply(kLog, longLinePart(0, tenMb)); }});
+                     {writtenText},
+                     [] { return logReply(routerLog, longLinePart(0, tenMb)); }});
     cases.push_back({"LongLineWithoutPrompt",
                      [](Options& o) {
                          o.longLineBytes = tenMb;
                          o.noPromptAfterLog = true;
                      },
-                     {kWritten},
+                     {writtenText},
                      // Silence ends the log in the middle of the line: it is left out.
-                     [] { return logReply(kLog).chopped(4); }});
+                     [] { return logReply(routerLog).chopped(4); }});
 }
 
 // Every reply in two writes: from the end, the offsets cut every inner place of "Password: "
@@ -145,7 +145,7 @@ void addSplitCases(std::vector<Hostile>& cases)
                              o.splitReplyAt = at;
                              o.splitDelayMs = 20;
                          },
-                         {kWritten},
+                         {writtenText},
                          plainLog()});
     }
 }
@@ -159,9 +159,9 @@ void addCloseCases(std::vector<Hostile>& cases)
     const QStringList steps = hostileSteps();
     for (int i = 0; i < steps.size(); ++i) {
         const QString step = steps.at(i);
-        QStringList statuses{kEnded};
+        QStringList statuses{endedText};
         if (step == "prompt")
-            statuses << kReset; // the password may go out after the hang-up
+            statuses << resetText; // the password may go out after the hang-up
         cases.push_back({"CloseAfter_" + step.toStdString(),
                          [step](Options& o) { o.closeAfter = step; },
                          statuses,
@@ -187,17 +187,17 @@ class HostileRouter : public ::testing::TestWithParam<Hostile> {};
 // 1 MiB read, Qt's allocations) and a generous share per received byte. The simulator runs in
 // this process and its records count too (a storm's commands cost it some 30 bytes per byte
 // sent); the program's own peak is measured apart, in ProgramPeakTest.
-constexpr qint64 kFixedBytes = 48ll << 20;
-constexpr qint64 kPerByte = 24;
+constexpr qint64 fixedBytes = 48ll << 20;
+constexpr qint64 perByte = 24;
 
 TEST_P(HostileRouter, EndsByTheRulesAndLeavesTheFileWhole)
 {
     const Hostile& c = GetParam();
     RouterForm rf;
-    rf.sim.options().logLines = kLog;
+    rf.sim.options().logLines = routerLog;
     c.set(rf.sim.options());
     ASSERT_TRUE(rf.start(1000, 100));
-    rf.writeLogFile(kOld);
+    rf.writeLogFile(oldFile);
     const qint64 before = ProcStatus::rssKib() * 1024;
     ASSERT_TRUE(ProcStatus::resetPeak());
 
@@ -205,9 +205,9 @@ TEST_P(HostileRouter, EndsByTheRulesAndLeavesTheFileWhole)
     const qint64 growth = ProcStatus::peakKib() * 1024 - before;
 
     EXPECT_TRUE(c.statuses.contains(rf.status())) << rf.status().toStdString();
-    EXPECT_EQ(rf.form->fetch().FetchState(), 0);
+    EXPECT_EQ(rf.form->fetch().FetchState(), FetchStateValue::Idle);
     EXPECT_TRUE(rf.ui.Button1->isEnabled());
-    const QByteArray expected = c.received ? mergedFile(kOld, c.received()) : kOld;
+    const QByteArray expected = c.received ? mergedFile(oldFile, c.received()) : oldFile;
     const QByteArray file = rf.logFile();
     EXPECT_EQ(file.size(), expected.size());
     EXPECT_TRUE(file == expected);
@@ -219,8 +219,8 @@ TEST_P(HostileRouter, EndsByTheRulesAndLeavesTheFileWhole)
     }
     RecordProperty("peakGrowth", std::to_string(growth));
     RecordProperty("received", std::to_string(rf.sim.sentTotal()));
-    if (ProcStatus::kMemoryMeasurable) {
-        EXPECT_LT(growth, kFixedBytes + kPerByte * rf.sim.sentTotal())
+    if (ProcStatus::memoryMeasurable) {
+        EXPECT_LT(growth, fixedBytes + perByte * rf.sim.sentTotal())
             << "received " << rf.sim.sentTotal();
     }
 }

@@ -10,15 +10,15 @@ namespace ProcStatus {
 // Under AddressSanitizer freed memory waits in a quarantine and every allocation carries shadow
 // and red zones: resident sizes then say nothing about the program's own.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMemoryMeasurable = false;
+constexpr bool memoryMeasurable = false;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool kMemoryMeasurable = false;
+constexpr bool memoryMeasurable = false;
 #else
-constexpr bool kMemoryMeasurable = true;
+constexpr bool memoryMeasurable = true;
 #endif
 #else
-constexpr bool kMemoryMeasurable = true;
+constexpr bool memoryMeasurable = true;
 #endif
 
 // A "Vm…:" line of /proc/self/status, in KiB; -1 when it is missing.

@@ -125,7 +125,7 @@ void expectMerged(const ProgramRun& run)
 // A bound on the growth of the peak, where the build lets it be measured.
 void expectPeakBelow(qint64 growth, qint64 bound)
 {
-    if (ProcStatus::kMemoryMeasurable) {
+    if (ProcStatus::memoryMeasurable) {
         EXPECT_LT(growth, bound);
     }
 }

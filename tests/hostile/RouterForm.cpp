@@ -5,7 +5,6 @@
 #include "logfile/MergePlan.h"
 #include "shell/NumberField.h"
 #include "shell/Unit1.h"
-#include "trace/Unit2.h"
 
 #include "TestSupport.h"
 
@@ -27,8 +26,6 @@ RouterForm::RouterForm()
 RouterForm::~RouterForm()
 {
     form.reset();
-    delete Form2;
-    Form2 = nullptr;
     QDir::setCurrent(oldCwd_);
 }
 
@@ -43,8 +40,6 @@ bool RouterForm::start(int timeOut1, int timeOut2)
     file.write("[Setup]\r\nDebug=0\r\n");
     file.close();
     form = std::make_unique<TForm1>(QStringList(), ini);
-    Form1 = form.get();
-    Form2 = new TForm2(form->trace());
     ui = Form1Controls(*form);
     ui.Edit1->setText(QStringLiteral("127.0.0.1:%1").arg(sim.port()));
     ui.MaskEdit1->setText(QStringLiteral("pw"));
@@ -60,7 +55,7 @@ bool RouterForm::fetch(int boundMs)
     ui.Button1->click();
     return runUntil(
         [&] {
-            return sim.sessions() > ended && form->fetch().FetchState() == 0 &&
+            return sim.sessions() > ended && form->fetch().FetchState() == FetchStateValue::Idle &&
                    ui.Button1->isEnabled();
         },
         boundMs);

@@ -21,7 +21,7 @@ public:
     RouterForm();
     ~RouterForm();
 
-    // Listens, creates TForm1 (and Form2) with the address "127.0.0.1:port" and the two waits.
+    // Listens, creates TForm1 with the address "127.0.0.1:port" and the two waits.
     bool start(int timeOut1, int timeOut2);
     // Presses the start button and runs the event loop until the fetch has ended on both sides:
     // FetchState 0, the start button enabled and the router's session over. False on the bound.

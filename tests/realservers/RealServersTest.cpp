@@ -20,7 +20,7 @@ struct Server {
     QString (*command)(const QString& servers, const QString& login);
 };
 
-const Server kServers[] = {
+const Server realServers[] = {
     {"BusyboxTelnetd",
      [](const QString& s, const QString& login) {
          return s + "/busybox-static/bin/busybox telnetd -i -l " + login;
@@ -46,8 +46,8 @@ struct Console {
     int pauseEvery = 10;
 };
 
-constexpr int kTimeOut2 = 300;
-constexpr int kPauseMs = 4 * kTimeOut2;
+constexpr int serverTimeOut2 = 300;
+constexpr int serverPauseMs = 4 * serverTimeOut2;
 
 QStringList consoleArguments(const Console& c)
 {
@@ -74,7 +74,7 @@ protected:
         writeFile(programDir + "/varnok.ini",
                   "[Setup]\r\nIPAddress=127.0.0.1\r\nSavePassword=1\r\nPassword=secret\r\n"
                   "TimeOut1=2000\r\nTimeOut2=" +
-                      QByteArray::number(kTimeOut2) + "\r\nDebug=0\r\n");
+                      QByteArray::number(serverTimeOut2) + "\r\nDebug=0\r\n");
         login = home.path() + "/console.sh";
         setConsole({});
         startServer();
@@ -199,7 +199,7 @@ TEST_P(RealServer, RepliesWrittenOneByteAtATime)
 TEST_P(RealServer, APauseInTheLogKeepsWholeLinesOnly)
 {
     Console paused{30};
-    paused.pauseMs = kPauseMs;
+    paused.pauseMs = serverPauseMs;
     setConsole(paused);
     EXPECT_EQ(fetch(), QStringLiteral("varnok: ログ書き出し終了 (11 lines added to Kelmora.txt; "
                                       "the log ended without the prompt)"));
@@ -221,7 +221,7 @@ TEST_P(RealServer, APauseInTheLogKeepsWholeLinesOnly)
     EXPECT_EQ(logFile(), fileOf(35));
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, RealServer, ::testing::ValuesIn(kServers),
+INSTANTIATE_TEST_SUITE_P(Servers, RealServer, ::testing::ValuesIn(realServers),
                          [](const auto& info) { return info.param.name; });
 
 } // namespace

@@ -48,11 +48,11 @@ Holdings holdings(RouterForm& rf)
     return h;
 }
 
-constexpr int kFetches = 500;
-constexpr int kWarmUp = 20;
+constexpr int fetchCount = 500;
+constexpr int warmUp = 20;
 // Heap pages that glibc keeps for reuse and Qt's caches wander a little; a leak of even a few
 // hundred bytes a fetch would pass this after the 480 fetches that follow the warm-up.
-constexpr qint64 kRssSlackKib = 4 * 1024;
+constexpr qint64 rssSlackKib = 4 * 1024;
 
 TEST(Soak, FiveHundredFetchesHoldNothingMoreThanTheFirstFew)
 {
@@ -65,23 +65,23 @@ TEST(Soak, FiveHundredFetchesHoldNothingMoreThanTheFirstFew)
         return rf.logFile();
     }();
     Holdings warm;
-    for (int i = 1; i < kFetches; ++i) {
+    for (int i = 1; i < fetchCount; ++i) {
         ASSERT_TRUE(rf.fetch()) << "fetch " << i << ": " << rf.status().toStdString();
         ASSERT_EQ(rf.status(), QStringLiteral("ログ書き出し終了")) << "fetch " << i;
         // Let the ended sessions' deferred deletions run before counting.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (i == kWarmUp)
+        if (i == warmUp)
             warm = holdings(rf);
     }
     const Holdings last = holdings(rf);
     EXPECT_EQ(rf.logFile(), firstFile); // the same log merges onto itself
-    EXPECT_EQ(rf.sim.sessions(), kFetches);
+    EXPECT_EQ(rf.sim.sessions(), fetchCount);
     EXPECT_EQ(last.fds, warm.fds);
     EXPECT_EQ(last.objects, warm.objects);
     EXPECT_EQ(last.timers, warm.timers);
     EXPECT_EQ(last.activeTimers, warm.activeTimers);
-    if (ProcStatus::kMemoryMeasurable)
-        EXPECT_LE(last.rssKib, warm.rssKib + kRssSlackKib) << "warm " << warm.rssKib << " KiB";
+    if (ProcStatus::memoryMeasurable)
+        EXPECT_LE(last.rssKib, warm.rssKib + rssSlackKib) << "warm " << warm.rssKib << " KiB";
     RecordProperty("rssWarmKib", std::to_string(warm.rssKib));
     RecordProperty("rssLastKib", std::to_string(last.rssKib));
     RecordProperty("fds", std::to_string(last.fds));

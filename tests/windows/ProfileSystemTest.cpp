@@ -3,6 +3,7 @@
 #include "TempHome.h"
 #include "platform/ProfileFile.h"
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -78,6 +79,19 @@ TEST_F(SystemProfile, TheSettingsKeysInOrderOfTheFirstSave)
     ASSERT_TRUE(writeProfileStrings(ini(), "Setup", entries));
     EXPECT_EQ(readFile(ini()), "[Setup]\r\nIPAddress=127.0.0.1\r\nSavePassword=1\r\nPassword=x\r\n"
                                "TimeOut1=3000\r\nTimeOut2=500\r\nDebug=0\r\n");
+}
+
+// A write the system refuses says why, and leaves nothing behind.
+TEST_F(SystemProfile, AFailedWriteGivesTheSystemsReason)
+{
+    const QString paths[] = {path(QStringLiteral("missing/varnok.ini")), path(QStringLiteral("")),
+                             QString()};
+    for (const QString& p : paths) {
+        QString reason;
+        EXPECT_FALSE(writeProfileStrings(p, "Setup", {{"A", "1"}}, &reason)) << qPrintable(p);
+        EXPECT_FALSE(reason.isEmpty()) << qPrintable(p);
+    }
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("missing"))));
 }
 
 } // namespace

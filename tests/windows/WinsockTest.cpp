@@ -2,6 +2,7 @@
 // before the end, and a close from our side that runs the disconnection inside itself.
 #include "TestSupport.h"
 #include "platform/ClientSocket.h"
+#include "platform/Failure.h"
 #include "platform/Guard.h"
 #include "platform/NativeSocket.h"
 
@@ -88,7 +89,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(started);
-        setFailureDisplay([this](const QString& m) { events << QStringLiteral("failure ") + m; });
+        setFailureDisplay([this](const Failure& f) {
+            events << QStringLiteral("failure ") + f.message();
+            shownCode = f.errorCode();
+        });
         socket.onConnect = [this] { events << QStringLiteral("connect"); };
         socket.onRead = [this] { received += socket.receiveAll(); };
         socket.onDisconnect = [this] { events << QStringLiteral("disconnect"); };
@@ -111,6 +115,7 @@ protected:
     Peer peer;
     ClientSocket socket;
     QStringList events;
+    int shownCode = 0; // the number the failure display was given last
     QByteArray received;
 };
 
@@ -129,6 +134,7 @@ TEST_F(Winsock, RefusalArrivesAsAnEventWithTheWinsockNumber)
     EXPECT_TRUE(events.isEmpty()) << "the open itself returns at once";
     ASSERT_TRUE(until(QStringLiteral("failure Asynchronous socket error 10061")));
     EXPECT_EQ(events, QStringList({"error 10061", "failure Asynchronous socket error 10061"}));
+    EXPECT_EQ(shownCode, 10061);
 }
 
 TEST_F(Winsock, DataInPiecesAndAllOfItBeforeTheEnd)

@@ -6,7 +6,7 @@
 namespace {
 // A streamed log is pulled only while the socket holds less than this: a log of a gigabyte
 // never sits in memory.
-constexpr qint64 kHighWater = 256 * 1024;
+constexpr qint64 highWater = 256 * 1024;
 } // namespace
 
 ConsoleWriter::ConsoleWriter(QTcpSocket* socket, int splitBytes, int splitDelayMs, bool crNul,
@@ -109,7 +109,7 @@ void ConsoleWriter::pumpQueue()
             queue_.pop_front();
             return;
         case Item::Stream: {
-            if (socket_->bytesToWrite() >= kHighWater)
+            if (socket_->bytesToWrite() >= highWater)
                 return; // bytesWritten comes back here
             QByteArray chunk = item.next();
             if (chunk.isEmpty())

@@ -38,11 +38,10 @@ QByteArray iacStorm(quint32 seed, qsizetype size)
 
 QByteArray longLinePart(qint64 from, qsizetype size)
 {
-    static const char kAlphabet[] =
-        "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    constexpr qint64 kLength = sizeof kAlphabet - 1;
+    static const char alphabet[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    constexpr qint64 alphabetLength = sizeof alphabet - 1;
     QByteArray part(size, Qt::Uninitialized);
     for (qsizetype i = 0; i < size; ++i)
-        part[i] = kAlphabet[(from + i) % kLength];
+        part[i] = alphabet[(from + i) % alphabetLength];
     return part;
 }

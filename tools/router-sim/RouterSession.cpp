@@ -7,9 +7,9 @@
 #include <QTcpSocket>
 
 namespace {
-const QByteArray kPrompt("\r\n> ");
-const QByteArray kInvalid("\r\nError: Invalid command name");
-constexpr qsizetype kLogChunk = 64 * 1024;
+const QByteArray commandPrompt("\r\n> ");
+const QByteArray invalidCommand("\r\nError: Invalid command name");
+constexpr qsizetype logChunk = 64 * 1024;
 } // namespace
 
 // Where the lines of "show log" come from: the stored log, or a generator for a huge one, then
@@ -30,7 +30,7 @@ public:
     {
         QByteArray chunk;
         QByteArray line;
-        while (chunk.size() < kLogChunk && linesLeft_ != 0 && !atStop() && nextLine(line)) {
+        while (chunk.size() < logChunk && linesLeft_ != 0 && !atStop() && nextLine(line)) {
             chunk += line;
             chunk += "\r\n";
             if (linesLeft_ > 0)
@@ -38,7 +38,7 @@ public:
         }
         if (chunk.isEmpty() && linesDone_ && longSent_ < longBytes_) {
             chunk =
-                longLinePart(longSent_, qsizetype(qMin<qint64>(kLogChunk, longBytes_ - longSent_)));
+                longLinePart(longSent_, qsizetype(qMin<qint64>(logChunk, longBytes_ - longSent_)));
             longSent_ += chunk.size();
         }
         return chunk;
@@ -249,7 +249,7 @@ void RouterSession::hearAnswers(const QList<QByteArray>& commands)
 void RouterSession::onPiece(const QByteArray& piece)
 {
     record_->sentTotal += piece.size();
-    const qint64 room = SessionRecord::kSentLimit - record_->sent.size();
+    const qint64 room = SessionRecord::sentLimit - record_->sent.size();
     if (room > 0)
         record_->sent += piece.left(room);
     emit pieceSent(piece);
@@ -299,7 +299,7 @@ void RouterSession::checkPassword(const QByteArray& line)
         return;
     if (line == options_.password) {
         phase_ = Phase::Command;
-        reply(options_.banner + kPrompt);
+        reply(options_.banner + commandPrompt);
         return;
     }
     ++wrongPasswords_;
@@ -333,9 +333,9 @@ void RouterSession::runCommand(const QByteArray& line)
     } else if (step == Step::ShowLog) {
         showLog();
     } else if (step != Step::None || command.isEmpty()) {
-        reply(kPrompt);
+        reply(commandPrompt);
     } else {
-        reply(kInvalid + kPrompt);
+        reply(invalidCommand + commandPrompt);
     }
 }
 
@@ -385,6 +385,6 @@ void RouterSession::finishLog(const std::shared_ptr<LogSource>& source)
     } else if (options_.noPromptAfterLog) {
         phase_ = Phase::Silent;
     } else {
-        writer_.send(kPrompt);
+        writer_.send(commandPrompt);
     }
 }

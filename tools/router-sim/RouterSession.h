@@ -19,9 +19,9 @@ struct SessionRecord {
     QList<QByteArray> lines;    // its lines, telnet commands left out
     QList<QByteArray> commands; // its telnet commands, one per entry
     QByteArray optionReply;     // the bytes that came before "Password: " went out
-    QByteArray sent;            // what the router wrote, up to kSentLimit bytes
+    QByteArray sent;            // what the router wrote, up to sentLimit bytes
     qint64 sentTotal = 0;       // and how much in all
-    static constexpr qint64 kSentLimit = 1 << 20;
+    static constexpr qint64 sentLimit = 1 << 20;
 };
 
 class RouterSession : public QObject {

@@ -1,12 +1,15 @@
 // The byte switch behind TelnetLineReader.
 #include "tools/router-sim/TelnetLineReader.h"
 
+#include "fetch/TelnetBytes.h"
+
 namespace {
-constexpr char kIac = char(255);
-constexpr char kSb = char(250);
-constexpr char kSe = char(240);
-constexpr char kWill = char(251);
-constexpr char kDont = char(254);
+// The reader takes the bytes as char; the command bytes as the same.
+constexpr char iac = char(Telnet::IAC);
+constexpr char sb = char(Telnet::SB);
+constexpr char se = char(Telnet::SE);
+constexpr char will = char(Telnet::WILL);
+constexpr char dont = char(Telnet::DONT);
 } // namespace
 
 TelnetInput TelnetLineReader::feed(const QByteArray& bytes)
@@ -33,13 +36,13 @@ TelnetInput TelnetLineReader::feed(const QByteArray& bytes)
             break;
         case State::Sub:
             command_ += byte;
-            if (byte == kIac)
+            if (byte == iac)
                 state_ = State::SubIac;
             break;
         case State::SubIac:
             // Only IAC SE ends a subnegotiation; IAC IAC inside it is a data byte of it.
             command_ += byte;
-            if (byte == kSe)
+            if (byte == se)
                 finishCommand(out);
             else
                 state_ = State::Sub;
@@ -52,8 +55,8 @@ TelnetInput TelnetLineReader::feed(const QByteArray& bytes)
 void TelnetLineReader::dataByte(char byte, TelnetInput& out)
 {
     switch (byte) {
-    case kIac:
-        command_ = QByteArray(1, kIac);
+    case iac:
+        command_ = QByteArray(1, iac);
         state_ = State::Iac;
         break;
     case '\r':
@@ -76,7 +79,7 @@ void TelnetLineReader::dataByte(char byte, TelnetInput& out)
 
 void TelnetLineReader::iacByte(char byte, TelnetInput& out)
 {
-    if (byte == kIac) {
+    if (byte == iac) {
         // IAC IAC is the data byte 255.
         line_ += byte;
         command_.clear();
@@ -84,9 +87,9 @@ void TelnetLineReader::iacByte(char byte, TelnetInput& out)
         return;
     }
     command_ += byte;
-    if (byte >= kWill && byte <= kDont)
+    if (byte >= will && byte <= dont)
         state_ = State::Option;
-    else if (byte == kSb)
+    else if (byte == sb)
         state_ = State::Sub;
     else
         finishCommand(out);

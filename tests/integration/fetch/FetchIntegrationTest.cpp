@@ -8,7 +8,6 @@
 #include "shell/Unit1.h"
 #include "tools/router-sim/LogGenerator.h"
 #include "tools/router-sim/RouterSim.h"
-#include "trace/Unit2.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,8 +48,6 @@ protected:
     void TearDown() override
     {
         form.reset();
-        delete Form2;
-        Form2 = nullptr;
         QDir::setCurrent(oldCwd);
     }
 
@@ -66,8 +63,6 @@ protected:
         ini.write("[Setup]\r\nIPAddress=127.0.0.1\r\nTimeOut1=1000\r\nTimeOut2=200\r\n");
         ini.close();
         form = std::make_unique<TForm1>(parameters, ini.fileName());
-        Form1 = form.get();
-        Form2 = new TForm2(form->trace());
         ui = Form1Controls(*form);
         ui.MaskEdit1->setText(QStringLiteral("pw"));
     }
@@ -87,8 +82,9 @@ protected:
 
     bool fetchEnded()
     {
-        return runUntil(
-            [this] { return form->fetch().FetchState() == 0 && ui.Button1->isEnabled(); });
+        return runUntil([this] {
+            return form->fetch().FetchState() == FetchStateValue::Idle && ui.Button1->isEnabled();
+        });
     }
 
     QString status() const { return ui.Edit2->text(); }
@@ -124,7 +120,8 @@ TEST_F(FetchAgainstRouter, NegotiationIsAnsweredAndTheFetchWaitsForThePassword)
     listen();
     makeForm();
     startFetch();
-    ASSERT_TRUE(runUntil([this] { return form->fetch().FetchState() == 2; }));
+    ASSERT_TRUE(
+        runUntil([this] { return form->fetch().FetchState() == FetchStateValue::WaitPassword; }));
     ASSERT_TRUE(runUntil([this] { return sim.optionReply().size() == 18; }));
     EXPECT_EQ(sim.optionReply(), MakeNegoReply(sim.options().negotiation));
     const QByteArray expected =
@@ -148,7 +145,7 @@ TEST_F(FetchAgainstRouter, RefusedConnectionShowsTelnetInUse)
     startFetch();
     ASSERT_TRUE(runUntil([this] { return status() == QStringLiteral("telnetが使用中です"); }));
     EXPECT_TRUE(ui.Button1->isEnabled());
-    EXPECT_EQ(form->fetch().FetchState(), 0);
+    EXPECT_EQ(form->fetch().FetchState(), FetchStateValue::Idle);
     EXPECT_TRUE(form->trace().text().contains(cp932Text("エラー発生")));
 }
 
@@ -159,7 +156,7 @@ TEST_F(FetchAgainstRouter, GoodFetchWritesTheLogFile)
     startFetch();
     ASSERT_TRUE(runUntil([this] { return status() == QStringLiteral("ログ書き出し終了"); }));
     EXPECT_TRUE(ui.Button1->isEnabled());
-    EXPECT_EQ(form->fetch().FetchState(), 0);
+    EXPECT_EQ(form->fetch().FetchState(), FetchStateValue::Idle);
     EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(sim.options().logLines.mid(0, 30)));
     const QList<QByteArray> sent{"pw", "console lines infinity", "console columns 200", "show log"};
     EXPECT_EQ(sim.receivedLines(), sent);

@@ -161,6 +161,33 @@ TEST_F(Program, AnUnwritableSettingsFolderIsSilentAndTheProgramStillCloses)
     EXPECT_EQ(QDir(programDir).entryList(QDir::Files), QStringList({"varnok", "varnok.ini"}));
 }
 
+// The settings file itself on a read-only mount, its folder writable: the run merges, closes and
+// ends as always, its outcome line says the settings were not saved and why, and the file keeps
+// every byte.
+TEST_F(Program, ASettingsFileThatCannotBeWrittenIsInTheOutcomeLine)
+{
+    if (!mountNamespacePermitted())
+        GTEST_SKIP() << "private mount namespace not permitted here (unshare -rm failed)";
+    const QByteArray before = "[Setup]\r\nIPAddress=127.0.0.1\r\nSavePassword=1\r\n"
+                              "Password=demo-pass\r\nTimeOut1=2000\r\nTimeOut2=300\r\n";
+    writeFile(ini(), before);
+    const QString script = QStringLiteral("mount --bind \"$1\" \"$1\" && "
+                                          "mount -o remount,ro,bind \"$1\" \"$1\" && "
+                                          "exec \"$2/varnok\" /Auto");
+    ASSERT_EQ(
+        run("unshare", {"-rm", "sh", "-c", script, "sh", ini(), programDir}, environment(), logDir),
+        0);
+    const QRegularExpression line(
+        QStringLiteral("^varnok: 設定ファイル「%1」に書き込めません: .+ \\(\\d+ lines added to "
+                       "Kelmora\\.txt\\)$")
+            .arg(QRegularExpression::escape(ini())),
+        QRegularExpression::MultilineOption);
+    EXPECT_TRUE(line.match(stderrText).hasMatch()) << stderrText.toStdString();
+    EXPECT_TRUE(QFile::exists(logDir + "/Kelmora.txt"));
+    EXPECT_EQ(readFileBytes(ini()), before);
+    EXPECT_EQ(QDir(programDir).entryList(QDir::Files), QStringList({"varnok", "varnok.ini"}));
+}
+
 // A program in a folder it cannot write (as under /usr/bin) keeps its settings in the user's
 // folder, starting from the file beside it; the next run needs only the user's file.
 TEST_F(Program, AReadOnlyProgramFolderKeepsTheSettingsInTheUsersFolder)

@@ -1,7 +1,9 @@
-// Fakes of the window, the socket and the wait that write every effect into one ordered log.
+// Fakes of the window, the log file, the socket and the wait that write every effect into one
+// ordered log.
 #pragma once
 
 #include "fetch/FetchWindow.h"
+#include "fetch/LogTarget.h"
 #include "platform/Cp932.h"
 #include "platform/Failure.h"
 #include "platform/SocketApi.h"
@@ -62,6 +64,28 @@ public:
     QString password() const override { return passwordText; }
     qint32 timeOut1() const override { return t1; }
     qint32 timeOut2() const override { return t2; }
+    bool autoMode() const override { return automatic; }
+    void closeMainWindow() override { log_ << QStringLiteral("close-window"); }
+
+    QString addressText = QStringLiteral("127.0.0.1");
+    QString passwordText = QStringLiteral("secret");
+    qint32 t1 = 3000;
+    qint32 t2 = 500;
+    bool automatic = false;
+    // Setting this status text raises a failure once, ending the handler there.
+    QString throwOnStatus;
+    QString status;
+    bool buttonEnabled = true;
+
+private:
+    EventLog& log_;
+};
+
+// The log file the received logs would be merged into.
+class FakeLogFile : public LogTarget {
+public:
+    explicit FakeLogFile(EventLog& log) : log_(log) {}
+
     bool logReceived(const QByteArray& text, bool endedBySilence) override
     {
         if (endedBySilence && !joinsUp) {
@@ -74,22 +98,11 @@ public:
             throw Failure(QStringLiteral("cannot write"));
         return true;
     }
-    bool autoMode() const override { return automatic; }
-    void closeMainWindow() override { log_ << QStringLiteral("close-window"); }
 
-    QString addressText = QStringLiteral("127.0.0.1");
-    QString passwordText = QStringLiteral("secret");
-    qint32 t1 = 3000;
-    qint32 t2 = 500;
-    bool automatic = false;
     bool mergeFails = false;
     // Whether the log file joins up with the received log (false: a separator, which the merge
     // of a log ended by silence refuses).
     bool joinsUp = true;
-    // Setting this status text raises a failure once, ending the handler there.
-    QString throwOnStatus;
-    QString status;
-    bool buttonEnabled = true;
     QList<QByteArray> merged;
 
 private:

@@ -5,6 +5,17 @@
 #include "fetch/Fetch.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
+
+// Tests name the states by their enum.
+using State = FetchStateValue;
+
+inline std::ostream& operator<<(std::ostream& os, FetchStateValue state)
+{
+    static const char* const names[] = {"Idle",        "Negotiating", "WaitPassword", "WaitPrompt1",
+                                        "WaitPrompt2", "WaitPrompt3", "ReceivingLog"};
+    return os << names[quint8(state)];
+}
 
 // The router's side of a fetch that goes well.
 namespace Router {
@@ -98,19 +109,21 @@ struct FetchRig {
     // The effects since the last call.
     QStringList take() { return std::exchange(log, {}); }
 
-    // Runs a fetch that goes well up to the given state (1 to 6), then forgets the effects.
-    void toState(int state)
+    // Runs a fetch that goes well up to the given state (Negotiating on), then forgets the
+    // effects.
+    void toState(FetchStateValue state)
     {
         fetch.start();
         socket.accept();
         const QByteArray arrivals[] = {Router::passwordPrompt, Router::loggedIn, Router::prompt,
                                        Router::prompt};
-        if (state >= 2) {
+        if (state >= State::WaitPassword) {
             socket.arrive(Router::options);
             timer.fire();
         }
-        for (int s = 3; s <= state; ++s)
-            socket.arrive(arrivals[s - 3]);
+        // Each reply moves the fetch on by one state, from WaitPassword to ReceivingLog.
+        for (quint8 s = quint8(State::WaitPrompt1); s <= quint8(state); ++s)
+            socket.arrive(arrivals[s - quint8(State::WaitPrompt1)]);
         EXPECT_EQ(fetch.FetchState(), state);
         take();
     }
@@ -118,9 +131,10 @@ struct FetchRig {
     EventLog log;
     Trace trace;
     FakeWindow window{log};
+    FakeLogFile logFile{log};
     FakeSocket socket{log};
     FakeTimer timer{log};
-    Fetch fetch{window, trace, socket, timer};
+    Fetch fetch{window, logFile, trace, socket, timer};
 };
 
 class FetchTest : public ::testing::Test, public FetchRig {};

@@ -17,7 +17,7 @@ TEST_F(FetchTest, StartResetsArmsAndOpens)
     EXPECT_EQ(take(), QStringList({"button:off", "trace-clear", "timer:interval=3000",
                                    "timer:start", status("telnetネゴシエーション開始"),
                                    "address:127.0.0.1", "port:23", "open"}));
-    EXPECT_EQ(fetch.FetchState(), quint8(FetchStateValue::Negotiating));
+    EXPECT_EQ(fetch.FetchState(), State::Negotiating);
     EXPECT_TRUE(fetch.RecvStr().isEmpty());
     EXPECT_EQ(fetch.LastRecvStr(), QByteArray("left over"));
     EXPECT_TRUE(trace.text().isEmpty());
@@ -32,7 +32,7 @@ TEST_F(FetchTest, AnOpenThatFailsAtOnceEndsTheStartAndTheWaitRunsOn)
     EXPECT_EQ(tail,
               QStringList({"address:", "port:23", "open", traced("終了のため切断しました\r\n"),
                            "trace-repaint", status("終了しました"), "button:on"}));
-    EXPECT_EQ(fetch.FetchState(), 0);
+    EXPECT_EQ(fetch.FetchState(), State::Idle);
     EXPECT_TRUE(timer.enabled());
     timer.fire();
     EXPECT_EQ(take(), QStringList({timeout, "timer:stop", traced("受信バイト数: 0\r\n")}));
@@ -44,12 +44,12 @@ TEST_F(FetchTest, ConnectedTracesAndLeavesTheWait)
     take();
     socket.accept();
     EXPECT_EQ(take(), QStringList({traced("正常接続\r\n"), "trace-repaint", status("正常接続")}));
-    EXPECT_EQ(fetch.FetchState(), 1);
+    EXPECT_EQ(fetch.FetchState(), State::Negotiating);
 }
 
 TEST_F(FetchTest, DataInStateOneRestartsTheWaitAndIsNotAnswered)
 {
-    toState(1);
+    toState(State::Negotiating);
     for (const QByteArray& bytes : {Router::options, QByteArray()}) {
         socket.arrive(bytes);
         EXPECT_EQ(take(), arm(500) << status("telnetネゴシエーション中"));
@@ -60,7 +60,7 @@ TEST_F(FetchTest, DataInStateOneRestartsTheWaitAndIsNotAnswered)
 
 TEST_F(FetchTest, NulBytesAreRemovedAsTheyArrive)
 {
-    toState(1);
+    toState(State::Negotiating);
     socket.arrive(QByteArray("A\0B\0", 4));
     const QString nul = traced("Null削除\r\n");
     EXPECT_EQ(take(), arm(500) << nul << "trace-repaint" << nul << "trace-repaint"
@@ -74,21 +74,21 @@ TEST_F(FetchTest, NulBytesAreRemovedAsTheyArrive)
 
 TEST_F(FetchTest, SilenceInStateOneSendsTheOptionReply)
 {
-    toState(1);
+    toState(State::Negotiating);
     socket.arrive(Router::options.left(3));
     socket.arrive(Router::options.mid(3));
     take();
     timer.fire();
     const QStringList expected = optionReplySent(Router::options, Router::optionReply);
     EXPECT_EQ(take(), expected + arm(3000));
-    EXPECT_EQ(fetch.FetchState(), 2);
+    EXPECT_EQ(fetch.FetchState(), State::WaitPassword);
     EXPECT_EQ(fetch.NegoStr(), Router::optionReply);
     EXPECT_TRUE(fetch.RecvStr().isEmpty());
 }
 
 TEST_F(FetchTest, ATextWithoutRequestsGetsAnEmptyReplyAndNothingIsSent)
 {
-    toState(1);
+    toState(State::Negotiating);
     socket.arrive("ABC");
     take();
     timer.fire();
@@ -104,7 +104,7 @@ TEST_F(FetchTest, ATextWithoutRequestsGetsAnEmptyReplyAndNothingIsSent)
                                   "trace-repaint"};
     // The text stays, and state 2 looks at it at once.
     EXPECT_EQ(take(), expected + arm(3000) << status("接続中"));
-    EXPECT_EQ(fetch.FetchState(), 2);
+    EXPECT_EQ(fetch.FetchState(), State::WaitPassword);
     EXPECT_TRUE(fetch.NegoStr().isEmpty());
     EXPECT_EQ(fetch.RecvStr(), QByteArray("ABC"));
 }
@@ -123,11 +123,11 @@ QStringList noAnswer()
 
 TEST_F(FetchTest, NoDataOnAnAcceptedConnectionClosesIt)
 {
-    toState(1);
+    toState(State::Negotiating);
     timer.fire();
     EXPECT_EQ(take(), noAnswer() << traced("終了のため切断しました\r\n") << "trace-repaint"
                                  << status("終了しました") << "button:on");
-    EXPECT_EQ(fetch.FetchState(), 0);
+    EXPECT_EQ(fetch.FetchState(), State::Idle);
     EXPECT_FALSE(timer.enabled());
 }
 
@@ -137,7 +137,7 @@ TEST_F(FetchTest, NoDataWhileTheAttemptIsPendingLeavesStateOne)
     take();
     timer.fire();
     EXPECT_EQ(take(), noAnswer());
-    EXPECT_EQ(fetch.FetchState(), 1);
+    EXPECT_EQ(fetch.FetchState(), State::Negotiating);
     EXPECT_FALSE(timer.enabled());
     EXPECT_FALSE(window.buttonEnabled);
     // A late success goes on as usual once data arrives.
@@ -148,7 +148,7 @@ TEST_F(FetchTest, NoDataWhileTheAttemptIsPendingLeavesStateOne)
 
 TEST_F(FetchTest, ASecondFetchAnswersOnlyItsOwnRequests)
 {
-    toState(2);
+    toState(State::WaitPassword);
     socket.connected = false;
     socket.onDisconnect();
     fetch.start();
@@ -165,7 +165,7 @@ TEST_F(FetchTest, DataAndExpiryInStateZeroOnlyArmAndTrace)
 {
     socket.arrive("x");
     EXPECT_EQ(take(), arm(500));
-    EXPECT_EQ(fetch.FetchState(), 0);
+    EXPECT_EQ(fetch.FetchState(), State::Idle);
     timer.fire();
     EXPECT_EQ(take(), QStringList({timeout, "timer:stop", traced("受信バイト数: 1\r\n")}));
     EXPECT_FALSE(timer.enabled());
@@ -189,7 +189,7 @@ TEST_F(FetchTest, WaitLengthsAreReadAtEveryArming)
 
 TEST_F(FetchTest, TenTimesTimeOut1WrapsIn32Bits)
 {
-    toState(3);
+    toState(State::WaitPrompt1);
     window.t1 = 429496730; // ten times is 2^32 + 4
     socket.arrive(Router::loggedIn);
     take();
@@ -198,7 +198,7 @@ TEST_F(FetchTest, TenTimesTimeOut1WrapsIn32Bits)
 
 TEST_F(FetchTest, AStartWithTheSameLengthKeepsTheRunningCountdown)
 {
-    toState(2); // the wait runs with TimeOut1
+    toState(State::WaitPassword); // the wait runs with TimeOut1
     socket.connected = false;
     socket.onDisconnect();
     ASSERT_TRUE(timer.enabled());
@@ -219,24 +219,24 @@ TEST_F(FetchTest, AStartWithTheSameLengthKeepsTheRunningCountdown)
 
 TEST_F(FetchTest, DisconnectEndsTheFetchAndLeavesTheWait)
 {
-    toState(3);
+    toState(State::WaitPrompt1);
     socket.connected = false;
     socket.onDisconnect();
     EXPECT_EQ(take(), QStringList({traced("\r\n終了のため切断しました"), "trace-repaint",
                                    status("終了しました"), "button:on"}));
-    EXPECT_EQ(fetch.FetchState(), 0);
+    EXPECT_EQ(fetch.FetchState(), State::Idle);
     EXPECT_TRUE(timer.enabled());
 }
 
 TEST_F(FetchTest, ErrorEndsTheFetchStopsTheWaitAndKeepsTheCode)
 {
-    toState(2);
+    toState(State::WaitPassword);
     int code = 10061;
     socket.onError(code);
     EXPECT_EQ(code, 10061);
     EXPECT_EQ(take(), QStringList({"timer:stop", traced("\r\nエラー発生"), "trace-repaint",
                                    status("エラーが発生しました"), "button:on"}));
-    EXPECT_EQ(fetch.FetchState(), 0);
+    EXPECT_EQ(fetch.FetchState(), State::Idle);
 }
 
 } // namespace

@@ -21,29 +21,29 @@ void arriveUnseen(FetchRig& rig, const char* statusText, const QByteArray& bytes
 
 TEST_F(FetchTest, PasswordPromptOnData)
 {
-    toState(2);
+    toState(State::WaitPassword);
     socket.arrive("\r\nPass");
     EXPECT_EQ(take(), arm(500) << status("接続中"));
-    EXPECT_EQ(fetch.FetchState(), 2);
+    EXPECT_EQ(fetch.FetchState(), State::WaitPassword);
     socket.arrive("word: ");
     EXPECT_EQ(take(), arm(500) << status("接続中") << "timer:stop" << traced("\r\nPassword: ")
                                << dump("\r\nPassword: ") << status("パスワードプロンプト受信")
                                << traced("\r\nパスワードプロンプト受信") << sent("secret\r")
                                << arm(3000));
-    EXPECT_EQ(fetch.FetchState(), 3);
+    EXPECT_EQ(fetch.FetchState(), State::WaitPrompt1);
     EXPECT_TRUE(fetch.RecvStr().isEmpty());
 }
 
 TEST_F(FetchTest, PasswordPromptOnExpiry)
 {
-    toState(2);
+    toState(State::WaitPassword);
     arriveUnseen(*this, "接続中", "x\r\nPassword: ");
     timer.fire();
     EXPECT_EQ(take(), expiryStart(13) << dump("x\r\nPassword: ") << traced("\r\nPassword: ")
                                       << status("パスワードプロンプト受信")
                                       << traced("\r\nパスワードプロンプト受信") << sent("secret\r")
                                       << arm(3000));
-    EXPECT_EQ(fetch.FetchState(), 3);
+    EXPECT_EQ(fetch.FetchState(), State::WaitPrompt1);
     EXPECT_TRUE(fetch.RecvStr().isEmpty());
 }
 
@@ -51,15 +51,15 @@ TEST_F(FetchTest, NoPasswordPromptFailsWithTheWholeTextTraced)
 {
     for (QByteArray text : {QByteArray("\r\npassword: "), QByteArray("\r\nPassword:")}) {
         FetchRig rig;
-        rig.toState(2);
+        rig.toState(State::WaitPassword);
         rig.socket.arrive(text);
-        EXPECT_EQ(rig.fetch.FetchState(), 2) << text.constData();
+        EXPECT_EQ(rig.fetch.FetchState(), State::WaitPassword) << text.constData();
         rig.take();
         rig.timer.fire();
         EXPECT_EQ(rig.take(), expiryStart(text.size())
                                   << dump(text) << traced(QByteArray("\r\n") + text) << closed()
                                   << status("接続失敗") << traced("\r\n接続失敗"));
-        EXPECT_EQ(rig.fetch.FetchState(), 0);
+        EXPECT_EQ(rig.fetch.FetchState(), State::Idle);
         EXPECT_TRUE(rig.trace.text().endsWith(cp932Text("終了のため切断しました\r\n接続失敗")));
     }
 }
@@ -69,18 +69,20 @@ TEST_F(FetchTest, TheNulOfASplitPromptIsGoneBeforeTheSearch)
     const QByteArray text("xPass\0word: ", 12);
     for (qsizetype k = 0; k <= text.size(); ++k) {
         FetchRig rig;
-        rig.toState(2);
+        rig.toState(State::WaitPassword);
         rig.socket.arrive(text.left(k));
-        EXPECT_EQ(rig.fetch.FetchState(), k == text.size() ? 3 : 2) << k;
+        EXPECT_EQ(rig.fetch.FetchState(),
+                  k == text.size() ? State::WaitPrompt1 : State::WaitPassword)
+            << k;
         rig.socket.arrive(text.mid(k));
-        EXPECT_EQ(rig.fetch.FetchState(), 3) << k;
+        EXPECT_EQ(rig.fetch.FetchState(), State::WaitPrompt1) << k;
         EXPECT_TRUE(rig.log.contains(traced("\r\nPassword: "))) << k;
     }
 }
 
 TEST_F(FetchTest, CommandPromptAfterTheLogin)
 {
-    toState(3);
+    toState(State::WaitPrompt1);
     socket.arrive("\r\nWelcome\r\n>");
     EXPECT_EQ(take(), arm(500) << status("プロンプト待ち(1)"));
     socket.arrive(" ");
@@ -88,13 +90,13 @@ TEST_F(FetchTest, CommandPromptAfterTheLogin)
                                << traced("\r\nWelcome\r\n> ") << dump(Router::loggedIn)
                                << status("プロンプト受信") << traced("\r\nプロンプト受信")
                                << sent("console lines infinity\r") << arm(30000));
-    EXPECT_EQ(fetch.FetchState(), 4);
+    EXPECT_EQ(fetch.FetchState(), State::WaitPrompt2);
     EXPECT_TRUE(fetch.RecvStr().isEmpty());
 }
 
 TEST_F(FetchTest, CommandPromptAfterTheLoginOnExpiry)
 {
-    toState(3);
+    toState(State::WaitPrompt1);
     arriveUnseen(*this, "プロンプト待ち(1)", Router::loggedIn);
     timer.fire();
     EXPECT_EQ(take(), expiryStart(Router::loggedIn.size())
@@ -102,7 +104,7 @@ TEST_F(FetchTest, CommandPromptAfterTheLoginOnExpiry)
                           << "trace-repaint" << status("プロンプト受信(1)")
                           << traced("\r\nプロンプト受信(1)") << sent("console lines infinity\r")
                           << arm(30000));
-    EXPECT_EQ(fetch.FetchState(), 4);
+    EXPECT_EQ(fetch.FetchState(), State::WaitPrompt2);
 }
 
 TEST_F(FetchTest, NoPromptAfterTheLoginFails)
@@ -118,7 +120,7 @@ TEST_F(FetchTest, NoPromptAfterTheLoginFails)
     };
     for (const Case& c : cases) {
         FetchRig rig;
-        rig.toState(3);
+        rig.toState(State::WaitPrompt1);
         rig.socket.arrive(c.text);
         rig.take();
         rig.timer.fire();
@@ -129,12 +131,13 @@ TEST_F(FetchTest, NoPromptAfterTheLoginFails)
         expected << "trace-repaint" << closed(afterLineEnd) << status("ログインに失敗しました")
                  << lineAdded("ログイン失敗", afterLineEnd);
         EXPECT_EQ(rig.take(), expected) << c.text.constData();
-        EXPECT_EQ(rig.fetch.FetchState(), 0);
+        EXPECT_EQ(rig.fetch.FetchState(), State::Idle);
     }
 }
 
 struct CommandCase {
-    int state;
+    FetchStateValue state;
+    FetchStateValue next;
     const char* waiting;
     const char* received;
     QByteArray line;
@@ -143,10 +146,10 @@ struct CommandCase {
 };
 
 const CommandCase commandCases[] = {
-    {4, "プロンプト待ち(2)", "プロンプト受信(2)", "console columns 200\r",
-     "console linesコマンドに失敗しました", "console linesコマンド失敗"},
-    {5, "プロンプト待ち(3)", "プロンプト受信(3)", "show log\r",
-     "console columnsコマンドに失敗しました", "console columnsコマンド失敗"},
+    {State::WaitPrompt2, State::WaitPrompt3, "プロンプト待ち(2)", "プロンプト受信(2)",
+     "console columns 200\r", "console linesコマンドに失敗しました", "console linesコマンド失敗"},
+    {State::WaitPrompt3, State::ReceivingLog, "プロンプト待ち(3)", "プロンプト受信(3)",
+     "show log\r", "console columnsコマンドに失敗しました", "console columnsコマンド失敗"},
 };
 
 QStringList promptReceived(const CommandCase& c)
@@ -165,7 +168,7 @@ TEST_F(FetchTest, ConsoleCommandPromptOnData)
         EXPECT_EQ(rig.take(), arm(500) << status(c.waiting) << "timer:stop" << dump(Router::prompt)
                                        << traced("\r\n") << traced("\r\n> ") << "trace-repaint"
                                        << promptReceived(c));
-        EXPECT_EQ(rig.fetch.FetchState(), c.state + 1);
+        EXPECT_EQ(rig.fetch.FetchState(), c.next);
         EXPECT_TRUE(rig.fetch.RecvStr().isEmpty());
     }
 }
@@ -180,7 +183,7 @@ TEST_F(FetchTest, ConsoleCommandPromptOnExpiry)
         EXPECT_EQ(rig.take(), expiryStart(4)
                                   << dump(Router::prompt) << traced("\r\n") << traced("\r\n> ")
                                   << "trace-repaint" << promptReceived(c));
-        EXPECT_EQ(rig.fetch.FetchState(), c.state + 1);
+        EXPECT_EQ(rig.fetch.FetchState(), c.next);
     }
 }
 
@@ -196,13 +199,13 @@ TEST_F(FetchTest, NoConsoleCommandPromptFails)
                                   << dump("x") << traced("\r\n") << traced("x") << "trace-repaint"
                                   << closed() << status(c.failureStatus)
                                   << lineAdded(c.failureLine));
-        EXPECT_EQ(rig.fetch.FetchState(), 0);
+        EXPECT_EQ(rig.fetch.FetchState(), State::Idle);
     }
 }
 
 TEST_F(FetchTest, NothingAfterAConsoleCommandFails)
 {
-    toState(4);
+    toState(State::WaitPrompt2);
     timer.fire();
     EXPECT_EQ(take(), expiryStart(0)
                           << dump("") << traced("\r\n") << "trace-repaint" << closed(true)
@@ -217,7 +220,7 @@ QStringList logWritten(bool repaintLast)
 
 TEST_F(FetchTest, TheLogEndsAtThePrompt)
 {
-    toState(6);
+    toState(State::ReceivingLog);
     const QByteArray log = "2026/12/20 03:10:00: a\r\n2026/12/20 03:11:00: b";
     socket.arrive(log);
     EXPECT_EQ(take(), arm(500) << status("ログ受信中"));
@@ -225,21 +228,21 @@ TEST_F(FetchTest, TheLogEndsAtThePrompt)
     EXPECT_EQ(take(), arm(500) << status("ログ受信中") << "timer:stop" << traced("\r\n")
                                << traced(log + Router::prompt) << "trace-repaint" << closed()
                                << logWritten(true));
-    EXPECT_EQ(window.merged, QList<QByteArray>({log + Router::prompt}));
-    EXPECT_EQ(fetch.FetchState(), 0);
+    EXPECT_EQ(logFile.merged, QList<QByteArray>({log + Router::prompt}));
+    EXPECT_EQ(fetch.FetchState(), State::Idle);
     EXPECT_EQ(fetch.RecvStr(), log + Router::prompt);
 }
 
 TEST_F(FetchTest, SilenceEndsTheLogWithoutTheLastRepaint)
 {
-    toState(6);
+    toState(State::ReceivingLog);
     const QByteArray log = "2026/12/20 03:10:00: a\r\n";
     socket.arrive(log);
     take();
     timer.fire();
     EXPECT_EQ(take(), expiryStart(log.size()) << traced("\r\n") << traced(log) << "trace-repaint"
                                               << closed(true) << logWritten(false));
-    EXPECT_EQ(window.merged, QList<QByteArray>({log}));
+    EXPECT_EQ(logFile.merged, QList<QByteArray>({log}));
     EXPECT_EQ(window.status, QStringLiteral("ログ書き出し終了"));
     EXPECT_TRUE(fetch.logEndedBySilence());
 }
@@ -252,7 +255,7 @@ TEST_F(FetchTest, SilenceInTheMiddleOfALineMergesTheWholeLinesOnly)
     const QByteArray lineEnds[] = {"\r\n", "\r", "\n"};
     for (const QByteArray& end : lineEnds) {
         FetchRig rig;
-        rig.toState(6);
+        rig.toState(State::ReceivingLog);
         rig.window.automatic = true;
         const QByteArray whole = "\r\n2026/12/20 03:10:00: a" + end;
         rig.socket.arrive(whole + rest);
@@ -263,7 +266,7 @@ TEST_F(FetchTest, SilenceInTheMiddleOfALineMergesTheWholeLinesOnly)
                                   << closed()
                                   << traced("\r\n行の途中で途切れたため書き出さない部分:")
                                   << traced("\r\n" + rest) << logWritten(false) << "close-window");
-        EXPECT_EQ(rig.window.merged, QList<QByteArray>({whole}));
+        EXPECT_EQ(rig.logFile.merged, QList<QByteArray>({whole}));
         EXPECT_EQ(rig.fetch.RecvStr(), whole);
     }
 }
@@ -276,7 +279,7 @@ TEST_F(FetchTest, SilenceThatBringsTheFileNothingLeavesItAlone)
                                 lineAdded("ログ受信失敗", true), "close-window"};
     {
         FetchRig rig;
-        rig.toState(6);
+        rig.toState(State::ReceivingLog);
         rig.window.automatic = true;
         rig.timer.fire();
         EXPECT_EQ(rig.take(), expiryStart(0)
@@ -285,7 +288,7 @@ TEST_F(FetchTest, SilenceThatBringsTheFileNothingLeavesItAlone)
     const QByteArray cut = "2026/12/20 03:1";
     {
         FetchRig rig;
-        rig.toState(6);
+        rig.toState(State::ReceivingLog);
         rig.window.automatic = true;
         rig.socket.arrive(cut);
         rig.take();
@@ -298,8 +301,8 @@ TEST_F(FetchTest, SilenceThatBringsTheFileNothingLeavesItAlone)
                                   << lineAdded("ログ受信失敗") << "close-window");
     }
     FetchRig rig;
-    rig.toState(6);
-    rig.window.joinsUp = false;
+    rig.toState(State::ReceivingLog);
+    rig.logFile.joinsUp = false;
     const QByteArray whole = "2026/12/20 03:10:00: a\r\n";
     rig.socket.arrive(whole + cut);
     rig.take();
@@ -311,28 +314,28 @@ TEST_F(FetchTest, SilenceThatBringsTheFileNothingLeavesItAlone)
                               << "no-join:" + QString::fromLatin1(whole)
                               << status("ログが途中で途切れました-Kelmora.txtは変更していません")
                               << lineAdded("ログが途中で途切れたため書き出しません"));
-    EXPECT_TRUE(rig.window.merged.isEmpty());
-    EXPECT_EQ(rig.fetch.FetchState(), 0);
+    EXPECT_TRUE(rig.logFile.merged.isEmpty());
+    EXPECT_EQ(rig.fetch.FetchState(), State::Idle);
     EXPECT_TRUE(rig.fetch.logEndedBySilence());
 }
 
 TEST_F(FetchTest, AnUnattendedRunClosesAfterTheMerge)
 {
-    toState(6);
+    toState(State::ReceivingLog);
     window.automatic = true;
     socket.arrive(Router::prompt);
     const QStringList effects = take();
     EXPECT_EQ(effects.mid(effects.size() - 4), logWritten(true) << "close-window");
-    EXPECT_EQ(fetch.FetchState(), 0);
+    EXPECT_EQ(fetch.FetchState(), State::Idle);
 }
 
 TEST_F(FetchTest, AFailedMergeLeavesTheWindowOpen)
 {
     for (bool byExpiry : {false, true}) {
         FetchRig rig;
-        rig.toState(6);
+        rig.toState(State::ReceivingLog);
         rig.window.automatic = true;
-        rig.window.mergeFails = true;
+        rig.logFile.mergeFails = true;
         rig.socket.arrive("2026/12/20 03:10:00: a\r\n");
         if (byExpiry)
             EXPECT_THROW(rig.timer.fire(), Failure);
@@ -342,7 +345,7 @@ TEST_F(FetchTest, AFailedMergeLeavesTheWindowOpen)
         EXPECT_EQ(effects.last(), "merge");
         EXPECT_EQ(effects.filter("ログ書き出し終了").size(), 0);
         EXPECT_FALSE(effects.contains("close-window"));
-        EXPECT_EQ(rig.fetch.FetchState(), 0);
+        EXPECT_EQ(rig.fetch.FetchState(), State::Idle);
     }
 }
 
@@ -351,13 +354,13 @@ TEST_F(FetchTest, ThePromptEndsTheLogWhereverItIsCut)
     const QByteArray text = "log\r\n> more";
     for (qsizetype k = 0; k <= text.size(); ++k) {
         FetchRig rig;
-        rig.toState(6);
+        rig.toState(State::ReceivingLog);
         rig.socket.arrive(text.left(k));
         const bool whole = text.left(k).contains(Router::prompt);
-        EXPECT_EQ(rig.fetch.FetchState(), whole ? 0 : 6) << k;
+        EXPECT_EQ(rig.fetch.FetchState(), whole ? State::Idle : State::ReceivingLog) << k;
         if (!whole)
             rig.socket.arrive(text.mid(k));
-        EXPECT_EQ(rig.window.merged, QList<QByteArray>({whole ? text.left(k) : text})) << k;
+        EXPECT_EQ(rig.logFile.merged, QList<QByteArray>({whole ? text.left(k) : text})) << k;
     }
 }
 
@@ -378,11 +381,11 @@ TEST_F(FetchTest, ThePasswordLineAndItsLimit)
     for (const Case& c : cases) {
         FetchRig rig;
         rig.window.passwordText = c.password;
-        rig.toState(2);
+        rig.toState(State::WaitPassword);
         rig.socket.arrive(Router::passwordPrompt);
         const QStringList sends = rig.take().filter(QRegularExpression("^send:"));
         EXPECT_EQ(sends, c.sent.isEmpty() ? QStringList() : sent(c.sent)) << c.password.size();
-        EXPECT_EQ(rig.fetch.FetchState(), 3);
+        EXPECT_EQ(rig.fetch.FetchState(), State::WaitPrompt1);
     }
 }
 
@@ -443,11 +446,11 @@ TEST_F(FetchTest, AWholeFetchThatGoesWell)
     expected += "\r\n" + logText + "\r\n> \r\n" + cp932Text("終了のため切断しました");
     EXPECT_EQ(trace.text(), expected);
 
-    EXPECT_EQ(fetch.FetchState(), 0);
+    EXPECT_EQ(fetch.FetchState(), State::Idle);
     EXPECT_TRUE(window.buttonEnabled);
     EXPECT_EQ(window.status, QStringLiteral("ログ書き出し終了"));
     EXPECT_EQ(fetch.RecvStr(), logText + Router::prompt);
-    EXPECT_EQ(window.merged, QList<QByteArray>({logText + Router::prompt}));
+    EXPECT_EQ(logFile.merged, QList<QByteArray>({logText + Router::prompt}));
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 
 namespace {
 
-const QByteArray kPasswordPart = "Password: ";
+const QByteArray passwordPartText = "Password: ";
 
 // The refusal of later requests, traced as the first reply is.
 QStringList refused(const QByteArray& requests, const QByteArray& reply)
@@ -14,7 +14,7 @@ QStringList refused(const QByteArray& requests, const QByteArray& reply)
 
 QStringList passwordSent(const QByteArray& received)
 {
-    return QStringList{"timer:stop", traced("\r\n" + kPasswordPart)}
+    return QStringList{"timer:stop", traced("\r\n" + passwordPartText)}
            << dump(received) << status("パスワードプロンプト受信")
            << traced("\r\nパスワードプロンプト受信") << sentEvent("secret\r") << arm(3000);
 }
@@ -22,7 +22,7 @@ QStringList passwordSent(const QByteArray& received)
 // A router that prompts together with its option requests is answered at the option reply.
 TEST_F(FetchTest, APromptThatCameWithTheRequestsIsAnsweredAtOnce)
 {
-    toState(1);
+    toState(State::Negotiating);
     const QByteArray text = "\r\nPassword: ";
     socket.arrive(Router::options + text);
     take();
@@ -30,26 +30,26 @@ TEST_F(FetchTest, APromptThatCameWithTheRequestsIsAnsweredAtOnce)
     QStringList expected = optionReplySent(Router::options + text, Router::optionReply);
     expected << arm(3000) << status("接続中") << passwordSent(text);
     EXPECT_EQ(take(), expected);
-    EXPECT_EQ(fetch.FetchState(), 3);
+    EXPECT_EQ(fetch.FetchState(), State::WaitPrompt1);
 }
 
 // The text between and after the requests is kept without them; NULs were traced in state 1.
 TEST_F(FetchTest, TheTextOfStateOneIsKeptWithoutCommandsAndNuls)
 {
-    toState(1);
+    toState(State::Negotiating);
     socket.arrive(QByteArray::fromHex("FFFD18") + QByteArray("\r\0\nPass", 7));
     socket.arrive(QByteArray::fromHex("FFFB01") + "word");
     timer.fire();
-    EXPECT_EQ(fetch.FetchState(), 2);
+    EXPECT_EQ(fetch.FetchState(), State::WaitPassword);
     EXPECT_EQ(fetch.RecvStr(), QByteArray("\r\nPassword"));
     EXPECT_EQ(fetch.NegoStr(), QByteArray::fromHex("FFFC18FFFE01"));
     take();
     socket.arrive(": ");
-    EXPECT_EQ(fetch.FetchState(), 3);
+    EXPECT_EQ(fetch.FetchState(), State::WaitPrompt1);
 }
 
 struct LaterCase {
-    int state;
+    FetchStateValue state;
     QByteArray arrival;
     QByteArray requests; // the commands among the arrival
     QByteArray reply;    // empty: nothing sent, nothing traced
@@ -63,16 +63,16 @@ TEST_F(FetchTest, LaterRequestsAreRefusedAtOnceInEveryState)
     const QByteArray will = QByteArray::fromHex("FFFB01");
     const QByteArray doTtype = QByteArray::fromHex("FFFD18");
     const LaterCase cases[] = {
-        {2, will + "\r\nPass", will, QByteArray::fromHex("FFFE01"), "\r\nPass"},
-        {2, "\r\n" + doTtype + will + "x", doTtype + will, QByteArray::fromHex("FFFC18FFFE01"),
-         "\r\nx"},
-        {3, QByteArray::fromHex("FFFC01FFFE18") + "Hi", {}, {}, "Hi"},
-        {4, QByteArray::fromHex("FFFA1801FFF0FFF1") + "a", {}, {}, "a"},
-        {5, "a" + QByteArray::fromHex("FFFF") + "b" + doTtype, doTtype,
+        {State::WaitPassword, will + "\r\nPass", will, QByteArray::fromHex("FFFE01"), "\r\nPass"},
+        {State::WaitPassword, "\r\n" + doTtype + will + "x", doTtype + will,
+         QByteArray::fromHex("FFFC18FFFE01"), "\r\nx"},
+        {State::WaitPrompt1, QByteArray::fromHex("FFFC01FFFE18") + "Hi", {}, {}, "Hi"},
+        {State::WaitPrompt2, QByteArray::fromHex("FFFA1801FFF0FFF1") + "a", {}, {}, "a"},
+        {State::WaitPrompt3, "a" + QByteArray::fromHex("FFFF") + "b" + doTtype, doTtype,
          QByteArray::fromHex("FFFC18"),
          "a\xFF"
          "b"},
-        {6, "2026/12/20 03:10:00: a" + will, will, QByteArray::fromHex("FFFE01"),
+        {State::ReceivingLog, "2026/12/20 03:10:00: a" + will, will, QByteArray::fromHex("FFFE01"),
          "2026/12/20 03:10:00: a"},
     };
     for (const LaterCase& c : cases) {
@@ -95,7 +95,7 @@ TEST_F(FetchTest, LaterRequestsAreRefusedAtOnceInEveryState)
 // A request cut between two arrivals, or between the end of state 1 and state 2, is one.
 TEST_F(FetchTest, ARequestCutBetweenArrivalsIsRefusedOnce)
 {
-    toState(2);
+    toState(State::WaitPassword);
     socket.arrive(QByteArray::fromHex("FF"));
     EXPECT_EQ(take(), arm(500) << status("接続中"));
     socket.arrive(QByteArray::fromHex("FD18"));
@@ -105,10 +105,10 @@ TEST_F(FetchTest, ARequestCutBetweenArrivalsIsRefusedOnce)
     EXPECT_TRUE(fetch.RecvStr().isEmpty());
 
     FetchRig rig;
-    rig.toState(1);
+    rig.toState(State::Negotiating);
     rig.socket.arrive(Router::options + QByteArray::fromHex("FFFB"));
     rig.timer.fire();
-    EXPECT_EQ(rig.fetch.FetchState(), 2);
+    EXPECT_EQ(rig.fetch.FetchState(), State::WaitPassword);
     rig.take();
     rig.socket.arrive(QByteArray::fromHex("03") + "\r\nPassword: ");
     const QStringList effects = rig.take();
@@ -119,12 +119,12 @@ TEST_F(FetchTest, ARequestCutBetweenArrivalsIsRefusedOnce)
 // Commands inside the prompt or the log do not hide the prompt and never reach the file.
 TEST_F(FetchTest, CommandsInTheLogAreLeftOutOfTheMerge)
 {
-    toState(6);
+    toState(State::ReceivingLog);
     const QByteArray line = "2026/12/20 03:10:00: a\r\n";
     socket.arrive(line.left(5) + QByteArray::fromHex("FFF1") + line.mid(5) + "\r\n" +
                   QByteArray::fromHex("FFF9") + "> ");
-    EXPECT_EQ(fetch.FetchState(), 0);
-    EXPECT_EQ(window.merged, QList<QByteArray>({line + Router::prompt}));
+    EXPECT_EQ(fetch.FetchState(), State::Idle);
+    EXPECT_EQ(logFile.merged, QList<QByteArray>({line + Router::prompt}));
 }
 
 } // namespace

@@ -14,7 +14,7 @@ struct FilterCase {
     const char* pending;  // hex: the unfinished sequence held back
 };
 
-const FilterCase kCases[] = {
+const FilterCase filterCases[] = {
     {"414243", "414243", "", ""},
     {"", "", "", ""},
     {"41FFFB0142", "4142", "FFFB01", ""},
@@ -60,7 +60,7 @@ QStringList words(const char* hexWords)
 
 TEST(TelnetFilter, TakesTheCommandsOutOfTheText)
 {
-    for (const FilterCase& c : kCases) {
+    for (const FilterCase& c : filterCases) {
         TelnetFilter filter;
         const TelnetFilterOutput out = filter.feed(hex(c.in));
         EXPECT_EQ(out.text.toHex().toUpper(), QByteArray(c.text)) << c.in;
@@ -72,7 +72,7 @@ TEST(TelnetFilter, TakesTheCommandsOutOfTheText)
 // A sequence cut between two arrivals is one sequence, wherever the cut falls.
 TEST(TelnetFilter, ACutAnywhereGivesTheSameResult)
 {
-    for (const FilterCase& c : kCases) {
+    for (const FilterCase& c : filterCases) {
         const QByteArray in = hex(c.in);
         for (qsizetype k = 0; k <= in.size(); ++k) {
             TelnetFilter filter;
@@ -101,10 +101,10 @@ TEST(TelnetFilter, KnowsEachCommandAndItsOption)
 TEST(TelnetFilter, AnEndlessSubnegotiationIsGivenUp)
 {
     TelnetFilter filter;
-    const QByteArray in = hex("FFFA18") + QByteArray(TelnetFilter::kLongestSubnegotiation, 'x');
+    const QByteArray in = hex("FFFA18") + QByteArray(TelnetFilter::longestSubnegotiation, 'x');
     const TelnetFilterOutput out = filter.feed(in);
     ASSERT_EQ(out.commands.size(), 1);
-    EXPECT_EQ(out.commands[0].bytes.size(), TelnetFilter::kLongestSubnegotiation);
+    EXPECT_EQ(out.commands[0].bytes.size(), TelnetFilter::longestSubnegotiation);
     EXPECT_EQ(out.text, QByteArray(3, 'x'));
 }
 

@@ -7,6 +7,7 @@
 #include "platform/Guard.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 // Writes every notification and every displayed failure into one list; "in " marks those that
@@ -22,7 +23,10 @@ protected:
         };
         socket.onDisconnect = [this] { note(QStringLiteral("disconnect")); };
         socket.onError = [this](int& code) { note(QStringLiteral("error %1").arg(code)); };
-        setFailureDisplay([this](const QString& m) { note(QStringLiteral("display ") + m); });
+        setFailureDisplay([this](const Failure& f) {
+            note(QStringLiteral("display ") + f.message());
+            shown.emplace(f.origin(), f.errorCode());
+        });
     }
     void TearDown() override { setFailureDisplay(nullptr); }
 
@@ -68,6 +72,8 @@ protected:
 
     ClientSocket socket;
     QStringList events;
+    // What the failure display was given last, beside its message.
+    std::optional<std::pair<Failure::Origin, int>> shown;
     QByteArray received;
     bool inCall = false;
 };
@@ -103,6 +109,7 @@ TEST_F(ClientSocketTest, RefusalIsAFailureEventThenTheAsyncMessage)
     drainPosted();
     EXPECT_EQ(events, (Events{QStringLiteral("error 10061"),
                               QStringLiteral("display Asynchronous socket error 10061")}));
+    EXPECT_EQ(shown, std::make_pair(Failure::Origin::SocketNotification, 10061));
 
     // Nothing of the failed attempt lingers into the next one.
     events.clear();
@@ -214,6 +221,7 @@ TEST_F(ClientSocketTest, ClosingAPendingAttemptLetsItRunToItsTimeout)
     ASSERT_TRUE(waitFor(QStringLiteral("display Asynchronous socket error 10060")));
     EXPECT_EQ(events, (Events{QStringLiteral("error 10060"),
                               QStringLiteral("display Asynchronous socket error 10060")}));
+    EXPECT_EQ(shown, std::make_pair(Failure::Origin::SocketNotification, 10060));
 }
 
 TEST_F(ClientSocketTest, SendWithoutConnectionDoesNothing)

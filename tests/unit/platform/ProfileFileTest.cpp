@@ -82,6 +82,9 @@ TEST_F(ProfileFile, FailedWritesReturnFalseAndTouchNothing)
     for (const QString& p : paths) {
         EXPECT_FALSE(writeProfileString(p, "Setup", "A", "1")) << qPrintable(p);
         EXPECT_FALSE(QFileInfo(p).isFile()) << qPrintable(p);
+        QString reason;
+        EXPECT_FALSE(writeProfileStrings(p, "Setup", {{"A", "1"}}, &reason));
+        EXPECT_FALSE(reason.isEmpty()) << qPrintable(p);
     }
     EXPECT_EQ(readFile(path("plain-file")), "x");
 }

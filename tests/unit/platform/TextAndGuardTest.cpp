@@ -32,16 +32,28 @@ TEST(Cp932, CountsUtf16CodeUnits)
 TEST(Guard, EveryFailureReachesTheDisplayAndNothingEscapes)
 {
     QStringList shown;
-    setFailureDisplay([&](const QString& m) { shown << m; });
-    guarded([] { throw Failure(QStringLiteral("Asynchronous socket error 10061")); });
+    QList<std::pair<Failure::Origin, int>> numbers;
+    setFailureDisplay([&](const Failure& f) {
+        shown << f.message();
+        numbers << std::make_pair(f.origin(), f.errorCode());
+    });
+    guarded([] {
+        throw Failure(QStringLiteral("Asynchronous socket error 10061"),
+                      Failure::Origin::SocketNotification, 10061);
+    });
     guarded([] { throw std::runtime_error("disk on fire"); });
     guarded([] { throw 42; });
     guarded([] {});
-    setFailureDisplay([](const QString&) { throw std::runtime_error("display broke"); });
+    setFailureDisplay([](const Failure&) { throw std::runtime_error("display broke"); });
     guarded([] { throw Failure(QStringLiteral("x")); }); // must not escape either
     setFailureDisplay(nullptr);
     EXPECT_EQ(shown,
               QStringList({"Asynchronous socket error 10061", "disk on fire", "Unknown failure"}));
+    // The number travels with the failure; the others are the program's own, without one.
+    EXPECT_EQ(numbers,
+              (QList<std::pair<Failure::Origin, int>>{{Failure::Origin::SocketNotification, 10061},
+                                                      {Failure::Origin::Program, 0},
+                                                      {Failure::Origin::Program, 0}}));
 }
 
 } // namespace

@@ -74,7 +74,7 @@ TEST(WaitTimer, ZeroAndOversizedIntervalsNeverCountDown)
 TEST(WaitTimer, ExpiryRepeatsAsItsOwnGuardedEvent)
 {
     QStringList shown;
-    setFailureDisplay([&](const QString& m) { shown << m; });
+    setFailureDisplay([&](const Failure& f) { shown << f.message(); });
     WaitTimer timer;
     int fired = 0;
     timer.onTimer = [&] {

@@ -15,7 +15,7 @@
 
 namespace {
 
-const QByteArray kReply = QByteArray::fromHex("fffc18fffc20fffc23fffc27fffe01fffe03");
+const QByteArray reply = QByteArray::fromHex("fffc18fffc20fffc23fffc27fffe01fffe03");
 
 QString simPath()
 {
@@ -73,7 +73,7 @@ QByteArray fetchLog(quint16 port)
     SimClient client;
     EXPECT_TRUE(client.connectTo(port));
     EXPECT_TRUE(client.waitFor(QByteArray::fromHex("fffb03")));
-    client.send(kReply);
+    client.send(reply);
     EXPECT_TRUE(client.waitFor("Password: "));
     client.send("pw\r");
     for (const char* line : {"console lines infinity\r", "console columns 200\r", "show log\r"}) {

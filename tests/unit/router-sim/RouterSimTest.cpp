@@ -12,22 +12,22 @@
 
 namespace {
 
-const QByteArray kNegotiation = QByteArray::fromHex("fffd18fffd20fffd23fffd27fffb01fffb03");
-const QByteArray kReply = QByteArray::fromHex("fffc18fffc20fffc23fffc27fffe01fffe03");
-const QByteArray kPrompt("\r\n> ");
-const QByteArray kBanner = RouterSimOptions().banner;
-const QList<QByteArray> kLog{"2026/12/01 10:00:00: PP[01] Connected",
-                             "2026/12/01 10:00:05: Logined from TELNET: 192.0.2.10",
-                             "2026/12/01 10:00:09: Logout from TELNET: 192.0.2.10"};
+const QByteArray negotiationRequests = QByteArray::fromHex("fffd18fffd20fffd23fffd27fffb01fffb03");
+const QByteArray negotiationReply = QByteArray::fromHex("fffc18fffc20fffc23fffc27fffe01fffe03");
+const QByteArray commandPrompt("\r\n> ");
+const QByteArray bannerText = RouterSimOptions().banner;
+const QList<QByteArray> routerLog{"2026/12/01 10:00:00: PP[01] Connected",
+                                  "2026/12/01 10:00:05: Logined from TELNET: 192.0.2.10",
+                                  "2026/12/01 10:00:09: Logout from TELNET: 192.0.2.10"};
 // The program's four lines, after its option reply.
-const QList<QByteArray> kLines{"secret\r", "console lines infinity\r", "console columns 200\r",
-                               "show log\r"};
+const QList<QByteArray> sentLines{"secret\r", "console lines infinity\r", "console columns 200\r",
+                                  "show log\r"};
 
 QByteArray logText(int lines)
 {
     QByteArray text = "\r\n";
     for (int i = 0; i < lines; ++i)
-        text += kLog.at(i) + "\r\n";
+        text += routerLog.at(i) + "\r\n";
     return text;
 }
 
@@ -36,23 +36,23 @@ protected:
     void SetUp() override
     {
         sim.options().pauseMs = 0;
-        sim.options().logLines = kLog;
+        sim.options().logLines = routerLog;
         QObject::connect(&sim, &RouterSim::pieceSent,
                          [this](const QByteArray& piece) { pieces << piece; });
         ASSERT_TRUE(sim.listen());
     }
 
-    // Plays the program's side for `sends` steps: the option reply, then kLines one by one,
+    // Plays the program's side for `sends` steps: the option reply, then sentLines one by one,
     // each once the router has asked for it.
     void play(SimClient& client, int sends)
     {
-        const QByteArray prompt = sim.options().crNul ? QByteArray("\r\0\n> ", 5) : kPrompt;
+        const QByteArray prompt = sim.options().crNul ? QByteArray("\r\0\n> ", 5) : commandPrompt;
         for (int step = 0; step < sends; ++step) {
-            const QByteArray awaited = step == 0   ? kNegotiation
+            const QByteArray awaited = step == 0   ? negotiationRequests
                                        : step == 1 ? QByteArray("Password:")
                                                    : prompt;
             ASSERT_TRUE(client.waitFor(awaited)) << "step " << step;
-            sendLine(client, step == 0 ? kReply : kLines.at(step - 1));
+            sendLine(client, step == 0 ? negotiationReply : sentLines.at(step - 1));
         }
     }
 
@@ -77,7 +77,7 @@ protected:
     {
         EXPECT_TRUE(client.connectTo(sim.port()));
         play(client, 5);
-        EXPECT_TRUE(client.waitFor(kPrompt));
+        EXPECT_TRUE(client.waitFor(commandPrompt));
         return client.received();
     }
 
@@ -92,18 +92,18 @@ TEST_F(RouterSimTest, NegotiatesInPiecesAndPromptsOnlyAfterTheOptionReply)
     sim.options().optionReplyWaitMs = -1;
     SimClient client;
     ASSERT_TRUE(client.connectTo(sim.port()));
-    ASSERT_TRUE(client.waitFor(kNegotiation));
+    ASSERT_TRUE(client.waitFor(negotiationRequests));
     ASSERT_TRUE(settle(client));
-    EXPECT_EQ(pieces, (QList<QByteArray>{kNegotiation.left(6), kNegotiation.mid(6, 6),
-                                         kNegotiation.mid(12)}));
-    EXPECT_EQ(sim.sentBytes(), kNegotiation); // and nothing is waiting to go out
+    EXPECT_EQ(pieces, (QList<QByteArray>{negotiationRequests.left(6), negotiationRequests.mid(6, 6),
+                                         negotiationRequests.mid(12)}));
+    EXPECT_EQ(sim.sentBytes(), negotiationRequests); // and nothing is waiting to go out
 
-    sendLine(client, kReply);
+    sendLine(client, negotiationReply);
     ASSERT_TRUE(client.waitFor("Password: "));
-    EXPECT_EQ(client.received(), kNegotiation + "Password: ");
-    EXPECT_EQ(sim.optionReply(), kReply);
+    EXPECT_EQ(client.received(), negotiationRequests + "Password: ");
+    EXPECT_EQ(sim.optionReply(), negotiationReply);
     EXPECT_EQ(sim.telnetCommands().size(), 6);
-    EXPECT_EQ(sim.telnetCommands().join(), kReply);
+    EXPECT_EQ(sim.telnetCommands().join(), negotiationReply);
 }
 
 TEST_F(RouterSimTest, PromptsAnywayWhenTheOptionReplyNeverComes)
@@ -111,7 +111,7 @@ TEST_F(RouterSimTest, PromptsAnywayWhenTheOptionReplyNeverComes)
     sim.options().optionReplyWaitMs = 0;
     SimClient client;
     ASSERT_TRUE(client.connectTo(sim.port()));
-    ASSERT_TRUE(client.waitFor(kNegotiation + "Password: "));
+    ASSERT_TRUE(client.waitFor(negotiationRequests + "Password: "));
     EXPECT_EQ(sim.optionReply(), "");
 }
 
@@ -122,9 +122,9 @@ TEST_F(RouterSimTest, PromptsTogetherWithTheRequestsWhenAsked)
     sim.options().optionReplyWaitMs = -1;
     SimClient client;
     ASSERT_TRUE(client.connectTo(sim.port()));
-    ASSERT_TRUE(client.waitFor(kNegotiation + "Password: "));
+    ASSERT_TRUE(client.waitFor(negotiationRequests + "Password: "));
     ASSERT_TRUE(settle(client));
-    EXPECT_EQ(pieces, (QList<QByteArray>{kNegotiation, "Password: "}));
+    EXPECT_EQ(pieces, (QList<QByteArray>{negotiationRequests, "Password: "}));
     EXPECT_EQ(sim.optionReply(), "");
 }
 
@@ -137,17 +137,17 @@ TEST_F(RouterSimTest, LaterRoundsWaitForTheAnswers)
     sim.options().optionReplyWaitMs = -1;
     SimClient client;
     ASSERT_TRUE(client.connectTo(sim.port()));
-    ASSERT_TRUE(client.waitFor(kNegotiation));
-    sendLine(client, kReply);
+    ASSERT_TRUE(client.waitFor(negotiationRequests));
+    sendLine(client, negotiationReply);
     ASSERT_TRUE(client.waitFor(round2));
     sendLine(client, QByteArray::fromHex("fffc1f"));
     ASSERT_TRUE(settle(client));
-    EXPECT_EQ(client.received(), kNegotiation + round2);
+    EXPECT_EQ(client.received(), negotiationRequests + round2);
     sendLine(client, QByteArray::fromHex("fffe05"));
     ASSERT_TRUE(client.waitFor(round3));
     sendLine(client, QByteArray::fromHex("fffc21"));
     ASSERT_TRUE(client.waitFor("Password: "));
-    EXPECT_EQ(client.received(), kNegotiation + round2 + round3 + "Password: ");
+    EXPECT_EQ(client.received(), negotiationRequests + round2 + round3 + "Password: ");
 }
 
 // The log falls silent in the middle of every second line.
@@ -155,19 +155,20 @@ TEST_F(RouterSimTest, PausesInsideTheLog)
 {
     sim.options().logPauseMs = 30;
     sim.options().logPauseEvery = 2;
-    sim.options().logLines = kLog + kLog;
+    sim.options().logLines = routerLog + routerLog;
     SimClient client;
     ASSERT_TRUE(client.connectTo(sim.port()));
     play(client, 5);
-    ASSERT_TRUE(client.waitFor(kLog.join("\r\n") + "\r\n" + kLog.join("\r\n") + "\r\n" + kPrompt));
-    const QByteArray third = kLog[2] + "\r\n";
-    const QByteArray fifth = kLog[1] + "\r\n";
-    const qsizetype at =
-        pieces.indexOf(kLog[0] + "\r\n" + kLog[1] + "\r\n" + third.left(third.size() / 2));
+    ASSERT_TRUE(client.waitFor(routerLog.join("\r\n") + "\r\n" + routerLog.join("\r\n") + "\r\n" +
+                               commandPrompt));
+    const QByteArray third = routerLog[2] + "\r\n";
+    const QByteArray fifth = routerLog[1] + "\r\n";
+    const qsizetype at = pieces.indexOf(routerLog[0] + "\r\n" + routerLog[1] + "\r\n" +
+                                        third.left(third.size() / 2));
     ASSERT_GE(at, 0);
     EXPECT_EQ(pieces.value(at + 1),
-              third.mid(third.size() / 2) + kLog[0] + "\r\n" + fifth.left(fifth.size() / 2));
-    EXPECT_EQ(pieces.value(at + 2), fifth.mid(fifth.size() / 2) + kLog[2] + "\r\n");
+              third.mid(third.size() / 2) + routerLog[0] + "\r\n" + fifth.left(fifth.size() / 2));
+    EXPECT_EQ(pieces.value(at + 2), fifth.mid(fifth.size() / 2) + routerLog[2] + "\r\n");
 }
 
 TEST_F(RouterSimTest, AsksAgainAfterAWrongPasswordAndHangsUpAfterTheThird)
@@ -180,7 +181,8 @@ TEST_F(RouterSimTest, AsksAgainAfterAWrongPasswordAndHangsUpAfterTheThird)
         sendLine(client, wrong);
     }
     ASSERT_TRUE(client.waitForDisconnect());
-    EXPECT_EQ(client.received(), kNegotiation + "Password: " + "\r\nPassword: " + "\r\nPassword: ");
+    EXPECT_EQ(client.received(),
+              negotiationRequests + "Password: " + "\r\nPassword: " + "\r\nPassword: ");
     EXPECT_EQ(sim.receivedLines(), (QList<QByteArray>{"Secret", "secret ", "x"}));
 }
 
@@ -188,12 +190,12 @@ TEST_F(RouterSimTest, WholeConversationGivesTheLogAndThePrompt)
 {
     SimClient client;
     const QByteArray received = fullConversation(client);
-    EXPECT_EQ(received, kNegotiation + "Password: " + kBanner + kPrompt + kPrompt + kPrompt +
-                            logText(3) + kPrompt);
-    EXPECT_EQ(sim.receivedBytes(), kReply + kLines.join());
+    EXPECT_EQ(received, negotiationRequests + "Password: " + bannerText + commandPrompt +
+                            commandPrompt + commandPrompt + logText(3) + commandPrompt);
+    EXPECT_EQ(sim.receivedBytes(), negotiationReply + sentLines.join());
     EXPECT_EQ(sim.receivedLines(), (QList<QByteArray>{"secret", "console lines infinity",
                                                       "console columns 200", "show log"}));
-    EXPECT_EQ(sim.optionReply(), kReply);
+    EXPECT_EQ(sim.optionReply(), negotiationReply);
 
     client.socket().disconnectFromHost();
     ASSERT_TRUE(waitUntil([&] { return sim.sessions() == 1; }));
@@ -205,7 +207,7 @@ TEST_F(RouterSimTest, AnswersAnUnknownCommandWithAnError)
     SimClient client;
     ASSERT_TRUE(client.connectTo(sim.port()));
     play(client, 2);
-    ASSERT_TRUE(client.waitFor(kPrompt));
+    ASSERT_TRUE(client.waitFor(commandPrompt));
     sendLine(client, "show status\r");
     ASSERT_TRUE(client.waitFor("\r\nError: Invalid command name\r\n> "));
 }
@@ -225,9 +227,9 @@ QByteArray crNul(QByteArray text)
     return text.replace("\r", QByteArray("\r\0", 2));
 }
 
-const QByteArray kN = kNegotiation;
-const QByteArray kLogin = kN + "Password: " + kBanner + kPrompt;
-const QByteArray kWhole = kLogin + kPrompt + kPrompt + logText(3) + kPrompt;
+const QByteArray nego = negotiationRequests;
+const QByteArray login = nego + "Password: " + bannerText + commandPrompt;
+const QByteArray wholeSession = login + commandPrompt + commandPrompt + logText(3) + commandPrompt;
 
 class RouterSimQuirks : public RouterSimTest, public ::testing::WithParamInterface<Quirk> {};
 
@@ -278,73 +280,73 @@ auto randomAt(const char* step, bool only = false)
     };
 }
 
-const QByteArray kRandom = randomBytes(9, 300);
-const QByteArray kStorm = iacStorm(5, 400);
-const QByteArray kAfterLogin = kPrompt + kPrompt + logText(3) + kPrompt;
+const QByteArray randomText = randomBytes(9, 300);
+const QByteArray storm = iacStorm(5, 400);
+const QByteArray afterLogin = commandPrompt + commandPrompt + logText(3) + commandPrompt;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RouterSimQuirks,
     ::testing::Values(
-        Quirk{"Plain", [](RouterSimOptions&) {}, 5, kWhole},
+        Quirk{"Plain", [](RouterSimOptions&) {}, 5, wholeSession},
         Quirk{"SplitReplies",
               [](RouterSimOptions& o) { o.splitReplies = 3; },
               5,
-              kWhole,
+              wholeSession,
               false,
               {},
               3},
-        Quirk{"CrNul", [](RouterSimOptions& o) { o.crNul = true; }, 5, crNul(kWhole)},
+        Quirk{"CrNul", [](RouterSimOptions& o) { o.crNul = true; }, 5, crNul(wholeSession)},
         Quirk{"PasswordWithoutBlank", [](RouterSimOptions& o) { o.passwordWithoutBlank = true; }, 5,
-              kN + "Password:" + kBanner + kPrompt + kPrompt + kPrompt + logText(3) + kPrompt},
+              nego + "Password:" + bannerText + commandPrompt + commandPrompt + commandPrompt + logText(3) + commandPrompt},
         Quirk{"NoPromptAfterLog", [](RouterSimOptions& o) { o.noPromptAfterLog = true; }, 5,
-              kLogin + kPrompt + kPrompt + logText(3), false, "show log\r"},
+              login + commandPrompt + commandPrompt + logText(3), false, "show log\r"},
         Quirk{"CloseAfterTwoLogLines", [](RouterSimOptions& o) { o.closeAfterLogLines = 2; }, 5,
-              kLogin + kPrompt + kPrompt + logText(2), true},
+              login + commandPrompt + commandPrompt + logText(2), true},
         Quirk{"CloseAfterNoLogLine", [](RouterSimOptions& o) { o.closeAfterLogLines = 0; }, 5,
-              kLogin + kPrompt + kPrompt + logText(0), true},
+              login + commandPrompt + commandPrompt + logText(0), true},
         Quirk{"CloseAfterMoreLinesThanTheLogHas",
               [](RouterSimOptions& o) { o.closeAfterLogLines = 9; }, 5,
-              kLogin + kPrompt + kPrompt + logText(3), true},
+              login + commandPrompt + commandPrompt + logText(3), true},
         Quirk{"Echo", [](RouterSimOptions& o) { o.echo = true; }, 5,
-              kLogin + "console lines infinity" + kPrompt + "console columns 200" + kPrompt +
-                  "show log" + logText(3) + kPrompt},
-        Quirk{"SilentAfterConnect", silentAfter("connect"), 0, "", false, kReply},
-        Quirk{"SilentAfterNegotiation", silentAfter("negotiation"), 1, kN, false, "secret\r"},
-        Quirk{"SilentAfterPassword", silentAfter("password"), 2, kN + "Password: ", false,
+              login + "console lines infinity" + commandPrompt + "console columns 200" + commandPrompt +
+                  "show log" + logText(3) + commandPrompt},
+        Quirk{"SilentAfterConnect", silentAfter("connect"), 0, "", false, negotiationReply},
+        Quirk{"SilentAfterNegotiation", silentAfter("negotiation"), 1, nego, false, "secret\r"},
+        Quirk{"SilentAfterPassword", silentAfter("password"), 2, nego + "Password: ", false,
               "secret\r"},
-        Quirk{"SilentAfterLines", silentAfter("lines"), 3, kLogin, false, "show log\r"},
-        Quirk{"SilentAfterColumns", silentAfter("columns"), 4, kLogin + kPrompt, false,
+        Quirk{"SilentAfterLines", silentAfter("lines"), 3, login, false, "show log\r"},
+        Quirk{"SilentAfterColumns", silentAfter("columns"), 4, login + commandPrompt, false,
               "show log\r"},
-        Quirk{"SilentAfterShowLog", silentAfter("showlog"), 5, kLogin + kPrompt + kPrompt, false,
+        Quirk{"SilentAfterShowLog", silentAfter("showlog"), 5, login + commandPrompt + commandPrompt, false,
               "show log\r"},
         Quirk{"CloseAfterConnect", closeAfter("connect"), 0, "", true},
-        Quirk{"CloseMidNegotiation", closeAfter("negotiation"), 0, kN.left(6), true},
-        Quirk{"CloseAfterPrompt", closeAfter("prompt"), 1, kN + "Password: ", true},
-        Quirk{"CloseAfterPassword", closeAfter("password"), 2, kN + "Password: ", true},
-        Quirk{"CloseAfterLines", closeAfter("lines"), 3, kLogin, true},
-        Quirk{"CloseAfterColumns", closeAfter("columns"), 4, kLogin + kPrompt, true},
-        Quirk{"CloseAfterShowLog", closeAfter("showlog"), 5, kLogin + kPrompt + kPrompt, true},
-        Quirk{"CloseMidLog", closeAfter("log"), 5, kLogin + kPrompt + kPrompt + logText(1), true},
-        Quirk{"RandomInsteadOfAll", randomAt("connect", true), 0, kRandom, false, kReply},
+        Quirk{"CloseMidNegotiation", closeAfter("negotiation"), 0, nego.left(6), true},
+        Quirk{"CloseAfterPrompt", closeAfter("prompt"), 1, nego + "Password: ", true},
+        Quirk{"CloseAfterPassword", closeAfter("password"), 2, nego + "Password: ", true},
+        Quirk{"CloseAfterLines", closeAfter("lines"), 3, login, true},
+        Quirk{"CloseAfterColumns", closeAfter("columns"), 4, login + commandPrompt, true},
+        Quirk{"CloseAfterShowLog", closeAfter("showlog"), 5, login + commandPrompt + commandPrompt, true},
+        Quirk{"CloseMidLog", closeAfter("log"), 5, login + commandPrompt + commandPrompt + logText(1), true},
+        Quirk{"RandomInsteadOfAll", randomAt("connect", true), 0, randomText, false, negotiationReply},
         Quirk{"RandomMidNegotiation",
               [](RouterSimOptions& o) {
                   randomAt("negotiation")(o);
                   o.optionReplyWaitMs = -1;
               },
-              0, kN.left(6) + kRandom + kN.mid(6)},
+              0, nego.left(6) + randomText + nego.mid(6)},
         Quirk{"RandomAfterPrompt", randomAt("prompt"), 5,
-              kN + "Password: " + kRandom + kBanner + kPrompt + kAfterLogin},
+              nego + "Password: " + randomText + bannerText + commandPrompt + afterLogin},
         Quirk{"RandomMidLog", randomAt("log"), 5,
-              kLogin + kPrompt + kPrompt + logText(1) + kRandom + kLog[1] + "\r\n" + kLog[2] +
-                  "\r\n" + kPrompt},
+              login + commandPrompt + commandPrompt + logText(1) + randomText + routerLog[1] + "\r\n" + routerLog[2] +
+                  "\r\n" + commandPrompt},
         Quirk{"RandomInsteadOfTheLog", randomAt("showlog", true), 5,
-              kLogin + kPrompt + kPrompt + kRandom, false, "show log\r"},
+              login + commandPrompt + commandPrompt + randomText, false, "show log\r"},
         Quirk{"IacStormAfterTheRequests",
               [](RouterSimOptions& o) {
                   o.iacStormBytes = 400;
                   o.stormSeed = 5;
               },
-              5, kN + kStorm + kLogin.mid(kN.size()) + kAfterLogin},
+              5, nego + storm + login.mid(nego.size()) + afterLogin},
         Quirk{"IacStormBeforeEveryReply",
               [](RouterSimOptions& o) {
                   o.iacStormBytes = 400;
@@ -352,16 +354,16 @@ INSTANTIATE_TEST_SUITE_P(
                   o.iacStormLater = true;
               },
               5,
-              kN + kStorm + kStorm + "Password: " + kStorm + kBanner + kPrompt + kStorm + kPrompt +
-                  kStorm + kPrompt + kStorm + logText(3) + kPrompt},
+              nego + storm + storm + "Password: " + storm + bannerText + commandPrompt + storm + commandPrompt +
+                  storm + commandPrompt + storm + logText(3) + commandPrompt},
         Quirk{"LongLineEndsTheLog", [](RouterSimOptions& o) { o.longLineBytes = 200000; }, 5,
-              kLogin + kPrompt + kPrompt + logText(3) + longLinePart(0, 200000) + kPrompt},
+              login + commandPrompt + commandPrompt + logText(3) + longLinePart(0, 200000) + commandPrompt},
         Quirk{"LongLineWithoutPrompt",
               [](RouterSimOptions& o) {
                   o.longLineBytes = 100;
                   o.noPromptAfterLog = true;
               },
-              5, kLogin + kPrompt + kPrompt + logText(3) + longLinePart(0, 100), false,
+              5, login + commandPrompt + commandPrompt + logText(3) + longLinePart(0, 100), false,
               "show log\r"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -369,19 +371,20 @@ TEST_F(RouterSimTest, EachSessionAddsNewDatedLinesToTheLog)
 {
     sim.options().addLinesPerSession = 2;
     SimClient first;
-    EXPECT_TRUE(fullConversation(first).endsWith(logText(3) + kPrompt));
+    EXPECT_TRUE(fullConversation(first).endsWith(logText(3) + commandPrompt));
     first.socket().disconnectFromHost();
     ASSERT_TRUE(waitUntil([&] { return sim.sessions() == 1; }));
 
     const QList<QByteArray> grown = sim.options().logLines;
     ASSERT_EQ(grown.size(), 5);
-    EXPECT_EQ(grown.mid(0, 3), kLog);
-    EXPECT_GT(*logLineTime(grown.at(3)), *logLineTime(kLog.last()));
+    EXPECT_EQ(grown.mid(0, 3), routerLog);
+    EXPECT_GT(*logLineTime(grown.at(3)), *logLineTime(routerLog.last()));
     EXPECT_GT(*logLineTime(grown.at(4)), *logLineTime(grown.at(3)));
 
     SimClient second;
     sentByClient.clear();
-    EXPECT_TRUE(fullConversation(second).endsWith("\r\n" + grown.join("\r\n") + "\r\n" + kPrompt));
+    EXPECT_TRUE(
+        fullConversation(second).endsWith("\r\n" + grown.join("\r\n") + "\r\n" + commandPrompt));
 }
 
 TEST_F(RouterSimTest, StreamsAHugeLogOfDatedLines)
@@ -390,8 +393,8 @@ TEST_F(RouterSimTest, StreamsAHugeLogOfDatedLines)
     sim.options().hugeLogBytes = size;
     SimClient client;
     const QByteArray received = fullConversation(client);
-    const qsizetype start = kLogin.size() + 2 * kPrompt.size() + 2;
-    const QByteArray log = received.mid(start, received.size() - start - kPrompt.size());
+    const qsizetype start = login.size() + 2 * commandPrompt.size() + 2;
+    const QByteArray log = received.mid(start, received.size() - start - commandPrompt.size());
     EXPECT_GE(log.size(), size);
     EXPECT_LT(log.size(), size + 200); // whole lines, the last one just past the size
     const QList<QByteArray> lines = log.split('\n');
@@ -410,10 +413,10 @@ TEST_F(RouterSimTest, SplitsEveryReplyBeforeItsLastBytes)
     fullConversation(client);
     ASSERT_TRUE(settle(client));
     QList<QByteArray> expected;
-    for (int at = 0; at < kN.size(); at += 3)
-        expected << kN.mid(at, 3);
+    for (int at = 0; at < nego.size(); at += 3)
+        expected << nego.mid(at, 3);
     expected << "Passwor"
-             << "d: " << kBanner + "\r"
+             << "d: " << bannerText + "\r"
              << "\n> ";
     expected << "\r"
              << "\n> "
@@ -434,10 +437,10 @@ TEST_F(RouterSimTest, HugeLogWaitsForAClientThatStopsReading)
     SimClient client;
     ASSERT_TRUE(client.connectTo(sim.port()));
     play(client, 4);
-    ASSERT_TRUE(client.waitFor(kPrompt));
+    ASSERT_TRUE(client.waitFor(commandPrompt));
     QObject::disconnect(&client.socket(), &QTcpSocket::readyRead, nullptr, nullptr);
     client.socket().setReadBufferSize(64 * 1024);
-    sendLine(client, kLines.at(3));
+    sendLine(client, sentLines.at(3));
     // Until the router has written nothing more for a while.
     qint64 seen = -1;
     QDeadlineTimer bound(30000);

@@ -1,5 +1,5 @@
-// The main window under test: a private home folder, a settings file of the test's own, and
-// the trace window beside it.
+// The main window under test (with the trace window it owns): a private home folder and a
+// settings file of the test's own.
 #pragma once
 
 #include "shell/Unit1.h"
@@ -21,11 +21,6 @@ protected:
         useHomeFolder(dir.path());
         ini = dir.path() + "/varnok.ini";
     }
-    void TearDown() override
-    {
-        delete Form2;
-        Form2 = nullptr;
-    }
     void writeSettings(const QByteArray& body)
     {
         QFile f(ini);
@@ -35,8 +30,6 @@ protected:
     std::unique_ptr<TForm1> makeForm(const QStringList& parameters = {})
     {
         auto form = std::make_unique<TForm1>(parameters, ini);
-        Form1 = form.get();
-        Form2 = new TForm2(form->trace());
         ui = Form1Controls(*form);
         return form;
     }

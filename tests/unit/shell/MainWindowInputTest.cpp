@@ -2,6 +2,7 @@
 // wheel, Enter on the start button, and typing into the trace during a fetch.
 #include "fetch/Fetch.h"
 #include "platform/Cp932.h"
+#include "platform/Failure.h"
 #include "shell/NumberField.h"
 #include "tools/router-sim/LogGenerator.h"
 #include "tools/router-sim/RouterSim.h"
@@ -40,7 +41,7 @@ TEST_F(MainWindow, LongStatusAndAddressShowTheirStart)
         EXPECT_GT(ui.Edit2->fontMetrics().horizontalAdvance(text), ui.Edit2->width());
         EXPECT_EQ(ui.Edit2->cursorPosition(), 0) << text.toStdString();
         ui.Edit2->end(false);
-        form->ApplicationException(text);
+        form->ApplicationException(Failure(text));
         EXPECT_EQ(ui.Edit2->cursorPosition(), 0) << text.toStdString();
     }
 }
@@ -151,12 +152,12 @@ TEST_F(MainWindowFetch, EnterOnTheFocusedStartButtonFetchesAndTheFocusComesBack)
     // The button is no default button: Enter in a field starts nothing.
     ui.Edit1->setFocus();
     QTest::keyClick(ui.Edit1, Qt::Key_Return);
-    EXPECT_EQ(form->fetch().FetchState(), 0);
+    EXPECT_EQ(form->fetch().FetchState(), FetchStateValue::Idle);
     int sessions = 0;
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
         ui.Button1->setFocus();
         QTest::keyClick(ui.Button1, key);
-        EXPECT_EQ(form->fetch().FetchState(), 1) << key;
+        EXPECT_EQ(form->fetch().FetchState(), FetchStateValue::Negotiating) << key;
         EXPECT_FALSE(ui.Button1->isEnabled());
         // A stray key, during the fetch and after it, leaves the address alone: the window
         // itself holds the focus meanwhile.
@@ -171,7 +172,7 @@ TEST_F(MainWindowFetch, EnterOnTheFocusedStartButtonFetchesAndTheFocusComesBack)
     // A held key repeats; it starts no further fetch.
     QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
     QApplication::sendEvent(ui.Button1, &repeated);
-    EXPECT_EQ(form->fetch().FetchState(), 0);
+    EXPECT_EQ(form->fetch().FetchState(), FetchStateValue::Idle);
     // Moved by the user during a fetch, the focus stays where the user put it.
     QTest::keyClick(ui.Button1, Qt::Key_Return);
     ui.MaskEdit1->setFocus();
@@ -185,7 +186,7 @@ TEST_F(MainWindowFetch, TypingIntoTheTraceDuringAFetchLosesNoTraceLine)
     int keys = 0; // outlives the form, whose trace counts on it
     auto form = makeForm();
     form->show();
-    Form2->show();
+    form->traceWindow().show();
     ui.Button1->click();
     ASSERT_TRUE(fetchWritten(*form, 1));
     ASSERT_TRUE(runEventsUntil([this] { return sim.options().logLines.size() == 43; }, 15000));
@@ -193,12 +194,12 @@ TEST_F(MainWindowFetch, TypingIntoTheTraceDuringAFetchLosesNoTraceLine)
     // During the second fetch, after every write and before the trace window's queued update,
     // a key reaches Memo1.
     Trace& trace = form->trace();
-    trace.onChanged = [&keys, view = trace.onChanged] {
+    QPlainTextEdit* memo = form->traceWindow().memo();
+    trace.onChanged = [&keys, memo, view = trace.onChanged] {
         if (keys < 400) {
             ++keys;
             QCoreApplication::postEvent(
-                Form2->memo(),
-                new QKeyEvent(QEvent::KeyPress, Qt::Key_AsciiTilde, Qt::NoModifier, "~"));
+                memo, new QKeyEvent(QEvent::KeyPress, Qt::Key_AsciiTilde, Qt::NoModifier, "~"));
         }
         view();
     };

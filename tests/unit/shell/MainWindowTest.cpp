@@ -1,11 +1,15 @@
 // The main window as built: its components, layout, first show, failure display and closing.
 #include "fetch/Fetch.h"
+#include "platform/Cp932.h"
+#include "platform/Failure.h"
 #include "platform/WaitTimer.h"
 #include "shell/NumberField.h"
 #include "shell/Outcome.h"
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -116,17 +120,17 @@ TEST_F(MainWindow, CreateSetsTheFlagsAndFirstShowRunsOnce)
     EXPECT_EQ(form->AutoMode, 0);
     EXPECT_EQ(form->FirstShow, 1);
     EXPECT_EQ(form->DebugMode, -1);
-    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_FALSE(form->traceWindow().isVisible());
     form->show();
     EXPECT_EQ(form->FirstShow, 0);
-    EXPECT_TRUE(Form2->isVisible());
-    Form2->hide();
+    EXPECT_TRUE(form->traceWindow().isVisible());
+    form->traceWindow().hide();
     form->hide();
     form->show(); // a later show repeats none of the first-show work
-    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_FALSE(form->traceWindow().isVisible());
     EXPECT_EQ(form->AutoMode, 0);
     EXPECT_TRUE(ui.Label10->isHidden());
-    EXPECT_EQ(form->fetch().FetchState(), 0);
+    EXPECT_EQ(form->fetch().FetchState(), FetchStateValue::Idle);
 }
 
 TEST_F(MainWindow, DebugZeroLeavesTheTraceWindowHidden)
@@ -134,7 +138,7 @@ TEST_F(MainWindow, DebugZeroLeavesTheTraceWindowHidden)
     writeSettings("IPAddress=127.0.0.1\r\nDebug=0\r\n");
     auto form = makeForm();
     form->show();
-    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_FALSE(form->traceWindow().isVisible());
 }
 
 TEST_F(MainWindow, AutoStartsAFetchAtTheFirstShow)
@@ -145,7 +149,7 @@ TEST_F(MainWindow, AutoStartsAFetchAtTheFirstShow)
     form->show();
     EXPECT_EQ(form->AutoMode, 1);
     EXPECT_TRUE(ui.Label10->isVisible());
-    EXPECT_EQ(form->fetch().FetchState(), 1);
+    EXPECT_EQ(form->fetch().FetchState(), FetchStateValue::Negotiating);
     EXPECT_FALSE(ui.Button1->isEnabled());
     EXPECT_EQ(ui.Edit2->text(), QStringLiteral("telnetネゴシエーション開始"));
 }
@@ -153,23 +157,31 @@ TEST_F(MainWindow, AutoStartsAFetchAtTheFirstShow)
 TEST_F(MainWindow, FailureDisplay)
 {
     auto form = makeForm();
-    const std::pair<const char*, const char*> cases[] = {
-        {"Asynchronous socket error 10061", "telnetが使用中です"},
-        {"Asynchronous socket error 10060", "telnetが応答しません"},
-        {"asynchronous socket error 10061", "asynchronous socket error 10061"},
-        {"Asynchronous socket error 10061.", "Asynchronous socket error 10061."},
-        {"Asynchronous socket error 10054", "Asynchronous socket error 10054"},
-        {"ログファイルに書き込めません", "ログファイルに書き込めません"},
+    const auto notification = [](int code) {
+        return Failure(QStringLiteral("Asynchronous socket error %1").arg(code),
+                       Failure::Origin::SocketNotification, code);
+    };
+    const std::pair<Failure, const char*> cases[] = {
+        {notification(10061), "telnetが使用中です"},
+        {notification(10060), "telnetが応答しません"},
+        {notification(10054), "Asynchronous socket error 10054"},
+        // A call the socket layer refused at once keeps its message, whatever its number.
+        {Failure(QStringLiteral("Socket error 10061 on send"), Failure::Origin::SocketCall, 10061),
+         "Socket error 10061 on send"},
+        // The words of a message decide nothing: without the number it shows as it stands.
+        {Failure(QStringLiteral("Asynchronous socket error 10061")),
+         "Asynchronous socket error 10061"},
+        {Failure(QStringLiteral("ログファイルに書き込めません")), "ログファイルに書き込めません"},
     };
     ui.Button1->setEnabled(false);
     form->trace().TraceLine("kept");
-    for (auto [message, status] : cases) {
-        form->ApplicationException(QString::fromUtf8(message));
-        EXPECT_EQ(ui.Edit2->text(), QString::fromUtf8(status)) << message;
+    for (const auto& [failure, status] : cases) {
+        form->ApplicationException(failure);
+        EXPECT_EQ(ui.Edit2->text(), QString::fromUtf8(status)) << failure.what();
     }
     EXPECT_FALSE(ui.Button1->isEnabled());
     EXPECT_EQ(form->trace().text(), QByteArray("kept\r\n"));
-    EXPECT_EQ(form->fetch().FetchState(), 0);
+    EXPECT_EQ(form->fetch().FetchState(), FetchStateValue::Idle);
 }
 
 TEST_F(MainWindow, StatusTextRepaintsAtOnce)
@@ -193,7 +205,7 @@ TEST_F(MainWindow, StatusTextRepaintsAtOnce)
     EXPECT_EQ(ui.Edit2->text(), QStringLiteral("接続中"));
     EXPECT_GT(counter.paints, 0);
     counter.paints = 0;
-    form->ApplicationException(QStringLiteral("x"));
+    form->ApplicationException(Failure(QStringLiteral("x")));
     EXPECT_EQ(counter.paints, 0);
 }
 
@@ -202,13 +214,31 @@ TEST_F(MainWindow, ClosingSavesHidesTheTraceWindowAndEndsTheProgram)
     writeSettings("IPAddress=127.0.0.1\r\nDebug=1\r\n");
     auto form = makeForm();
     form->show();
-    ASSERT_TRUE(Form2->isVisible());
+    ASSERT_TRUE(form->traceWindow().isVisible());
     QFile::remove(ini);
     QSignalSpy closed(form.get(), &TForm1::closed);
     form->close();
     EXPECT_EQ(closed.count(), 1);
-    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_FALSE(form->traceWindow().isVisible());
     EXPECT_TRUE(QFile::exists(ini));
+}
+
+// A settings file that cannot be written does not stop the close, and is not passed over in
+// silence: the status field and the trace say which file and why.
+TEST_F(MainWindow, ASaveThatFailsIsShownAndTracedAndTheCloseGoesAhead)
+{
+    writeSettings("IPAddress=127.0.0.1\r\n");
+    auto form = makeForm();
+    form->show();
+    QFile::remove(ini);
+    ASSERT_TRUE(QDir().mkdir(ini)); // a folder where the file should be
+    QSignalSpy closed(form.get(), &TForm1::closed);
+    form->close();
+    EXPECT_EQ(closed.count(), 1);
+    const QString start = QStringLiteral("設定ファイル「%1」に書き込めません: ").arg(ini);
+    EXPECT_TRUE(ui.Edit2->text().startsWith(start)) << ui.Edit2->text().toStdString();
+    EXPECT_TRUE(form->trace().text().contains(Cp932::fromUnicode(ui.Edit2->text())));
+    EXPECT_TRUE(QFileInfo(ini).isDir());
 }
 
 TEST_F(MainWindow, ClosingDuringAFetchSavesTheSettingsAllTheSame)
@@ -217,7 +247,7 @@ TEST_F(MainWindow, ClosingDuringAFetchSavesTheSettingsAllTheSame)
     auto form = makeForm();
     form->show();
     ui.Button1->click();
-    ASSERT_EQ(form->fetch().FetchState(), 1);
+    ASSERT_EQ(form->fetch().FetchState(), FetchStateValue::Negotiating);
     ui.SpinEdit2->setValue(-7);
     form->close();
     QFile f(ini);

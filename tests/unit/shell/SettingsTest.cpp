@@ -32,7 +32,7 @@ namespace {
     std::_Exit(0);
 }();
 
-const QByteArray Marker = "varnok-secret:v1:";
+const QByteArray marker = "varnok-secret:v1:";
 
 struct Shown {
     QString address;
@@ -71,8 +71,8 @@ bool isBase64(char c)
 // The other way round: every sealed value in a saved file shown as "{sealed:text}".
 QByteArray showSealed(QByteArray file)
 {
-    for (qsizetype at = file.indexOf(Marker); at >= 0; at = file.indexOf(Marker, at + 1)) {
-        qsizetype end = at + Marker.size();
+    for (qsizetype at = file.indexOf(marker); at >= 0; at = file.indexOf(marker, at + 1)) {
+        qsizetype end = at + marker.size();
         while (end < file.size() && isBase64(file[end]))
             ++end;
         const QByteArray plain = passwordFromStored(file.mid(at, end - at));
@@ -92,9 +92,9 @@ protected:
     }
 };
 
-const QByteArray H = "[Setup]\r\n";
-const QByteArray Tail = "TimeOut1=3000\r\nTimeOut2=500\r\nDebug=0\r\n";
-const QString Default = QStringLiteral("192.168.0.1");
+const QByteArray header = "[Setup]\r\n";
+const QByteArray tail = "TimeOut1=3000\r\nTimeOut2=500\r\nDebug=0\r\n";
+const QString defaultAddress = QStringLiteral("192.168.0.1");
 
 struct Case {
     const char* name;
@@ -112,52 +112,55 @@ TEST_F(Settings, EdgeCasesFromFileToWindowToFile)
         {"no settings file",
          std::nullopt,
          none,
-         {Default, false, "", 3000, 500, 0},
-         H + "IPAddress=192.168.0.1\r\nSavePassword=0\r\nPassword=\r\n" + Tail},
+         {defaultAddress, false, "", 3000, 500, 0},
+         header + "IPAddress=192.168.0.1\r\nSavePassword=0\r\nPassword=\r\n" + tail},
         {"SavePassword 2 ticks, an older plain password comes back sealed",
-         H + "SavePassword=2\r\nPassword=pw\r\n",
+         header + "SavePassword=2\r\nPassword=pw\r\n",
          none,
-         {Default, true, "pw", 3000, 500, 0},
-         H + "SavePassword=1\r\nPassword={sealed:pw}\r\nIPAddress=192.168.0.1\r\n" + Tail},
+         {defaultAddress, true, "pw", 3000, 500, 0},
+         header + "SavePassword=1\r\nPassword={sealed:pw}\r\nIPAddress=192.168.0.1\r\n" + tail},
         {"SavePassword 0: the password is not read and is erased",
-         H + "IPAddress=10.0.0.1\r\nSavePassword=0\r\nPassword=secret\r\n",
+         header + "IPAddress=10.0.0.1\r\nSavePassword=0\r\nPassword=secret\r\n",
          none,
          {"10.0.0.1", false, "", 3000, 500, 0},
-         H + "IPAddress=10.0.0.1\r\nSavePassword=0\r\nPassword=\r\n" + Tail},
+         header + "IPAddress=10.0.0.1\r\nSavePassword=0\r\nPassword=\r\n" + tail},
         {"unticking erases a sealed password",
-         H + "SavePassword=1\r\nPassword={sealed:pw}\r\n",
+         header + "SavePassword=1\r\nPassword={sealed:pw}\r\n",
          [](FakeControls& c) { c.box = false; },
-         {Default, true, "pw", 3000, 500, 0},
-         H + "SavePassword=0\r\nPassword=\r\nIPAddress=192.168.0.1\r\n" + Tail},
+         {defaultAddress, true, "pw", 3000, 500, 0},
+         header + "SavePassword=0\r\nPassword=\r\nIPAddress=192.168.0.1\r\n" + tail},
         {"a sealed value that cannot be opened: empty field, box stays ticked",
-         H + "SavePassword=1\r\nPassword=varnok-secret:v1:AAAA\r\n",
+         header + "SavePassword=1\r\nPassword=varnok-secret:v1:AAAA\r\n",
          none,
-         {Default, true, "", 3000, 500, 0},
-         H + "SavePassword=1\r\nPassword=\r\nIPAddress=192.168.0.1\r\n" + Tail},
+         {defaultAddress, true, "", 3000, 500, 0},
+         header + "SavePassword=1\r\nPassword=\r\nIPAddress=192.168.0.1\r\n" + tail},
         {"a typed password is sealed",
          std::nullopt,
          [](FakeControls& c) {
              c.box = true;
              c.passwordText = QStringLiteral("パスワード");
          },
-         {Default, false, "", 3000, 500, 0},
-         H + "IPAddress=192.168.0.1\r\nSavePassword=1\r\nPassword={sealed:パスワード}\r\n" + Tail},
+         {defaultAddress, false, "", 3000, 500, 0},
+         header + "IPAddress=192.168.0.1\r\nSavePassword=1\r\nPassword={sealed:パスワード}\r\n" +
+             tail},
         {"ticked with no password writes it empty",
          std::nullopt,
          [](FakeControls& c) { c.box = true; },
-         {Default, false, "", 3000, 500, 0},
-         H + "IPAddress=192.168.0.1\r\nSavePassword=1\r\nPassword=\r\n" + Tail},
+         {defaultAddress, false, "", 3000, 500, 0},
+         header + "IPAddress=192.168.0.1\r\nSavePassword=1\r\nPassword=\r\n" + tail},
         {"zero and negative waits stay, Debug is written back",
-         H + "TimeOut1=-5\r\nTimeOut2=0\r\nDebug=-1\r\n",
+         header + "TimeOut1=-5\r\nTimeOut2=0\r\nDebug=-1\r\n",
          none,
-         {Default, false, "", -5, 0, -1},
-         H + "TimeOut1=-5\r\nTimeOut2=0\r\nDebug=-1\r\nIPAddress=192.168.0.1\r\nSavePassword=0\r\n"
+         {defaultAddress, false, "", -5, 0, -1},
+         header +
+             "TimeOut1=-5\r\nTimeOut2=0\r\nDebug=-1\r\nIPAddress=192.168.0.1\r\nSavePassword=0\r\n"
              "Password=\r\n"},
         {"integers that are not plain numbers",
-         H + "TimeOut1=12abc\r\nTimeOut2=abc\r\nDebug=\r\n",
+         header + "TimeOut1=12abc\r\nTimeOut2=abc\r\nDebug=\r\n",
          none,
-         {Default, false, "", 12, 0, 0},
-         H + "TimeOut1=12\r\nTimeOut2=0\r\nDebug=0\r\nIPAddress=192.168.0.1\r\nSavePassword=0\r\n"
+         {defaultAddress, false, "", 12, 0, 0},
+         header +
+             "TimeOut1=12\r\nTimeOut2=0\r\nDebug=0\r\nIPAddress=192.168.0.1\r\nSavePassword=0\r\n"
              "Password=\r\n"},
         {"number fields holding no whole number save 0",
          std::nullopt,
@@ -165,14 +168,16 @@ TEST_F(Settings, EdgeCasesFromFileToWindowToFile)
              c.spin1 = QStringLiteral("12.5");
              c.spin2 = QStringLiteral("abc");
          },
-         {Default, false, "", 3000, 500, 0},
-         H + "IPAddress=192.168.0.1\r\nSavePassword=0\r\nPassword=\r\nTimeOut1=0\r\nTimeOut2=0\r\n"
+         {defaultAddress, false, "", 3000, 500, 0},
+         header +
+             "IPAddress=192.168.0.1\r\nSavePassword=0\r\nPassword=\r\nTimeOut1=0\r\nTimeOut2=0\r\n"
              "Debug=0\r\n"},
         {"a long address arrives cut, a longer typed one is saved whole",
-         H + "IPAddress=" + longAddress + "\r\n",
+         header + "IPAddress=" + longAddress + "\r\n",
          [](FakeControls& c) { c.addressText = QString(2000, u'2'); },
          {QString(1023, u'1'), false, "", 3000, 500, 0},
-         H + "IPAddress=" + QByteArray(2000, '2') + "\r\nSavePassword=0\r\nPassword=\r\n" + Tail},
+         header + "IPAddress=" + QByteArray(2000, '2') + "\r\nSavePassword=0\r\nPassword=\r\n" +
+             tail},
         {"names without case; other sections and comments survive",
          "; kept\r\n[Other]\r\nIPAddress=9.9.9.9\r\n[setup]\r\nipaddress = \"10.0.0.2\"\r\n"
          "debug=1\r\n; note\r\n",
@@ -181,16 +186,16 @@ TEST_F(Settings, EdgeCasesFromFileToWindowToFile)
          "; kept\r\n[Other]\r\nIPAddress=9.9.9.9\r\n[setup]\r\nipaddress=10.0.0.2\r\ndebug=1\r\n"
          "; note\r\nSavePassword=0\r\nPassword=\r\nTimeOut1=3000\r\nTimeOut2=500\r\n"},
         {"an older plain password arrives cut like any text",
-         H + "SavePassword=1\r\nPassword=" + QByteArray(1500, 'p') + "\r\n",
+         header + "SavePassword=1\r\nPassword=" + QByteArray(1500, 'p') + "\r\n",
          none,
-         {Default, true, QString(1023, u'p'), 3000, 500, 0},
-         H + "SavePassword=1\r\nPassword={sealed:" + QByteArray(1023, 'p') +
-             "}\r\nIPAddress=192.168.0.1\r\n" + Tail},
+         {defaultAddress, true, QString(1023, u'p'), 3000, 500, 0},
+         header + "SavePassword=1\r\nPassword={sealed:" + QByteArray(1023, 'p') +
+             "}\r\nIPAddress=192.168.0.1\r\n" + tail},
         {"a CP932 address",
-         H + cp932Text("IPAddress=ルータ") + "\r\n",
+         header + cp932Text("IPAddress=ルータ") + "\r\n",
          none,
          {QStringLiteral("ルータ"), false, "", 3000, 500, 0},
-         H + cp932Text("IPAddress=ルータ") + "\r\nSavePassword=0\r\nPassword=\r\n" + Tail},
+         header + cp932Text("IPAddress=ルータ") + "\r\nSavePassword=0\r\nPassword=\r\n" + tail},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,11 +212,11 @@ TEST_F(Settings, EdgeCasesFromFileToWindowToFile)
 
 TEST_F(Settings, PlainPasswordIsUpgradedAndTheNextStartShowsIt)
 {
-    writeFile(ini(), H + "IPAddress=127.0.0.1\r\nSavePassword=1\r\nPassword=older-pw\r\n");
+    writeFile(ini(), header + "IPAddress=127.0.0.1\r\nSavePassword=1\r\nPassword=older-pw\r\n");
     SaveSettings(loaded(), ini());
     const QByteArray file = readFile(ini()).value_or("");
     EXPECT_FALSE(file.contains("older-pw"));
-    EXPECT_TRUE(file.contains("Password=" + Marker));
+    EXPECT_TRUE(file.contains("Password=" + marker));
     FakeControls second = loaded();
     EXPECT_TRUE(second.box);
     EXPECT_EQ(second.passwordText, QStringLiteral("older-pw"));
@@ -220,23 +225,23 @@ TEST_F(Settings, PlainPasswordIsUpgradedAndTheNextStartShowsIt)
 TEST_F(Settings, SealedValuesThatCannotBeOpenedGiveAnEmptyField)
 {
     const QByteArray good = protectedPassword("secret");
-    ASSERT_TRUE(good.startsWith(Marker));
+    ASSERT_TRUE(good.startsWith(marker));
     QByteArray flipped = good;
-    flipped[Marker.size() + 10] = flipped[Marker.size() + 10] == 'A' ? 'B' : 'A';
+    flipped[marker.size() + 10] = flipped[marker.size() + 10] == 'A' ? 'B' : 'A';
     // The last one was sealed by the Windows build (DPAPI): no password here either.
     const QByteArray values[] = {flipped,
                                  good.chopped(4),
-                                 Marker + "!!!!",
-                                 Marker,
-                                 Marker + " " + good.mid(Marker.size()),
+                                 marker + "!!!!",
+                                 marker,
+                                 marker + " " + good.mid(marker.size()),
                                  "varnok-dpapi:v1:" + QByteArray(60, 'x').toBase64()};
     for (const QByteArray& v : values) {
-        writeFile(ini(), H + "SavePassword=1\r\nPassword=" + v + "\r\n");
+        writeFile(ini(), header + "SavePassword=1\r\nPassword=" + v + "\r\n");
         FakeControls c = loaded();
         EXPECT_TRUE(c.box) << v.constData();
         EXPECT_EQ(c.passwordText, QString()) << v.constData();
     }
-    writeFile(ini(), H + "SavePassword=1\r\nPassword=" + good + "\r\n");
+    writeFile(ini(), header + "SavePassword=1\r\nPassword=" + good + "\r\n");
     useConfig(QStringLiteral("another-user"));
     FakeControls other = loaded();
     EXPECT_TRUE(other.box);
@@ -256,7 +261,7 @@ TEST_F(Settings, TheFileNeverHoldsThePasswordInClear)
         const QByteArray file = readFile(ini()).value_or("");
         const QByteArray line = file.mid(file.indexOf("\r\nPassword=") + 11).split('\r').first();
         EXPECT_FALSE(file.contains(Cp932::fromUnicode(password)));
-        EXPECT_TRUE(line.startsWith(Marker));
+        EXPECT_TRUE(line.startsWith(marker));
         for (char ch : line)
             EXPECT_TRUE(ch >= 0x21 && ch <= 0x7E) << "printable ASCII only";
         EXPECT_EQ(loaded().passwordText, password) << "reading never cuts a sealed value";
@@ -276,16 +281,18 @@ TEST_F(Settings, RefusedKeyWritesTheFieldEmptyRatherThanInClear)
     EXPECT_FALSE(file.contains("secret"));
 }
 
-// As root a read-only folder is still writable, so the save runs as nobody in a child.
-bool saveAsNobody(const FakeControls& c, const QString& ini, bool& skipped)
+// As root a read-only folder is still writable, so the save runs as nobody in a child, which
+// succeeds when the save reports that it failed.
+bool saveFailsAsNobody(const FakeControls& c, const QString& ini, bool& skipped)
 {
     pid_t pid = ::fork();
     if (pid == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
             ::setresuid(65534, 65534, 65534) != 0)
             std::_Exit(77);
-        SaveSettings(c, ini);
-        std::_Exit(0);
+        const std::optional<QString> failure = SaveSettings(c, ini);
+        const QString expected = QStringLiteral("設定ファイル「%1」に書き込めません: ").arg(ini);
+        std::_Exit(failure && failure->startsWith(expected) ? 0 : 1);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -293,16 +300,23 @@ bool saveAsNobody(const FakeControls& c, const QString& ini, bool& skipped)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-TEST_F(Settings, UnwritableSettingsAreLeftSilently)
+// A file that cannot be written stays as it was, and the save says so with the file and the
+// system's reason; nothing is raised.
+TEST_F(Settings, UnwritableSettingsAreReportedAndLeftWhole)
 {
     FakeControls c;
     c.addressText = QStringLiteral("127.0.0.2");
     writeFile(path("plain-file"), "x");
     for (const QString& p : {path("missing/varnok.ini"), path("plain-file/varnok.ini")}) {
-        SaveSettings(c, p);
+        const std::optional<QString> failure = SaveSettings(c, p);
+        ASSERT_TRUE(failure.has_value()) << qPrintable(p);
+        const QString start = QStringLiteral("設定ファイル「%1」に書き込めません: ").arg(p);
+        EXPECT_TRUE(failure->startsWith(start)) << qPrintable(*failure);
+        EXPECT_GT(failure->size(), start.size()) << "no reason given";
         EXPECT_FALSE(QFileInfo::exists(p));
     }
-    const QByteArray old = H + "IPAddress=127.0.0.1\r\n";
+    EXPECT_EQ(SaveSettings(c, ini()), std::nullopt);
+    const QByteArray old = header + "IPAddress=127.0.0.1\r\n";
     const QString folder = path("read-only");
     ASSERT_TRUE(QDir().mkpath(folder));
     writeFile(folder + "/varnok.ini", old);
@@ -310,10 +324,10 @@ TEST_F(Settings, UnwritableSettingsAreLeftSilently)
     ::chmod(QFile::encodeName(folder).constData(), 0555);
     ::chmod(QFile::encodeName(folder + "/varnok.ini").constData(), 0444);
     if (::geteuid() != 0) {
-        SaveSettings(c, folder + "/varnok.ini");
+        EXPECT_TRUE(SaveSettings(c, folder + "/varnok.ini").has_value());
     } else {
         bool skipped = false;
-        EXPECT_TRUE(saveAsNobody(c, folder + "/varnok.ini", skipped));
+        EXPECT_TRUE(saveFailsAsNobody(c, folder + "/varnok.ini", skipped));
         if (skipped)
             GTEST_SKIP() << "cannot drop to an unprivileged user here";
     }

@@ -1,0 +1,70 @@
+// Every status text of the program and every line the fetch writes to the trace, byte for byte
+// as the user sees them (UTF-8 here; the trace takes them in CP932). The failures of the socket
+// layer and of the log file carry messages of their own, which the status field shows as they
+// stand.
+#pragma once
+
+namespace Texts {
+
+// What the fetch waits for in the received text.
+inline constexpr char passwordPrompt[] = "Password: ";
+inline constexpr char commandPrompt[] = "\r\n> ";
+
+// The start, the connection and the negotiation (state 1).
+inline constexpr char negotiationStarted[] = "telnetネゴシエーション開始";
+inline constexpr char negotiating[] = "telnetネゴシエーション中";
+inline constexpr char negotiationReceived[] = "telnetネゴシエーション受信";
+inline constexpr char noAnswer[] = "応答無し-60秒お待ちください";
+inline constexpr char connected[] = "正常接続";
+inline constexpr char ended[] = "終了しました";
+inline constexpr char errorOccurred[] = "エラーが発生しました";
+
+// The login (states 2 and 3).
+inline constexpr char connecting[] = "接続中";
+inline constexpr char passwordPromptReceived[] = "パスワードプロンプト受信";
+inline constexpr char connectionFailed[] = "接続失敗";
+inline constexpr char waitingPrompt1[] = "プロンプト待ち(1)";
+inline constexpr char promptReceived[] = "プロンプト受信";
+inline constexpr char promptReceived1[] = "プロンプト受信(1)";
+inline constexpr char loginFailed[] = "ログインに失敗しました";
+
+// The console commands (states 4 and 5).
+inline constexpr char waitingPrompt2[] = "プロンプト待ち(2)";
+inline constexpr char promptReceived2[] = "プロンプト受信(2)";
+inline constexpr char consoleLinesFailed[] = "console linesコマンドに失敗しました";
+inline constexpr char waitingPrompt3[] = "プロンプト待ち(3)";
+inline constexpr char promptReceived3[] = "プロンプト受信(3)";
+inline constexpr char consoleColumnsFailed[] = "console columnsコマンドに失敗しました";
+
+// The log (state 6).
+inline constexpr char receivingLog[] = "ログ受信中";
+inline constexpr char writingLog[] = "ログを書き出しています";
+inline constexpr char logWritten[] = "ログ書き出し終了";
+inline constexpr char noWholeLine[] = "ログ受信失敗-Kelmora.txtは変更していません";
+inline constexpr char logCutShort[] = "ログが途中で途切れました-Kelmora.txtは変更していません";
+
+// The failure display's words for the two numbers of the failure notification.
+inline constexpr char telnetInUse[] = "telnetが使用中です";
+inline constexpr char telnetNotAnswering[] = "telnetが応答しません";
+
+// A settings file that cannot be written: the file, then the system's reason.
+inline constexpr char settingsNotWritten[] = "設定ファイル「%1」に書き込めません: %2";
+
+// Lines only the trace shows.
+namespace TraceOnly {
+inline constexpr char timeout[] = "タイムアウト";
+inline constexpr char bytesReceived[] = "受信バイト数: ";
+inline constexpr char received[] = "受信文字列:";
+inline constexpr char sent[] = "送信文字列:";
+inline constexpr char nulRemoved[] = "Null削除";
+inline constexpr char disconnected[] = "終了のため切断しました";
+inline constexpr char error[] = "エラー発生";
+inline constexpr char loginFailed[] = "ログイン失敗";
+inline constexpr char consoleLinesFailed[] = "console linesコマンド失敗";
+inline constexpr char consoleColumnsFailed[] = "console columnsコマンド失敗";
+inline constexpr char notWrittenPart[] = "行の途中で途切れたため書き出さない部分:";
+inline constexpr char noWholeLine[] = "ログ受信失敗";
+inline constexpr char logCutShort[] = "ログが途中で途切れたため書き出しません";
+} // namespace TraceOnly
+
+} // namespace Texts
