@@ -35,7 +35,7 @@ int winsockError(int posixErrno)
 {
     // Winsock numbers are 10000 plus the BSD errno, which Linux numbers differently. A send
     // after the peer reset the connection is EPIPE here and WSAECONNRESET on Windows.
-    static constexpr std::pair<int, int> Numbers[] = {
+    static constexpr std::pair<int, int> winsockNumbers[] = {
         {EINTR, 10004},           {EBADF, 10009},           {EACCES, 10013},
         {EFAULT, 10014},          {EINVAL, 10022},          {EMFILE, 10024},
         {ENFILE, 10024},          {EAGAIN, 10035},          {EINPROGRESS, 10036},
@@ -50,7 +50,7 @@ int winsockError(int posixErrno)
         {ETOOMANYREFS, 10059},    {ETIMEDOUT, 10060},       {ECONNREFUSED, 10061},
         {ELOOP, 10062},           {ENAMETOOLONG, 10063},    {EHOSTDOWN, 10064},
         {EHOSTUNREACH, 10065}};
-    for (const auto& [posix, winsock] : Numbers) {
+    for (const auto& [posix, winsock] : winsockNumbers) {
         if (posix == posixErrno)
             return winsock;
     }

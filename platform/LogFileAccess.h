@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <memory>
+#include <mutex>
 
 // One merge's hold on one log file, from open() until the object goes. Nothing here knows
 // lines or messages: every call reports success or failure, and after a failure reason() is the
@@ -106,6 +107,21 @@ public:
     }
 
 private:
+    // What both systems' implementations keep alike: what the getters report.
+    struct State {
+        bool created = false;
+        QString writeDenied; // the system's text, when the file may be read but not replaced
+        QString reason;
+        QStringList notes;
+        mutable std::mutex reasonLock; // reads on several threads may fail at once
+    };
+    // Appends the range by reading it and writing it: what every system can do, and what the
+    // kernel's own copies leave to it.
+    bool copyByReading(qint64 offset, qint64 length);
+    // The locked file is shorter than the caller found it: its system's reason, and false.
+    bool failShortRead();
+    const State& state() const;
+
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -27,7 +28,6 @@
 namespace {
 
 constexpr int openFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-constexpr qint64 copyChunk = qint64(1) << 20;
 
 QString reasonOf(int error)
 {
@@ -51,16 +51,12 @@ QFileInfo resolved(const QString& path)
 
 } // namespace
 
-struct LogFileAccess::Private {
+struct LogFileAccess::Private : LogFileAccess::State {
     QString path;
     QByteArray name;
     int fd = -1;
-    bool created = false;
     QByteArray createdAt; // the name the created file was made under: a link's target
     bool replaced = false;
-    int writeDenied = 0; // errno of opening the file for writing, when that was refused
-    QString reason;
-    std::mutex readFailure; // read() runs on several threads at once
     std::once_flag directChosen;
     int directFd = -1; // the file opened once more, to read past the cache; -1: reads go through it
     int tempFd = -1;
@@ -69,7 +65,6 @@ struct LogFileAccess::Private {
     QString folder;    // where the file really lies: a link's target's folder
     QByteArray target; // the file's own name there, through any symbolic links
     QByteArray base;   // and its last part
-    QStringList notes; // what the replacement could not keep of the old file
 
     bool fail(int error)
     {
@@ -91,6 +86,7 @@ struct LogFileAccess::Private {
     Opened lockHeld();
     enum class Made { Made, NotHere, Failed };
     Made createUnnamed();
+    bool nameTemporary(const std::function<bool(const QByteArray&)>& make);
     bool createNamed();
     bool nameUnnamed();
     bool writeAt(const char* data, qint64 length);
@@ -122,7 +118,7 @@ LogFileAccess::Opened LogFileAccess::Private::openOrCreate()
     // Opening for writing finds out now whether the file may be changed.
     fd = ::open(name, O_RDWR | openFlags);
     if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
-        writeDenied = errno;
+        writeDenied = reasonOf(errno);
         fd = ::open(name, O_RDONLY | openFlags);
     }
     if (fd >= 0 || errno != ENOENT) {
@@ -147,7 +143,7 @@ LogFileAccess::Opened LogFileAccess::Private::openOrCreate()
 LogFileAccess::Opened LogFileAccess::open()
 {
     d->closeFile();
-    d->writeDenied = 0;
+    d->writeDenied.clear();
     const Opened opened = d->openOrCreate();
     if (opened != Opened::Locked)
         return opened;
@@ -191,7 +187,7 @@ LogFileAccess::Opened LogFileAccess::Private::lockHeld()
     }
 #ifdef F_OFD_SETLK
     struct flock whole {};
-    whole.l_type = writeDenied != 0 ? F_RDLCK : F_WRLCK; // a read-only open cannot write-lock
+    whole.l_type = writeDenied.isEmpty() ? F_WRLCK : F_RDLCK; // a read-only open cannot write-lock
     whole.l_whence = SEEK_SET;
     if (fcntl(fd, F_OFD_SETLK, &whole) != 0) {
         const int error = errno;
@@ -207,22 +203,6 @@ LogFileAccess::Opened LogFileAccess::Private::lockHeld()
     }
 #endif
     return Opened::Locked;
-}
-
-bool LogFileAccess::created() const
-{
-    return d->created;
-}
-
-QString LogFileAccess::writeDenied() const
-{
-    return d->writeDenied != 0 ? reasonOf(d->writeDenied) : QString();
-}
-
-QString LogFileAccess::reason() const
-{
-    const std::lock_guard<std::mutex> lock(d->readFailure);
-    return d->reason;
 }
 
 qint64 LogFileAccess::size()
@@ -310,7 +290,7 @@ qint64 LogFileAccess::read(qint64 offset, char* data, qint64 length)
             continue;
         if (got < 0) {
             const int error = errno;
-            const std::lock_guard<std::mutex> lock(d->readFailure);
+            const std::lock_guard<std::mutex> lock(d->reasonLock);
             return d->fail(error), -1;
         }
         if (got == 0)
@@ -324,8 +304,10 @@ qint64 LogFileAccess::read(qint64 offset, char* data, qint64 length)
 // while it writes leaves nothing behind, and it gets a name only for the rename.
 bool LogFileAccess::createTemporary()
 {
-    if (d->writeDenied != 0)
-        return d->fail(d->writeDenied);
+    if (!d->writeDenied.isEmpty()) {
+        d->reason = d->writeDenied;
+        return false;
+    }
     discardTemporary();
     const QFileInfo target = resolved(d->path);
     d->folder = target.absolutePath();
@@ -368,12 +350,13 @@ LogFileAccess::Private::Made LogFileAccess::Private::createUnnamed()
     return Made::NotHere;
 }
 
-bool LogFileAccess::Private::createNamed()
+// Tries fresh temporary names beside the file until make(name) succeeds or fails for a reason
+// other than the name being taken; make sets errno when it fails.
+bool LogFileAccess::Private::nameTemporary(const std::function<bool(const QByteArray&)>& make)
 {
     for (int tries = 0; tries < 100; ++tries) {
         const QByteArray name = QFile::encodeName(folder) + '/' + temporaryName(base);
-        tempFd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-        if (tempFd >= 0) {
+        if (make(name)) {
             tempName = name;
             return true;
         }
@@ -383,21 +366,22 @@ bool LogFileAccess::Private::createNamed()
     return fail(EEXIST);
 }
 
+bool LogFileAccess::Private::createNamed()
+{
+    return nameTemporary([this](const QByteArray& name) {
+        tempFd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+        return tempFd >= 0;
+    });
+}
+
 // The unnamed file gets its name beside the file just before the rename.
 bool LogFileAccess::Private::nameUnnamed()
 {
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(tempFd);
-    for (int tries = 0; tries < 100; ++tries) {
-        const QByteArray name = QFile::encodeName(folder) + '/' + temporaryName(base);
-        if (linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) ==
-            0) {
-            tempName = name;
-            return true;
-        }
-        if (errno != EEXIST)
-            return fail(errno);
-    }
-    return fail(EEXIST);
+    return nameTemporary([&self](const QByteArray& name) {
+        return linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) ==
+               0;
+    });
 }
 
 // At explicit offsets, because the kernel's copies do not move the file position.
@@ -492,19 +476,7 @@ bool LogFileAccess::copyRange(qint64 offset, qint64 length)
     d->cloneAligned(offset, length, done);
     if (d->copyInKernel(offset, length, done))
         return done >= 0;
-    std::vector<char> buffer(size_t(std::min(copyChunk, length - done)));
-    while (done < length) {
-        const qint64 want = std::min<qint64>(qint64(buffer.size()), length - done);
-        const qint64 got = read(offset + done, buffer.data(), want);
-        if (got < 0)
-            return false;
-        if (got < want)
-            return d->fail(EIO); // the locked file is shorter than the caller found it
-        if (!d->writeAt(buffer.data(), got))
-            return false;
-        done += got;
-    }
-    return true;
+    return copyByReading(offset + done, length - done);
 }
 
 bool LogFileAccess::flush()
@@ -560,7 +532,12 @@ void LogFileAccess::discardTemporary()
     d->tempName.clear();
 }
 
-QStringList LogFileAccess::notes() const
+const LogFileAccess::State& LogFileAccess::state() const
 {
-    return d->notes;
+    return *d;
+}
+
+bool LogFileAccess::failShortRead()
+{
+    return d->fail(EIO);
 }

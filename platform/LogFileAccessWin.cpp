@@ -89,14 +89,11 @@ HANDLE openExclusive(const std::wstring& name, DWORD access, DWORD disposition)
 
 } // namespace
 
-struct LogFileAccess::Private {
+struct LogFileAccess::Private : LogFileAccess::State {
     QString path;
     std::wstring name;
     HANDLE file = INVALID_HANDLE_VALUE;
-    bool created = false;
     bool replaced = false;
-    DWORD writeDenied = 0; // why the file could be opened for reading only
-    QString reason;
     HANDLE temp = INVALID_HANDLE_VALUE;
     std::wstring tempName;
     qint64 tempSize = 0;
@@ -146,7 +143,7 @@ LogFileAccess::Opened LogFileAccess::Private::openOrCreate()
     if (error == ERROR_ACCESS_DENIED) {
         file = openExclusive(name, GENERIC_READ, OPEN_EXISTING);
         if (file != INVALID_HANDLE_VALUE)
-            writeDenied = error;
+            writeDenied = reasonOf(error);
         error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     }
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
@@ -170,7 +167,7 @@ LogFileAccess::Opened LogFileAccess::Private::openOrCreate()
 LogFileAccess::Opened LogFileAccess::open()
 {
     d->closeFile();
-    d->writeDenied = 0;
+    d->writeDenied.clear();
     d->replaced = false;
     d->name = nativeName(d->path);
     // The open itself is the lock: no other run can come between the two.
@@ -186,24 +183,9 @@ LogFileAccess::Opened LogFileAccess::open()
     // The read-only attribute is asked for itself: an administrator (or wine as root) may open
     // such a file for writing, and it must still not be replaced.
     if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-        d->writeDenied = ERROR_ACCESS_DENIED;
+        d->writeDenied = reasonOf(ERROR_ACCESS_DENIED);
     removeLeftovers(d->path);
     return Opened::Locked;
-}
-
-bool LogFileAccess::created() const
-{
-    return d->created;
-}
-
-QString LogFileAccess::writeDenied() const
-{
-    return d->writeDenied != 0 ? reasonOf(d->writeDenied) : QString();
-}
-
-QString LogFileAccess::reason() const
-{
-    return d->reason;
 }
 
 qint64 LogFileAccess::size()
@@ -238,8 +220,10 @@ qint64 LogFileAccess::read(qint64 offset, char* data, qint64 length)
 
 bool LogFileAccess::createTemporary()
 {
-    if (d->writeDenied != 0)
-        return d->fail(d->writeDenied);
+    if (!d->writeDenied.isEmpty()) {
+        d->reason = d->writeDenied;
+        return false;
+    }
     if (hasOtherNames(d->file)) {
         d->reason = severalNames();
         return false;
@@ -288,20 +272,7 @@ bool LogFileAccess::write(QByteArrayView bytes)
 // Windows shares no extents between files: the range is read and written.
 bool LogFileAccess::copyRange(qint64 offset, qint64 length)
 {
-    std::vector<char> chunk(size_t(qMin(length, copyChunk)));
-    qint64 done = 0;
-    while (done < length) {
-        const qint64 want = qMin<qint64>(length - done, qint64(chunk.size()));
-        const qint64 got = read(offset + done, chunk.data(), want);
-        if (got < 0)
-            return false;
-        if (got < want)
-            return d->fail(ERROR_HANDLE_EOF); // the old content cannot have shrunk: it is held
-        if (!d->writeAll(chunk.data(), got))
-            return false;
-        done += got;
-    }
-    return true;
+    return copyByReading(offset, length);
 }
 
 bool LogFileAccess::flush()
@@ -363,7 +334,13 @@ void LogFileAccess::discardTemporary()
     d->tempName.clear();
 }
 
-QStringList LogFileAccess::notes() const
+const LogFileAccess::State& LogFileAccess::state() const
 {
-    return {}; // ReplaceFileW keeps the ACL and the attributes, or fails
+    return *d;
+}
+
+// The old content cannot have shrunk: it is held.
+bool LogFileAccess::failShortRead()
+{
+    return d->fail(ERROR_HANDLE_EOF);
 }

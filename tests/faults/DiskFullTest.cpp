@@ -5,11 +5,11 @@
 
 namespace {
 
-constexpr qsizetype Page = 4096;
+constexpr qsizetype page = 4096;
 
 qsizetype pagesOf(qsizetype bytes)
 {
-    return (bytes + Page - 1) / Page;
+    return (bytes + page - 1) / page;
 }
 
 // tmpfs counts whole pages, so the free space is a number of pages and the boundaries are drawn
@@ -24,18 +24,18 @@ struct Room {
 
 const Room rooms[] = {
     {"nothing free", 0, 1000},
-    {"a page free, one byte more than the new content", 1, Page - 1},
-    {"a page free, exactly the new content", 1, Page},
-    {"a page free, one byte short of the new content", 1, Page + 1},
-    {"two pages free, one byte more", 2, 2 * Page - 1},
-    {"two pages free, exactly", 2, 2 * Page},
-    {"two pages free, one byte short", 2, 2 * Page + 1},
-    {"the merge's write buffer free, one byte more", 16, 16 * Page - 1},
-    {"the merge's write buffer free, exactly", 16, 16 * Page},
-    {"the merge's write buffer free, one byte short", 16, 16 * Page + 1},
-    {"a MiB and a page free, one byte more", 257, 257 * Page - 1},
-    {"a MiB and a page free, exactly", 257, 257 * Page},
-    {"a MiB and a page free, one byte short", 257, 257 * Page + 1},
+    {"a page free, one byte more than the new content", 1, page - 1},
+    {"a page free, exactly the new content", 1, page},
+    {"a page free, one byte short of the new content", 1, page + 1},
+    {"two pages free, one byte more", 2, 2 * page - 1},
+    {"two pages free, exactly", 2, 2 * page},
+    {"two pages free, one byte short", 2, 2 * page + 1},
+    {"the merge's write buffer free, one byte more", 16, 16 * page - 1},
+    {"the merge's write buffer free, exactly", 16, 16 * page},
+    {"the merge's write buffer free, one byte short", 16, 16 * page + 1},
+    {"a MiB and a page free, one byte more", 257, 257 * page - 1},
+    {"a MiB and a page free, exactly", 257, 257 * page},
+    {"a MiB and a page free, one byte short", 257, 257 * page + 1},
     {"no old file, nothing free", 0, 1000, false},
     {"no old file, a page free", 1, 1000, false},
     {"room, but no inode left", 4, 1000, true, false},
@@ -79,7 +79,7 @@ void DiskFull::check(const Room& room)
     const std::optional<QByteArray> old = subject.before(room.newSize - base, room.oldFile).old;
 
     QString options =
-        QStringLiteral("size=%1").arg((1 + pagesOf(old ? old->size() : 0) + room.freePages) * Page);
+        QStringLiteral("size=%1").arg((1 + pagesOf(old ? old->size() : 0) + room.freePages) * page);
     if (!room.inodeLeft)
         options += QStringLiteral(",nr_inodes=%1").arg(room.oldFile ? 3 : 2);
     const ProcessRun run = runProgram(

@@ -17,7 +17,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int Kills = 200;
+constexpr int killRuns = 200;
 
 QByteArray logLines(int from, int count)
 {
@@ -174,7 +174,7 @@ TEST_P(Kill, FileIsAlwaysTheOldOrTheNewContent)
     std::mt19937 random(20261218);
     std::uniform_int_distribution<qint64> delays(0, lifetime);
     Tally tally;
-    for (int run = 0; run < Kills; ++run) {
+    for (int run = 0; run < killRuns; ++run) {
         restore();
         const QStringList folderBefore = entriesOf(work.disk());
         const qint64 delay = delays(random);
@@ -239,7 +239,7 @@ TEST_P(Kill, FileIsAlwaysTheOldOrTheNewContent)
             [&](const QString& name) { return temporaryName.match(name).hasMatch(); });
     EXPECT_EQ(folderAfter, folderBefore);
 
-    std::cout << scenario.name << ": " << Kills << " kills over " << lifetime
+    std::cout << scenario.name << ": " << killRuns << " kills over " << lifetime
               << " us: " << tally.old << " kept the old content, " << tally.rewritten
               << " had the new (" << tally.completed << " had completed); " << tally.temporaryFiles
               << " temporary files left by killed runs\n";

@@ -80,8 +80,9 @@ TEST(Soak, FiveHundredFetchesHoldNothingMoreThanTheFirstFew)
     EXPECT_EQ(last.objects, warm.objects);
     EXPECT_EQ(last.timers, warm.timers);
     EXPECT_EQ(last.activeTimers, warm.activeTimers);
-    if (ProcStatus::memoryMeasurable)
+    if (ProcStatus::memoryMeasurable) {
         EXPECT_LE(last.rssKib, warm.rssKib + rssSlackKib) << "warm " << warm.rssKib << " KiB";
+    }
     RecordProperty("rssWarmKib", std::to_string(warm.rssKib));
     RecordProperty("rssLastKib", std::to_string(last.rssKib));
     RecordProperty("fds", std::to_string(last.fds));

@@ -165,8 +165,9 @@ TEST_F(WindowsLogFile, AMergeKilledWhileWritingLeavesTheOldOrTheNewContent)
         const bool stillMerging = run.state() == QProcess::Running && entries().size() > 3;
         run.kill();
         run.waitForFinished();
-        if (waitForTemporary)
+        if (waitForTemporary) {
             EXPECT_TRUE(stillMerging) << "the merge ended before it could be stopped";
+        }
         const QByteArray now = readBytes(log());
         EXPECT_TRUE(now == old || now == merged) << waitForTemporary << " size " << now.size();
     }

@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 
 namespace {
-constexpr quint32 Long = 100000;
+constexpr quint32 longWait = 100000;
 
 // Lets the countdown visibly run down, so that a restart would show in the remaining time.
 void letTimePass(const WaitTimer& timer)
 {
-    ASSERT_TRUE(spinUntil([&] { return timer.remainingTime() <= int(Long) - 30; }));
+    ASSERT_TRUE(spinUntil([&] { return timer.remainingTime() <= int(longWait) - 30; }));
 }
 
 TEST(WaitTimer, StartsDisabled)
@@ -27,31 +27,31 @@ TEST(WaitTimer, StartsDisabled)
 TEST(WaitTimer, SameValuesAgainKeepTheRunningCountdown)
 {
     WaitTimer timer;
-    timer.setInterval(Long);
+    timer.setInterval(longWait);
     timer.setEnabled(true);
     letTimePass(timer);
-    timer.setInterval(Long);
+    timer.setInterval(longWait);
     timer.setEnabled(true);
     EXPECT_TRUE(timer.isCountingDown());
-    EXPECT_LE(timer.remainingTime(), int(Long) - 30);
+    EXPECT_LE(timer.remainingTime(), int(longWait) - 30);
 }
 
 TEST(WaitTimer, NewIntervalOrEnablingStartsAFreshCountdown)
 {
     WaitTimer timer;
-    timer.setInterval(Long);
+    timer.setInterval(longWait);
     timer.setEnabled(true);
     letTimePass(timer);
-    timer.setInterval(Long + 1000);
-    EXPECT_GT(timer.remainingTime(), int(Long));
+    timer.setInterval(longWait + 1000);
+    EXPECT_GT(timer.remainingTime(), int(longWait));
 
     timer.setEnabled(false);
     EXPECT_FALSE(timer.isCountingDown());
-    timer.setInterval(Long);
+    timer.setInterval(longWait);
     EXPECT_FALSE(timer.isCountingDown());
-    EXPECT_EQ(timer.interval(), Long);
+    EXPECT_EQ(timer.interval(), longWait);
     timer.setEnabled(true);
-    EXPECT_GT(timer.remainingTime(), int(Long) - 30);
+    EXPECT_GT(timer.remainingTime(), int(longWait) - 30);
 }
 
 TEST(WaitTimer, ZeroAndOversizedIntervalsNeverCountDown)
