@@ -1,0 +1,168 @@
+// The scan of one stretch and the hand-over of stretches in order.
+#include "viewer/IndexBuilder.h"
+
+#include "logfile/LogLines.h"
+#include "viewer/KindTable.h"
+#include "viewer/LineKind.h"
+
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+
+// A stretch's kinds: local ids by key; a stretch has a few dozen.
+class LocalKinds {
+public:
+    explicit LocalKinds(IndexPiece* piece) : piece_(piece) {}
+    quint16 idOf(const char* key, qsizetype n)
+    {
+        const std::string_view k(key, size_t(n));
+        auto it = ids_.find(k);
+        if (it != ids_.end())
+            return it->second;
+        const auto id = quint16(qMin<std::size_t>(piece_->keys.size(), 0xFFFF));
+        piece_->keys.emplace_back(key, n);
+        const QByteArray& stored = piece_->keys.back();
+        // The map's views point into the keys' own buffers, which moving a QByteArray keeps.
+        ids_.emplace(std::string_view(stored.constData(), size_t(stored.size())), id);
+        return id;
+    }
+
+private:
+    IndexPiece* piece_;
+    std::unordered_map<std::string_view, quint16> ids_;
+};
+
+// The line starting at p (with its bytes up to bufEnd) joins the piece.
+void addLine(IndexPiece* piece, LocalKinds& kinds, qint64 begin, qint64 at, const char* p,
+             const char* bufEnd)
+{
+    const char* headEnd = p + qMin<qint64>(LineKind::HeadBytes, bufEnd - p);
+    const char* stop = findLineEnd(p, headEnd);
+    const QByteArrayView line(p, stop - p);
+    char key[LineKind::KeyBytes + 16];
+    const qsizetype n = LineKind::kindKey(line, key);
+    piece->starts.push_back(quint32(at - begin));
+    piece->times.push_back(LineKind::stampTime(line));
+    piece->kinds.push_back(kinds.idOf(key, n));
+}
+
+} // namespace
+
+bool scanStretch(const LogReader& reader, qint64 begin, qint64 end, qint64 chunkBytes,
+                 IndexPiece* piece)
+{
+    piece->begin = begin;
+    piece->end = end;
+    const qint64 size = reader.size();
+    const qint64 estimate = (end - begin) / 64 + 16;
+    piece->starts.reserve(std::size_t(estimate));
+    piece->times.reserve(std::size_t(estimate));
+    piece->kinds.reserve(std::size_t(estimate));
+    LocalKinds kinds(piece);
+    std::vector<char> buffer(std::size_t(chunkBytes + LineKind::HeadBytes + 1));
+    for (qint64 c = begin; c < end; c += chunkBytes) {
+        const qint64 c2 = qMin(c + chunkBytes, end);
+        // One byte before the chunk (is its first byte a line start?) and a head after it.
+        const qint64 from = c > 0 ? c - 1 : 0;
+        const qint64 to = qMin(size, c2 + LineKind::HeadBytes);
+        if (!reader.read(from, buffer.data(), to - from))
+            return false;
+        const char* const base = buffer.data() - from; // base + offset is the byte at offset
+        const char* const bufEnd = base + to;
+        if (c == begin) {
+            const bool first =
+                c == 0 || base[c - 1] == '\n' || (base[c - 1] == '\r' && base[c] != '\n');
+            if (first)
+                addLine(piece, kinds, begin, c, base + c, bufEnd);
+        }
+        // Every CR or LF in [c, c2) may end a line; memchr for each, each pointer kept until
+        // passed, so that a file with only one of them is still scanned once.
+        const char* p = base + c;
+        const char* const stop = base + c2;
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(stop - p)));
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(stop - p)));
+        while (cr || lf) {
+            const char* q = (cr && (!lf || cr < lf)) ? cr : lf;
+            const char* next = q + 1;
+            if (*q == '\r') {
+                cr = static_cast<const char*>(std::memchr(next, '\r', size_t(stop - next)));
+                if (next < bufEnd && *next == '\n') // the LF of CR LF starts the line
+                    continue;
+            } else {
+                lf = static_cast<const char*>(std::memchr(next, '\n', size_t(stop - next)));
+            }
+            const qint64 at = next - base;
+            if (at < end && at < size)
+                addLine(piece, kinds, begin, at, next, bufEnd);
+        }
+    }
+    return true;
+}
+
+IndexBuilder::IndexBuilder(std::shared_ptr<const LogReader> reader, IndexOptions options,
+                           PieceReady ready)
+    : reader_(std::move(reader)), options_(options), ready_(std::move(ready))
+{
+    const qint64 size = reader_->size();
+    stretches_ =
+        std::size_t(qMax<qint64>(1, (size + options_.stretchBytes - 1) / options_.stretchBytes));
+    finished_.resize(stretches_);
+    ok_.resize(stretches_, true);
+}
+
+IndexBuilder::~IndexBuilder()
+{
+    cancel();
+    wait();
+}
+
+void IndexBuilder::wait()
+{
+    for (std::thread& t : threads_)
+        t.join();
+    threads_.clear();
+}
+
+void IndexBuilder::start()
+{
+    int n = options_.threads > 0 ? options_.threads
+                                 : int(qBound(1u, std::thread::hardware_concurrency(), 8u));
+    n = int(qMin<std::size_t>(std::size_t(n), stretches_));
+    for (int i = 0; i < n; ++i)
+        threads_.emplace_back([this] { work(); });
+}
+
+void IndexBuilder::work()
+{
+    const qint64 size = reader_->size();
+    for (;;) {
+        const std::size_t s = next_++;
+        if (s >= stretches_ || cancelled_)
+            return;
+        const qint64 begin = qint64(s) * options_.stretchBytes;
+        const qint64 end = qMin(size, begin + options_.stretchBytes);
+        IndexPiece piece;
+        const bool ok = scanStretch(*reader_, begin, end, options_.chunkBytes, &piece);
+        done_ += end - begin;
+        deliver(s, std::move(piece), ok);
+    }
+}
+
+// Whoever finishes the stretch that is next in order hands it over, and every finished one
+// after it; the others only park theirs.
+void IndexBuilder::deliver(std::size_t stretch, IndexPiece&& piece, bool ok)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    finished_[stretch] = std::make_unique<IndexPiece>(std::move(piece));
+    ok_[stretch] = ok;
+    while (delivered_ < stretches_ && finished_[delivered_] && !failed_ && !cancelled_) {
+        const std::size_t s = delivered_++;
+        std::unique_ptr<IndexPiece> p = std::move(finished_[s]);
+        const bool good = ok_[s];
+        failed_ = !good;
+        if (!good)
+            p = std::make_unique<IndexPiece>();
+        ready_(std::move(*p), delivered_ == stretches_ || !good, good);
+    }
+}
