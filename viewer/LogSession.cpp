@@ -124,6 +124,8 @@ void LogSession::finishReload()
             newFrom_ = first < pendingIndex_->lineCount() ? first : -1;
         }
     }
+    // The old index lives until the listeners have moved to the new one.
+    std::unique_ptr<LineIndex> old = std::move(index_);
     reader_ = std::move(pendingReader_);
     index_ = std::move(pendingIndex_);
     reloading_ = false;
