@@ -33,17 +33,15 @@ private:
     std::unordered_map<std::string_view, quint16> ids_;
 };
 
-// The line starting at p (with its bytes up to bufEnd) joins the piece.
-void addLine(IndexPiece* piece, LocalKinds& kinds, qint64 begin, qint64 at, const char* p,
-             const char* bufEnd)
+// The line [at, stop) joins the piece; only its first bytes decide its kind and time.
+void addLine(IndexPiece* piece, LocalKinds& kinds, qint64 begin, qint64 at, const char* line,
+             qint64 length)
 {
-    const char* headEnd = p + qMin<qint64>(LineKind::HeadBytes, bufEnd - p);
-    const char* stop = findLineEnd(p, headEnd);
-    const QByteArrayView line(p, stop - p);
+    const QByteArrayView head(line, qMin<qint64>(length, LineKind::HeadBytes));
     char key[LineKind::KeyBytes + 16];
-    const qsizetype n = LineKind::kindKey(line, key);
+    const qsizetype n = LineKind::kindKey(head, key);
     piece->starts.push_back(quint32(at - begin));
-    piece->times.push_back(LineKind::stampTime(line));
+    piece->times.push_back(LineKind::stampTime(head));
     piece->kinds.push_back(kinds.idOf(key, n));
 }
 
@@ -55,11 +53,16 @@ bool scanStretch(const LogReader& reader, qint64 begin, qint64 end, qint64 chunk
     piece->begin = begin;
     piece->end = end;
     const qint64 size = reader.size();
-    const qint64 estimate = (end - begin) / 64 + 16;
-    piece->starts.reserve(std::size_t(estimate));
-    piece->times.reserve(std::size_t(estimate));
-    piece->kinds.reserve(std::size_t(estimate));
-    LocalKinds kinds(piece);
+    // The lines are gathered in the thread's own scratch vectors and copied out at their exact
+    // size: growing and shrinking each stretch's vectors would leave holes in the heap that add
+    // up to half the index again.
+    thread_local IndexPiece scratch;
+    scratch.starts.clear();
+    scratch.times.clear();
+    scratch.kinds.clear();
+    IndexPiece* const whole = piece;
+    piece = &scratch;
+    LocalKinds kinds(whole);
     std::vector<char> buffer(std::size_t(chunkBytes + LineKind::HeadBytes + 1));
     for (qint64 c = begin; c < end; c += chunkBytes) {
         const qint64 c2 = qMin(c + chunkBytes, end);
@@ -68,14 +71,14 @@ bool scanStretch(const LogReader& reader, qint64 begin, qint64 end, qint64 chunk
         const qint64 to = qMin(size, c2 + LineKind::HeadBytes);
         if (!reader.read(from, buffer.data(), to - from))
             return false;
-        const char* const base = buffer.data() - from; // base + offset is the byte at offset
+        const char* const base = buffer.data() - from;
         const char* const bufEnd = base + to;
-        if (c == begin) {
-            const bool first =
-                c == 0 || base[c - 1] == '\n' || (base[c - 1] == '\r' && base[c] != '\n');
-            if (first)
-                addLine(piece, kinds, begin, c, base + c, bufEnd);
-        }
+        // A line is added when its end is found, so that its length is known without a search;
+        // one still open at the end of the chunk is added from the head the buffer holds.
+        qint64 open = -1;
+        if (c == begin &&
+            (c == 0 || base[c - 1] == '\n' || (base[c - 1] == '\r' && base[c] != '\n')))
+            open = c;
         // Every CR or LF in [c, c2) may end a line; memchr for each, each pointer kept until
         // passed, so that a file with only one of them is still scanned once.
         const char* p = base + c;
@@ -85,6 +88,10 @@ bool scanStretch(const LogReader& reader, qint64 begin, qint64 end, qint64 chunk
         while (cr || lf) {
             const char* q = (cr && (!lf || cr < lf)) ? cr : lf;
             const char* next = q + 1;
+            if (open >= 0) {
+                addLine(piece, kinds, begin, open, base + open, (q - base) - open);
+                open = -1;
+            }
             if (*q == '\r') {
                 cr = static_cast<const char*>(std::memchr(next, '\r', size_t(stop - next)));
                 if (next < bufEnd && *next == '\n') // the LF of CR LF starts the line
@@ -94,9 +101,17 @@ bool scanStretch(const LogReader& reader, qint64 begin, qint64 end, qint64 chunk
             }
             const qint64 at = next - base;
             if (at < end && at < size)
-                addLine(piece, kinds, begin, at, next, bufEnd);
+                open = at;
+        }
+        if (open >= 0) {
+            const char* headEnd = base + qMin<qint64>(to, open + LineKind::HeadBytes);
+            addLine(piece, kinds, begin, open, base + open,
+                    findLineEnd(base + open, headEnd) - (base + open));
         }
     }
+    whole->starts.assign(scratch.starts.begin(), scratch.starts.end());
+    whole->times.assign(scratch.times.begin(), scratch.times.end());
+    whole->kinds.assign(scratch.kinds.begin(), scratch.kinds.end());
     return true;
 }
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 struct IndexOptions {
-    qint64 stretchBytes = 4 << 20; // one unit of work for one thread
-    qint64 chunkBytes = 1 << 20;   // one read
+    qint64 stretchBytes = 1 << 20; // one unit of work for one thread
+    qint64 chunkBytes = 256 << 10; // one read: small, so eight threads hold little
     int threads = 0;               // 0: as many as the machine has, at most 8
 };
 

@@ -3,6 +3,7 @@
 
 #include "logfile/LogLines.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -12,10 +13,29 @@ bool isDigit(uchar c)
     return c >= '0' && c <= '9';
 }
 
-bool isHex(uchar c)
+// What a byte is to the kind rule; one lookup per byte of every message.
+enum ByteClass : uchar { Letter, Blank, Digit, Colon, HexOrBracket, Lead };
+
+constexpr std::array<uchar, 256> makeByteClasses()
 {
-    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    std::array<uchar, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        if (c == ' ')
+            t[c] = Blank;
+        else if (c >= '0' && c <= '9')
+            t[c] = Digit;
+        else if (c == ':')
+            t[c] = Colon;
+        else if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '[' || c == ']')
+            t[c] = HexOrBracket;
+        else if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC))
+            t[c] = Lead;
+        else
+            t[c] = Letter; // any other byte: part of a word that is no address
+    }
+    return t;
 }
+constexpr std::array<uchar, 256> byteClass = makeByteClasses();
 
 // Days from 1970-01-01 to a date of the proleptic Gregorian calendar (H. Hinnant's method).
 qint64 daysFromCivil(int y, int m, int d)
@@ -37,53 +57,6 @@ int number(QByteArrayView s, int at, int len, bool* ok)
         v = v * 10 + (uchar(s[i]) - '0');
     }
     return v;
-}
-
-// A word that is an address or a number: it starts with a digit (192.0.2.1, 1234, 00:a0:de...),
-// or it is hex groups with colons (fe80::1, a0:de:01:02:03:04).
-bool endsKind(QByteArrayView word)
-{
-    if (word.isEmpty())
-        return false;
-    if (isDigit(uchar(word[0])))
-        return true;
-    int colons = 0;
-    for (char c : word) {
-        if (c == ':')
-            ++colons;
-        else if (!isHex(uchar(c)) && c != '[' && c != ']')
-            return false;
-    }
-    return colons >= 2;
-}
-
-// Appends word to key, each run of three or more digits as "…" (CP932 81 63): counters and
-// filter numbers differ from line to line, interface numbers (LAN2, PP[01]) name a place.
-qsizetype appendWord(QByteArrayView word, char* key, qsizetype at)
-{
-    qsizetype i = 0;
-    while (i < word.size() && at < LineKind::KeyBytes + 8) {
-        qsizetype run = 0;
-        while (i + run < word.size() && isDigit(uchar(word[i + run])))
-            ++run;
-        if (run >= 3) {
-            key[at++] = char(0x81);
-            key[at++] = char(0x63);
-            i += run;
-        } else if (run > 0) {
-            for (qsizetype k = 0; k < run; ++k)
-                key[at++] = word[i + k];
-            i += run;
-        } else {
-            // A double-byte character goes whole, so that a cut never splits one.
-            const bool lead = (uchar(word[i]) >= 0x81 && uchar(word[i]) <= 0x9F) ||
-                              (uchar(word[i]) >= 0xE0 && uchar(word[i]) <= 0xFC);
-            key[at++] = word[i++];
-            if (lead && i < word.size())
-                key[at++] = word[i++];
-        }
-    }
-    return at;
 }
 
 } // namespace
@@ -110,7 +83,16 @@ quint32 LineKind::stampTime(QByteArrayView line)
     const int s = number(line, 17, 2, &ok);
     if (!ok || y < 1970 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60)
         return 0;
-    const qint64 t = daysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+    // Lines come in date order mostly: the day of the line before is reused.
+    thread_local int lastY = 0, lastMo = 0, lastD = 0;
+    thread_local qint64 lastDays = 0;
+    if (y != lastY || mo != lastMo || d != lastD) {
+        lastDays = daysFromCivil(y, mo, d);
+        lastY = y;
+        lastMo = mo;
+        lastD = d;
+    }
+    const qint64 t = lastDays * 86400 + h * 3600 + mi * 60 + s;
     return (t <= 0 || t > 0xFFFFFFFFLL) ? 0 : quint32(t);
 }
 
@@ -123,24 +105,68 @@ qsizetype LineKind::kindKey(QByteArrayView line, char (&key)[KeyBytes + 16])
         std::memcpy(key, fixed.constData(), size_t(fixed.size()));
         return fixed.size();
     }
-    // The message: after the stamp (or what there is of it), a colon and blanks.
-    qsizetype p = qMin<qsizetype>(19, line.size());
-    if (p < line.size() && line[p] == ':')
+    // The message: after the stamp (or what there is of it), a colon and blanks. One pass over
+    // its words, since every line of the file comes through here.
+    const char* const s = line.data();
+    const qsizetype n = line.size();
+    qsizetype p = qMin<qsizetype>(19, n);
+    if (p < n && s[p] == ':')
         ++p;
     qsizetype at = 0;
-    while (p < line.size() && at < KeyBytes) {
-        while (p < line.size() && line[p] == ' ')
+    while (p < n && at < KeyBytes) {
+        while (p < n && s[p] == ' ')
             ++p;
-        qsizetype q = p;
-        while (q < line.size() && line[q] != ' ')
-            ++q;
-        const QByteArrayView word = line.sliced(p, q - p);
-        if (word.isEmpty() || endsKind(word))
-            break;
+        if (p >= n || isDigit(uchar(s[p])))
+            break; // a number, or an address such as 192.0.2.1 or 00:a0:de:...
+        const qsizetype wordStart = at;
         if (at > 0)
             key[at++] = ' ';
-        at = appendWord(word, key, at);
-        p = q;
+        bool hexOnly = true;
+        int colons = 0, run = 0;
+        // A run of three or more digits (a counter, a filter number) becomes "…" (CP932 81 63).
+        auto elide = [&] {
+            at -= run;
+            key[at++] = char(0x81);
+            key[at++] = char(0x63);
+        };
+        for (; p < n && at < KeyBytes + 8; ++p) {
+            const uchar c = uchar(s[p]);
+            const uchar cls = byteClass[c];
+            if (cls == Letter) { // the common case: a letter of a word
+                if (run >= 3)
+                    elide();
+                run = 0;
+                hexOnly = false;
+                key[at++] = char(c);
+                continue;
+            }
+            if (cls == Blank)
+                break;
+            if (cls == Digit) {
+                key[at++] = char(c);
+                ++run;
+                continue;
+            }
+            if (run >= 3)
+                elide();
+            run = 0;
+            colons += cls == Colon;
+            key[at++] = char(c);
+            // A double-byte character goes whole, so that a cut never splits one.
+            if (cls == Lead) {
+                hexOnly = false;
+                if (p + 1 < n)
+                    key[at++] = s[++p];
+            }
+        }
+        if (run >= 3)
+            elide();
+        if (hexOnly && colons >= 2) { // fe80::1, a0:de:01:02:03:04
+            at = wordStart;
+            break;
+        }
+        while (p < n && s[p] != ' ')
+            ++p;
     }
     if (at == 0) { // a message that starts with a number
         key[at++] = char(0x81);

@@ -2,6 +2,7 @@
 #include "viewer/LogSession.h"
 
 #include "viewer/Cp932Table.h"
+#include "viewer/Memory.h"
 
 #include <QFileInfo>
 
@@ -108,6 +109,7 @@ void LogSession::pieceReady(quint64 generation, std::shared_ptr<IndexPiece> piec
     if (last) {
         builder_.reset();
         anchor_ = followAnchor(*index_, *reader_);
+        releaseFreeMemory();
         emit indexReady(false, 0);
     }
 }
@@ -130,6 +132,8 @@ void LogSession::finishReload()
     index_ = std::move(pendingIndex_);
     reloading_ = false;
     anchor_ = followAnchor(*index_, *reader_);
+    old.reset();
+    releaseFreeMemory();
     emit indexReady(true, keep);
 }
 

@@ -66,7 +66,7 @@ class SearchRunner {
 public:
     SearchRunner(std::shared_ptr<const LogReader> reader, const LineIndex& index,
                  std::shared_ptr<const LineMatcher> matcher,
-                 std::function<void(SearchResult&&)> done, qint64 unitBytes = 4 << 20);
+                 std::function<void(SearchResult&&)> done, qint64 unitBytes = 256 << 10);
     ~SearchRunner();
     void start(int threads = 0);
     void cancel() { cancelled_ = true; }

@@ -6,6 +6,7 @@
 #include "viewer/GoToTime.h"
 #include "viewer/KindsPanel.h"
 #include "viewer/LogView.h"
+#include "viewer/Memory.h"
 #include "viewer/SearchBar.h"
 
 #include <QAction>
@@ -86,7 +87,7 @@ void ViewerWindow::startSearch()
         });
     bar_->setStatus(QStringLiteral("Searching…"));
     searchClock_.start();
-    search_->start();
+    search_->start(4); // four threads outrun grep already; more only hold more buffers
 }
 
 void ViewerWindow::onSearchDone(quint64 generation, std::shared_ptr<SearchResult> result)
@@ -95,6 +96,7 @@ void ViewerWindow::onSearchDone(quint64 generation, std::shared_ptr<SearchResult
         return;
     search_.reset();
     result_ = std::move(*result);
+    releaseFreeMemory();
     haveResult_ = true;
     if (result_.matches == 0)
         bar_->setStatus(QStringLiteral("No match"));

@@ -1,6 +1,7 @@
 // varnok-view [FILE]: shows a Kelmora.txt (the one in the current folder unless told) and follows
 // it as fetches replace it. It only reads the file.
 #include "platform/Desktop.h"
+#include "viewer/Memory.h"
 #include "viewer/ViewerWindow.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    returnLargeBuffers();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("varnok-view"));
     QApplication::setApplicationVersion(QStringLiteral(VARNOK_VERSION));
