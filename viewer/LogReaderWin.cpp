@@ -7,9 +7,9 @@
 
 namespace {
 
-HANDLE openShared(const QString& path)
+HANDLE openShared(const QString& path, DWORD access = GENERIC_READ)
 {
-    return CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_READ,
+    return CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), access,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
@@ -43,9 +43,11 @@ QString systemMessage(DWORD err)
 
 } // namespace
 
+// Asking for the attributes only never meets a fetch's exclusive open: sharing rules are about
+// reading, writing and deleting.
 FileIdentity fileIdentity(const QString& path)
 {
-    HANDLE h = openShared(path);
+    HANDLE h = openShared(path, FILE_READ_ATTRIBUTES);
     if (h == INVALID_HANDLE_VALUE)
         return {};
     FileIdentity id = identityOf(h);

@@ -225,10 +225,13 @@ void ViewerWindow::updateShownSpan()
 void ViewerWindow::updateStatus()
 {
     const LineIndex& index = session_->index();
+    int kinds = 0;
+    for (int id = 0; id < index.kinds().size(); ++id)
+        kinds += index.kinds().count(quint16(id)) > 0;
     QString text = QStringLiteral("%1 — %L2 lines, %L3 kinds")
                        .arg(session_->path())
                        .arg(index.lineCount())
-                       .arg(index.kinds().size());
+                       .arg(kinds);
     if (!rows_.isAll())
         text += QStringLiteral("; %L1 shown").arg(rows_.rowCount());
     if (session_->newLinesFrom() >= 0)

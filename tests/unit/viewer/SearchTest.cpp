@@ -20,6 +20,7 @@ struct Found {
 // the letters a to z folded when case does not count.
 Found reference(const QByteArray& text, const SearchQuery& q)
 {
+    Cp932Table::prepare();
     Found f;
     const std::vector<RefLine> lines = referenceLines(text);
     const QByteArray pattern = Cp932::fromUnicode(q.text);
