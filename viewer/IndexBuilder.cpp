@@ -48,7 +48,7 @@ void addLine(IndexPiece* piece, LocalKinds& kinds, qint64 begin, qint64 at, cons
 } // namespace
 
 bool scanStretch(const LogReader& reader, qint64 begin, qint64 end, qint64 chunkBytes,
-                 IndexPiece* piece)
+                 IndexPiece* piece, IndexPiece* scratchSpace)
 {
     piece->begin = begin;
     piece->end = end;
@@ -56,7 +56,8 @@ bool scanStretch(const LogReader& reader, qint64 begin, qint64 end, qint64 chunk
     // The lines are gathered in the thread's own scratch vectors and copied out at their exact
     // size: growing and shrinking each stretch's vectors would leave holes in the heap that add
     // up to half the index again.
-    thread_local IndexPiece scratch;
+    IndexPiece local;
+    IndexPiece& scratch = scratchSpace ? *scratchSpace : local;
     scratch.starts.clear();
     scratch.times.clear();
     scratch.kinds.clear();
@@ -151,6 +152,7 @@ void IndexBuilder::start()
 void IndexBuilder::work()
 {
     const qint64 size = reader_->size();
+    IndexPiece scratch; // reused by every stretch this thread scans
     for (;;) {
         const std::size_t s = next_++;
         if (s >= stretches_ || cancelled_)
@@ -158,7 +160,7 @@ void IndexBuilder::work()
         const qint64 begin = qint64(s) * options_.stretchBytes;
         const qint64 end = qMin(size, begin + options_.stretchBytes);
         IndexPiece piece;
-        const bool ok = scanStretch(*reader_, begin, end, options_.chunkBytes, &piece);
+        const bool ok = scanStretch(*reader_, begin, end, options_.chunkBytes, &piece, &scratch);
         done_ += end - begin;
         deliver(s, std::move(piece), ok);
     }

@@ -19,9 +19,10 @@ struct IndexOptions {
 };
 
 // The lines starting in [begin, end) of the file; the whole stretch is read, with one byte
-// before it and a line head's worth after it. Returns false when a read fails.
+// before it and a line head's worth after it. Returns false when a read fails. scratch, when
+// given, is working space that one thread keeps from stretch to stretch.
 bool scanStretch(const LogReader& reader, qint64 begin, qint64 end, qint64 chunkBytes,
-                 IndexPiece* piece);
+                 IndexPiece* piece, IndexPiece* scratch = nullptr);
 
 class IndexBuilder {
 public:

@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 // What tells two files apart at one path: a rename over it gives another identity.
 struct FileIdentity {
@@ -36,6 +38,8 @@ public:
     // Reads exactly len bytes at offset into dst (clipped to size()); false on a read failure.
     bool read(qint64 offset, char* dst, qint64 len) const;
     QByteArray bytes(qint64 offset, qint64 len) const;
+    // Several stretches at once (offset, length): on Windows through one open of the file.
+    std::vector<QByteArray> bytes(const std::vector<std::pair<qint64, qint64>>& stretches) const;
 
 private:
     LogReader() = default;

@@ -100,3 +100,13 @@ QByteArray LogReader::bytes(qint64 offset, qint64 len) const
         out.clear();
     return out;
 }
+
+std::vector<QByteArray>
+LogReader::bytes(const std::vector<std::pair<qint64, qint64>>& stretches) const
+{
+    std::vector<QByteArray> out;
+    out.reserve(stretches.size());
+    for (const auto& [offset, len] : stretches)
+        out.push_back(bytes(offset, len));
+    return out;
+}

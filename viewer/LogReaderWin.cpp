@@ -83,14 +83,10 @@ std::shared_ptr<LogReader> LogReader::open(const QString& path, QString* error)
 
 LogReader::~LogReader() = default;
 
-bool LogReader::read(qint64 offset, char* dst, qint64 len) const
+namespace {
+
+bool readAt(HANDLE h, qint64 offset, char* dst, qint64 len)
 {
-    len = qMin(len, size_ - offset);
-    if (len <= 0)
-        return true;
-    HANDLE h = openShared(path_);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
     bool ok = true;
     while (ok && len > 0) {
         OVERLAPPED at = {};
@@ -103,8 +99,40 @@ bool LogReader::read(qint64 offset, char* dst, qint64 len) const
         offset += got;
         len -= got;
     }
+    return ok;
+}
+
+} // namespace
+
+bool LogReader::read(qint64 offset, char* dst, qint64 len) const
+{
+    len = qMin(len, size_ - offset);
+    if (len <= 0)
+        return true;
+    HANDLE h = openShared(path_);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    const bool ok = readAt(h, offset, dst, len);
     CloseHandle(h);
     return ok;
+}
+
+std::vector<QByteArray>
+LogReader::bytes(const std::vector<std::pair<qint64, qint64>>& stretches) const
+{
+    std::vector<QByteArray> out(stretches.size());
+    HANDLE h = openShared(path_);
+    if (h == INVALID_HANDLE_VALUE)
+        return out;
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        const qint64 offset = stretches[i].first;
+        const qint64 len = qMax<qint64>(0, qMin(stretches[i].second, size_ - offset));
+        out[i].resize(len);
+        if (!readAt(h, offset, out[i].data(), len))
+            out[i].clear();
+    }
+    CloseHandle(h);
+    return out;
 }
 
 QByteArray LogReader::bytes(qint64 offset, qint64 len) const

@@ -42,6 +42,7 @@ void LogView::setContent(const LineIndex* index, std::shared_ptr<const LogReader
     reader_ = std::move(reader);
     rows_ = rows;
     widest_ = 0;
+    rowBytes_.clear();
     rowsChanged();
 }
 
@@ -238,6 +239,7 @@ void LogView::paintEvent(QPaintEvent*)
     const qint64 top = topRow();
     const qint64 last = qMin(rows_->rowCount(), top + visibleRows() + 1);
     const int before = widest_;
+    fetchRows(top, last);
     for (qint64 row = top; row < last; ++row)
         paintRow(p, row, int(row - top) * h, gutter - dx);
     // The gutter with the line numbers stays put when the rows scroll sideways.
@@ -285,7 +287,7 @@ void LogView::paintRow(QPainter& p, qint64 row, int y, int textX)
     }
     const qint64 start = index_->lineStart(line);
     const qint64 length = index_->lineNext(line) - start;
-    const QByteArray bytes = reader_->bytes(start, qMin(length, PaintedBytes + 2));
+    const QByteArray bytes = rowBytes_.value(line);
     QByteArrayView content = lineContent(bytes);
     const bool cut = length > PaintedBytes + 2;
     if (cut)
@@ -298,6 +300,29 @@ void LogView::paintRow(QPainter& p, qint64 row, int y, int textX)
         x += fontMetrics().horizontalAdvance(more);
     }
     widest_ = qMax(widest_, x - textX);
+}
+
+void LogView::fetchRows(qint64 top, qint64 last)
+{
+    if (rowBytes_.size() > 4096)
+        rowBytes_.clear();
+    std::vector<qint64> lines;
+    std::vector<std::pair<qint64, qint64>> stretches;
+    for (qint64 row = top; row < last; ++row) {
+        const qint64 line = rows_->lineOf(row);
+        if (rowBytes_.contains(line))
+            continue;
+        const qint64 start = index_->lineStart(line);
+        lines.push_back(line);
+        stretches.emplace_back(start, qMin(index_->lineNext(line) - start, PaintedBytes + 2));
+    }
+    if (lines.empty())
+        return;
+    std::vector<QByteArray> got = reader_->bytes(stretches);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!got[i].isEmpty() || stretches[i].second == 0) // a failed read is tried again
+            rowBytes_.insert(lines[i], std::move(got[i]));
+    }
 }
 
 void LogView::paintSeparator(QPainter& p, int y, int textX)

@@ -8,6 +8,7 @@
 #include "viewer/RowMap.h"
 
 #include <QAbstractScrollArea>
+#include <QHash>
 
 #include <memory>
 #include <vector>
@@ -73,4 +74,8 @@ private:
     qint64 current_ = -1;
     qint64 anchor_ = -1;
     int widest_ = 0; // the widest row painted so far, for the horizontal bar
+    // The bytes of the lines lately on screen: a repaint reads nothing, and a scroll reads the
+    // new rows in one go (on Windows the file is then opened once, not once a row).
+    QHash<qint64, QByteArray> rowBytes_;
+    void fetchRows(qint64 top, qint64 last);
 };

@@ -4,10 +4,12 @@
 
 #include "platform/Cp932.h"
 #include "viewer/Cp932Table.h"
+#include "viewer/SearchThreads.h"
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -210,17 +212,22 @@ SearchRunner::~SearchRunner()
 
 void SearchRunner::wait()
 {
-    for (std::thread& t : threads_)
-        t.join();
-    threads_.clear();
+    std::unique_lock<std::mutex> hold(lock_);
+    ended_.wait(hold, [this] { return running_ == 0; });
 }
 
 void SearchRunner::start(int threads)
 {
     int n = threads > 0 ? threads : int(qBound(1u, std::thread::hardware_concurrency(), 8u));
     n = int(qMax<std::size_t>(1, qMin<std::size_t>(std::size_t(n), units_.size())));
+    running_ = n;
     for (int i = 0; i < n; ++i)
-        threads_.emplace_back([this] { work(); });
+        SearchThreads::run([this] {
+            work();
+            std::lock_guard<std::mutex> hold(lock_);
+            if (--running_ == 0)
+                ended_.notify_all();
+        });
 }
 
 void SearchRunner::work()

@@ -11,10 +11,11 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 struct SearchQuery {
@@ -60,8 +61,8 @@ struct SearchResult {
     bool complete = true; // false when a read failed
 };
 
-// Runs one search over the whole index on worker threads; done is called once, on a worker
-// thread, unless the search is cancelled first.
+// Runs one search over the whole index on SearchThreads; done is called once, on one of them,
+// unless the search is cancelled first.
 class SearchRunner {
 public:
     SearchRunner(std::shared_ptr<const LogReader> reader, const LineIndex& index,
@@ -95,5 +96,7 @@ private:
     std::atomic<std::size_t> finished_{0};
     std::atomic<qint64> done_{0};
     std::atomic<bool> cancelled_{false};
-    std::vector<std::thread> threads_;
+    std::mutex lock_; // guards running_
+    std::condition_variable ended_;
+    int running_ = 0; // jobs on SearchThreads not yet back
 };

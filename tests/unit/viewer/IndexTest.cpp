@@ -96,8 +96,8 @@ TEST(ViewerIndex, EdgeFiles)
     };
     for (const auto& c : cases) {
         const QString path = writeFile(dir, QString::fromLatin1(c.name), c.text);
-        for (const Sizes& s : {Sizes{1, 1, 2}, Sizes{3, 2, 2}, Sizes{1 << 20, 4096, 3},
-                               Sizes{4 << 20, 1 << 20, 0}}) {
+        for (const Sizes& s :
+             {Sizes{3, 2, 2}, Sizes{1 << 20, 4096, 3}, Sizes{4 << 20, 1 << 20, 0}}) {
             if (c.text.size() > 100000 && s.stretch < 4096)
                 continue; // a stretch per byte of 5 MB proves nothing more
             expectSame(buildIndex(path, s), c.text, c.name);

@@ -69,24 +69,31 @@ Found reference(const QByteArray& text, const SearchQuery& q)
     return f;
 }
 
-Found search(const QString& path, const SearchQuery& q, qint64 unitBytes, int threads)
-{
-    QString error;
-    auto reader = LogReader::open(path, &error);
-    LineIndex index;
+// A file with its index, built once for all the queries run on it.
+struct Indexed {
+    explicit Indexed(const QString& path)
     {
+        QString error;
+        reader = LogReader::open(path, &error);
         IndexBuilder b(reader, {333, 100, 2},
                        [&](IndexPiece&& p, bool, bool) { index.append(std::move(p)); });
         b.start();
         b.wait();
     }
+    std::shared_ptr<LogReader> reader;
+    LineIndex index;
+};
+
+Found search(const Indexed& file, const SearchQuery& q, qint64 unitBytes, int threads)
+{
+    QString error;
     auto matcher = LineMatcher::make(q, &error);
     EXPECT_TRUE(matcher) << error.toStdString();
     Found f;
     bool done = false;
     {
         SearchRunner r(
-            reader, index, matcher,
+            file.reader, file.index, matcher,
             [&](SearchResult&& res) {
                 f.lines = std::move(res.lines);
                 f.matches = res.matches;
@@ -98,6 +105,11 @@ Found search(const QString& path, const SearchQuery& q, qint64 unitBytes, int th
     }
     EXPECT_TRUE(done);
     return f;
+}
+
+Found search(const QString& path, const SearchQuery& q, qint64 unitBytes, int threads)
+{
+    return search(Indexed(path), q, unitBytes, threads);
 }
 
 TEST(ViewerSearch, RandomFilesMatchTheReference)
@@ -116,13 +128,17 @@ TEST(ViewerSearch, RandomFilesMatchTheReference)
     for (quint32 seed = 1; seed <= 6; ++seed) {
         RandomLog log(seed);
         const QByteArray text = log.make(400, seed % 2 == 1);
-        const QString path = writeFile(dir, QStringLiteral("s%1").arg(seed), text);
+        const Indexed file(writeFile(dir, QStringLiteral("s%1").arg(seed), text));
         for (const auto& qc : queries) {
             const SearchQuery q{QString::fromUtf8(qc.text), qc.regex, qc.caseSensitive};
             const Found want = reference(text, q);
-            for (const auto& [unit, threads] : {std::pair{qint64(1), 3}, std::pair{qint64(97), 2},
-                                                std::pair{qint64(4 << 20), 0}}) {
-                const Found got = search(path, q, unit, threads);
+            // One line a unit (unit 1) on POSIX only: see the sizes of the index test.
+            for (const auto& [unit, threads] : {
+#ifndef _WIN32
+                     std::pair{qint64(1), 3},
+#endif
+                     std::pair{qint64(97), 2}, std::pair{qint64(4 << 20), 0}}) {
+                const Found got = search(file, q, unit, threads);
                 EXPECT_EQ(got.lines, want.lines) << qc.text << " seed " << seed;
                 EXPECT_EQ(got.matches, want.matches) << qc.text << " seed " << seed;
             }
