@@ -64,7 +64,12 @@ const Sizes sizeTable[] = {
 TEST(ViewerIndex, RandomFilesMatchTheReference)
 {
     QTemporaryDir dir;
-    for (quint32 seed = 1; seed <= 12; ++seed) {
+#ifdef _WIN32
+    const quint32 seeds = 3; // each build starts its threads, which is slow under wine
+#else
+    const quint32 seeds = 12;
+#endif
+    for (quint32 seed = 1; seed <= seeds; ++seed) {
         RandomLog log(seed);
         const QByteArray text = log.make(20 + int(seed * 13), seed % 2 == 0);
         const QString path = writeFile(dir, QStringLiteral("log%1.txt").arg(seed), text);

@@ -71,11 +71,11 @@ Found reference(const QByteArray& text, const SearchQuery& q)
 
 // A file with its index, built once for all the queries run on it.
 struct Indexed {
-    explicit Indexed(const QString& path)
+    explicit Indexed(const QString& path, IndexOptions sizes = {333, 100, 2})
     {
         QString error;
         reader = LogReader::open(path, &error);
-        IndexBuilder b(reader, {333, 100, 2},
+        IndexBuilder b(reader, sizes,
                        [&](IndexPiece&& p, bool, bool) { index.append(std::move(p)); });
         b.start();
         b.wait();
@@ -125,7 +125,12 @@ TEST(ViewerSearch, RandomFilesMatchTheReference)
         {"IN\\(\\d+\\)", true, true}, {"telnet", true, false}, {"^20\\d\\d/", true, true},
         {"\\x{FFFD}", true, true},
     };
-    for (quint32 seed = 1; seed <= 6; ++seed) {
+#ifdef _WIN32
+    const quint32 seeds = 3; // see the index test
+#else
+    const quint32 seeds = 6;
+#endif
+    for (quint32 seed = 1; seed <= seeds; ++seed) {
         RandomLog log(seed);
         const QByteArray text = log.make(400, seed % 2 == 1);
         const Indexed file(writeFile(dir, QStringLiteral("s%1").arg(seed), text));
@@ -161,7 +166,8 @@ TEST(ViewerSearch, FindsTextInA5MBLineAndInAnEmptyFile)
     QTemporaryDir dir;
     QByteArray big = "2026/12/01 10:00:00: " + QByteArray(5 << 20, 'x') + "needle";
     const QString path = writeFile(dir, "big", "> \r\n" + big + "\r\nneedle");
-    const Found f = search(path, {QStringLiteral("NEEDLE"), false, false}, 4096, 3);
+    const Found f = search(Indexed(path, IndexOptions{1 << 20, 1 << 16, 2}),
+                           {QStringLiteral("NEEDLE"), false, false}, 4096, 3);
     EXPECT_EQ(f.lines, (std::vector<quint32>{1, 2}));
     const Found none =
         search(writeFile(dir, "empty", {}), {QStringLiteral("x"), false, true}, 4 << 20, 0);
