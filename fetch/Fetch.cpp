@@ -39,6 +39,7 @@ void Fetch::start()
     emptyRecvStr();
     telnet_.reset();
     negotiationText_.clear();
+    negotiationBytes_.clear();
     logEndedBySilence_ = false;
     state_ = FetchStateValue::Negotiating;
     // No stop first: a wait of the same length left running by the fetch before keeps its
@@ -68,6 +69,7 @@ void Fetch::takeArrival()
         // The option reply is built from the requests as they came; only the text around them
         // is kept for later. The requests themselves are answered all at once, at the expiry.
         RecvStr_ += LastRecvStr_;
+        negotiationBytes_ += LastRecvStr_;
         telnet_.feed(LastRecvStr_, negotiationText_, nullptr);
     } else {
         // A request after the option reply: the router negotiates in rounds, or changes its
@@ -131,8 +133,9 @@ void Fetch::negotiatingExpiry(const StateRow& row)
         closeConnection();
         return;
     }
-    // Built from empty every time: the reply answers this fetch's requests only.
-    NegoStr_ = MakeNegoReply(RecvStr_);
+    // Built from empty every time: the reply answers this fetch's requests only. It reads the
+    // bytes as they came, as RecvStr has lost its NULs and with them every option 0 (BINARY).
+    NegoStr_ = MakeNegoReply(std::exchange(negotiationBytes_, {}));
     status(row.foundOnExpiry);
     traceLine(row.foundOnExpiry);
     trace_.TraceLine(QByteArray());

@@ -137,6 +137,8 @@ private:
     // 2, and from state 2 on every arrival before it reaches RecvStr.
     TelnetFilter telnet_;
     QByteArray negotiationText_;
+    // Every byte of state 1 as it came, NULs included: what the option reply is built from.
+    QByteArray negotiationBytes_;
     bool logEndedBySilence_ = false;
 
     AwaitSearch passwordSearch_;

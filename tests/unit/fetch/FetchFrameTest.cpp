@@ -86,6 +86,25 @@ TEST_F(FetchTest, SilenceInStateOneSendsTheOptionReply)
     EXPECT_TRUE(fetch.RecvStr().isEmpty());
 }
 
+// A router that asks for BINARY first gets its answer: the reply reads the bytes as they came,
+// while RecvStr, its NUL removal and the trace stay as they were.
+TEST_F(FetchTest, OptionZeroFirstIsAnsweredAsOptionZero)
+{
+    toState(State::Negotiating);
+    const QByteArray requests = QByteArray::fromHex("FFFD00FFFB00FFFD18");
+    socket.arrive(requests);
+    const QString nul = traced("Null削除\r\n");
+    EXPECT_EQ(take(), arm(500) << nul << "trace-repaint" << nul << "trace-repaint"
+                               << status("telnetネゴシエーション中"));
+    const QByteArray withoutNuls = QByteArray::fromHex("FFFDFFFBFFFD18");
+    EXPECT_EQ(fetch.RecvStr(), withoutNuls);
+    timer.fire();
+    const QByteArray reply = QByteArray::fromHex("FFFC00FFFE00FFFC18");
+    EXPECT_EQ(take(), optionReplySent(withoutNuls, reply) << arm(3000));
+    EXPECT_EQ(fetch.NegoStr(), reply);
+    EXPECT_EQ(fetch.FetchState(), State::WaitPassword);
+}
+
 TEST_F(FetchTest, ATextWithoutRequestsGetsAnEmptyReplyAndNothingIsSent)
 {
     toState(State::Negotiating);
