@@ -137,6 +137,9 @@ void TForm1::createControls()
     Label9 = makeLabel("Label9", QStringLiteral("受信間隔待ち時間[ms]"), 16, 128);
     SpinEdit2 = named(new NumberField(this), "SpinEdit2");
     SpinEdit2->setGeometry(136, 120, 65, 21);
+    // A wait of 0 never expires and a negative one lasts weeks: the fields take neither.
+    SpinEdit1->setRange(shortestWait, longestWait);
+    SpinEdit2->setRange(shortestWait, longestWait);
     Label10 = makeLabel("Label10", QStringLiteral("自動実行中"), 224, 8);
     QPalette red = Label10->palette();
     red.setColor(QPalette::WindowText, Qt::red);

@@ -143,8 +143,9 @@ TEST_F(MainWindow, DebugZeroLeavesTheTraceWindowHidden)
 
 TEST_F(MainWindow, AutoStartsAFetchAtTheFirstShow)
 {
-    // Nothing listens on this loopback port, so the attempt is refused.
-    writeSettings("IPAddress=127.0.0.1:9\r\nTimeOut1=0\r\n");
+    // Nothing listens on this loopback port, so the attempt is refused; the first wait is the
+    // longest, so that nothing expires while the test looks.
+    writeSettings("IPAddress=127.0.0.1:9\r\nTimeOut1=3600000\r\n");
     auto form = makeForm({"x", "/autorun", "/Auto"});
     form->show();
     EXPECT_EQ(form->AutoMode, 1);
@@ -243,7 +244,7 @@ TEST_F(MainWindow, ASaveThatFailsIsShownAndTracedAndTheCloseGoesAhead)
 
 TEST_F(MainWindow, ClosingDuringAFetchSavesTheSettingsAllTheSame)
 {
-    writeSettings("IPAddress=127.0.0.1:9\r\nTimeOut1=0\r\n");
+    writeSettings("IPAddress=127.0.0.1:9\r\nTimeOut1=3600000\r\n");
     auto form = makeForm();
     form->show();
     ui.Button1->click();
@@ -253,7 +254,7 @@ TEST_F(MainWindow, ClosingDuringAFetchSavesTheSettingsAllTheSame)
     QFile f(ini);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(),
-              QByteArray("[Setup]\r\nIPAddress=127.0.0.1:9\r\nTimeOut1=0\r\nSavePassword=0\r\n"
+              QByteArray("[Setup]\r\nIPAddress=127.0.0.1:9\r\nTimeOut1=3600000\r\nSavePassword=0\r\n"
                          "Password=\r\nTimeOut2=-7\r\nDebug=0\r\n"));
 }
 
