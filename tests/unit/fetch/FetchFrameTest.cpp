@@ -244,9 +244,9 @@ TEST_F(FetchTest, AStartWithAWaitThatCannotExpireIsRefused)
         const char* refusal; // null: the fetch starts
     };
     const Case cases[] = {
-        {0, 500, first},   {-5, 500, first},  {3600001, 500, first},   {3000, 0, second},
-        {3000, -1, second}, {3000, 3600001, second}, {0, 0, first}, {1, 1, nullptr},
-        {3600000, 3600000, nullptr},
+        {0, 500, first},   {-5, 500, first},   {3600001, 500, first},
+        {3000, 0, second}, {3000, -1, second}, {3000, 3600001, second},
+        {0, 0, first},     {1, 1, nullptr},    {3600000, 3600000, nullptr},
     };
     for (const Case& c : cases) {
         FetchRig rig;
@@ -260,8 +260,7 @@ TEST_F(FetchTest, AStartWithAWaitThatCannotExpireIsRefused)
             EXPECT_EQ(rig.fetch.FetchState(), State::Negotiating) << c.t1 << ' ' << c.t2;
             continue;
         }
-        EXPECT_EQ(effects,
-                  QStringList({status(c.refusal), traced(c.refusal) + "\r\n"}))
+        EXPECT_EQ(effects, QStringList({status(c.refusal), traced(c.refusal) + "\r\n"}))
             << c.t1 << ' ' << c.t2;
         EXPECT_EQ(rig.fetch.FetchState(), State::Idle);
         EXPECT_FALSE(rig.timer.enabled());

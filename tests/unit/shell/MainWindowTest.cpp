@@ -181,7 +181,12 @@ TEST_F(MainWindow, FailureDisplay)
         EXPECT_EQ(ui.Edit2->text(), QString::fromUtf8(status)) << failure.what();
     }
     EXPECT_FALSE(ui.Button1->isEnabled());
-    EXPECT_EQ(form->trace().text(), QByteArray("kept\r\n"));
+    // A message of its own carries a reason, which the trace keeps whole; the two fixed texts
+    // say nothing more than the status field does.
+    EXPECT_EQ(form->trace().text(), "kept\r\nAsynchronous socket error 10054\r\n"
+                                    "Socket error 10061 on send\r\n"
+                                    "Asynchronous socket error 10061\r\n" +
+                                        cp932Text("ログファイルに書き込めません") + "\r\n");
     EXPECT_EQ(form->fetch().FetchState(), FetchStateValue::Idle);
 }
 
@@ -253,9 +258,10 @@ TEST_F(MainWindow, ClosingDuringAFetchSavesTheSettingsAllTheSame)
     form->close();
     QFile f(ini);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(),
-              QByteArray("[Setup]\r\nIPAddress=127.0.0.1:9\r\nTimeOut1=3600000\r\nSavePassword=0\r\n"
-                         "Password=\r\nTimeOut2=-7\r\nDebug=0\r\n"));
+    EXPECT_EQ(
+        f.readAll(),
+        QByteArray("[Setup]\r\nIPAddress=127.0.0.1:9\r\nTimeOut1=3600000\r\nSavePassword=0\r\n"
+                   "Password=\r\nTimeOut2=-7\r\nDebug=0\r\n"));
 }
 
 TEST_F(MainWindow, EveryControlHasAnAccessibleName)

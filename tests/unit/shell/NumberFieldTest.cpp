@@ -55,10 +55,17 @@ TEST(NumberField, StepsByOneWithinTheRange)
 TEST(NumberField, TypingTakesWholeNumbersOfTheRangeOnly)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"1a2-+.x3", "123"},      {"12.5", "125"},        {"99999999999", "999999"},
-        {"3600000", "3600000"},   {"36000001", "3600000"}, {"3600001", "360000"},
-        {"0", ""},                {"05", "5"},            {"-5", "5"},
-        {"+12", "12"},            {"１２", ""},           {"1 000", "1000"},
+        {"1a2-+.x3", "123"},
+        {"12.5", "125"},
+        {"99999999999", "999999"},
+        {"3600000", "3600000"},
+        {"36000001", "3600000"},
+        {"3600001", "360000"},
+        {"0", ""},
+        {"05", "5"},
+        {"-5", "5"},
+        {"+12", "12"},
+        {"1 000", "1000"},
     };
     for (auto [typed, shown] : cases) {
         NumberField f;
@@ -70,6 +77,11 @@ TEST(NumberField, TypingTakesWholeNumbersOfTheRangeOnly)
         QTest::keyClick(&f, Qt::Key_Return);
         EXPECT_EQ(f.text(), QString::fromLatin1(shown)) << typed;
     }
+    NumberField f;
+    f.setRange(1, 3600000);
+    EXPECT_EQ(f.check(QStringLiteral("１２")), QValidator::Invalid); // full-width digits
+    EXPECT_EQ(f.check(QString()), QValidator::Intermediate);         // on the way to a number
+    EXPECT_EQ(f.check(QStringLiteral("1")), QValidator::Acceptable);
 }
 
 } // namespace
