@@ -98,9 +98,11 @@ QLabel* TForm1::makeLabel(const char* name, const QString& text, int left, int t
 void TForm1::createControls()
 {
     setObjectName(QStringLiteral("Form1"));
+    // No maximise button: the size is fixed. On Windows the border is the fixed one of a
+    // dialog, so that neither a drag nor a maximise can change the size.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(293, 217);
     setFont(windowFont());
 
@@ -229,8 +231,13 @@ void TForm1::FormShow()
     if (FirstShow != 1)
         return;
     FirstShow = 0;
-    if (DebugMode != 0)
+    if (DebugMode != 0) {
         Form2->show();
+        // Made after the main window, the trace window lies above it in the window system's
+        // stack, and without a window manager nothing restacks them: the main window, which
+        // is mapped next, is put back on top.
+        raise();
+    }
     if (hasAutoSwitch(parameters_))
         AutoMode = 1;
     if (AutoMode == 1) {
