@@ -98,11 +98,9 @@ QLabel* TForm1::makeLabel(const char* name, const QString& text, int left, int t
 void TForm1::createControls()
 {
     setObjectName(QStringLiteral("Form1"));
-    // No maximise button: the size is fixed. On Windows the border is the fixed one of a
-    // dialog, so that neither a drag nor a maximise can change the size.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+                   Qt::WindowCloseButtonHint);
     setFixedSize(293, 217);
     setFont(windowFont());
 

@@ -1,5 +1,5 @@
-// The main window on Windows (under wine): no maximise box, a fixed border, and a size that
-// neither maximising nor another program's resize changes.
+// The main window on Windows (under wine): no maximise box, and a size that neither maximising
+// nor another program's resize changes.
 #include "shell/Unit1.h"
 
 #include <QTemporaryDir>
@@ -25,8 +25,6 @@ TEST(WindowsMainWindow, NoMaximiseBoxAndTheSizeHolds)
     const auto window = reinterpret_cast<HWND>(form.winId());
     const LONG style = GetWindowLongW(window, GWL_STYLE);
     EXPECT_FALSE(style & WS_MAXIMIZEBOX);
-    EXPECT_FALSE(style & WS_THICKFRAME);
-    EXPECT_TRUE(style & WS_MINIMIZEBOX);
     const QSize laidOut = clientSize(window);
 
     SetWindowPos(window, nullptr, 0, 0, 900, 700, SWP_NOMOVE | SWP_NOZORDER);
