@@ -34,16 +34,26 @@ Fetch::~Fetch()
 
 void Fetch::start()
 {
+    // A wait that cannot expire would leave the fetch hanging for good, the start button grey.
+    // Nothing of a fetch happens then: the trace, the state and the button stay as they are.
+    if (const char* refusal = waitRefusal()) {
+        status(refusal);
+        traceLine(refusal);
+        return;
+    }
+    timeOut1_ = window_.timeOut1();
+    timeOut2_ = window_.timeOut2();
     window_.setStartButtonEnabled(false);
     trace_.clear();
     emptyRecvStr();
     telnet_.reset();
     negotiationText_.clear();
+    negotiationBytes_.clear();
     logEndedBySilence_ = false;
     state_ = FetchStateValue::Negotiating;
     // No stop first: a wait of the same length left running by the fetch before keeps its
     // countdown, as the timer does when given the same values again.
-    timer_.setInterval(quint32(window_.timeOut1()));
+    timer_.setInterval(quint32(timeOut1()));
     timer_.setEnabled(true);
     status(Texts::negotiationStarted);
     socket_.setAddress(window_.address());
@@ -53,7 +63,7 @@ void Fetch::start()
 
 void Fetch::onData()
 {
-    armWait(quint32(window_.timeOut2()));
+    armWait(quint32(timeOut2()));
     LastRecvStr_ = socket_.receiveAll();
     takeArrival();
 }
@@ -68,6 +78,7 @@ void Fetch::takeArrival()
         // The option reply is built from the requests as they came; only the text around them
         // is kept for later. The requests themselves are answered all at once, at the expiry.
         RecvStr_ += LastRecvStr_;
+        negotiationBytes_ += LastRecvStr_;
         telnet_.feed(LastRecvStr_, negotiationText_, nullptr);
     } else {
         // A request after the option reply: the router negotiates in rounds, or changes its
@@ -131,8 +142,9 @@ void Fetch::negotiatingExpiry(const StateRow& row)
         closeConnection();
         return;
     }
-    // Built from empty every time: the reply answers this fetch's requests only.
-    NegoStr_ = MakeNegoReply(RecvStr_);
+    // Built from empty every time: the reply answers this fetch's requests only. It reads the
+    // bytes as they came, as RecvStr has lost its NULs and with them every option 0 (BINARY).
+    NegoStr_ = MakeNegoReply(std::exchange(negotiationBytes_, {}));
     status(row.foundOnExpiry);
     traceLine(row.foundOnExpiry);
     trace_.TraceLine(QByteArray());
@@ -196,13 +208,38 @@ void Fetch::armWait(quint32 length)
 
 void Fetch::armTimeOut1()
 {
-    armWait(quint32(window_.timeOut1()));
+    armWait(quint32(timeOut1()));
 }
 
 void Fetch::armTenTimesTimeOut1()
 {
     // Computed in 32 bits, wrapping as the timer's interval does.
-    armWait(quint32(10u * quint32(window_.timeOut1())));
+    armWait(quint32(10u * quint32(timeOut1())));
+}
+
+const char* Fetch::waitRefusal() const
+{
+    if (!isUsableWait(window_.timeOut1()))
+        return Texts::timeOut1OutOfRange;
+    if (!isUsableWait(window_.timeOut2()))
+        return Texts::timeOut2OutOfRange;
+    return nullptr;
+}
+
+// The fields are read at every arming, so a change during a fetch counts from the next wait
+// on; a field the user has emptied meanwhile keeps the wait it last held.
+qint32 Fetch::timeOut1()
+{
+    if (isUsableWait(window_.timeOut1()))
+        timeOut1_ = window_.timeOut1();
+    return timeOut1_;
+}
+
+qint32 Fetch::timeOut2()
+{
+    if (isUsableWait(window_.timeOut2()))
+        timeOut2_ = window_.timeOut2();
+    return timeOut2_;
 }
 
 void Fetch::status(const char* utf8, bool repaintNow)

@@ -108,6 +108,9 @@ private:
     void writeLog(bool repaintLast);
 
     // The wait.
+    const char* waitRefusal() const; // the status text when a field holds no usable wait
+    qint32 timeOut1();
+    qint32 timeOut2();
     void stopWait();
     void armWait(quint32 length);
     void armTimeOut1();
@@ -137,7 +140,12 @@ private:
     // 2, and from state 2 on every arrival before it reaches RecvStr.
     TelnetFilter telnet_;
     QByteArray negotiationText_;
+    // Every byte of state 1 as it came, NULs included: what the option reply is built from.
+    QByteArray negotiationBytes_;
     bool logEndedBySilence_ = false;
+    // The last usable waits of the fields.
+    qint32 timeOut1_ = 0;
+    qint32 timeOut2_ = 0;
 
     AwaitSearch passwordSearch_;
     AwaitSearch promptSearch_;

@@ -3,6 +3,15 @@
 
 #include <QString>
 
+// Every wait lies in this range, in milliseconds: 0 would never expire, and a negative value
+// would be weeks; an hour is more than any router needs.
+constexpr qint32 shortestWait = 1;
+constexpr qint32 longestWait = 3600000;
+constexpr bool isUsableWait(qint32 ms)
+{
+    return ms >= shortestWait && ms <= longestWait;
+}
+
 class FetchFields {
 public:
     virtual ~FetchFields() = default;

@@ -228,20 +228,20 @@ void Fetch::traceRaw(const QByteArray& text)
 
 void Fetch::sendPassword()
 {
-    sendLine(applyLineLimit(Cp932::fromUnicode(window_.password()) + '\r'));
+    sendLine(routerLine(Cp932::fromUnicode(window_.password())));
 }
 
 void Fetch::sendConsoleLines()
 {
-    sendLine(applyLineLimit(QByteArrayLiteral("console lines infinity\r")));
+    sendLine(routerLine(QByteArrayLiteral("console lines infinity")));
 }
 
 void Fetch::sendConsoleColumns()
 {
-    sendLine(applyLineLimit(QByteArrayLiteral("console columns 200\r")));
+    sendLine(routerLine(QByteArrayLiteral("console columns 200")));
 }
 
 void Fetch::sendShowLog()
 {
-    sendLine(applyLineLimit(QByteArrayLiteral("show log\r")));
+    sendLine(routerLine(QByteArrayLiteral("show log")));
 }

@@ -14,6 +14,10 @@ void appendCommand(QByteArray& reply, unsigned char command, unsigned char optio
 }
 } // namespace
 
+// A NUL is the NVT's no-operation wherever it stands, except as the option byte of WILL, WONT,
+// DO or DONT, where it is option 0 (BINARY). So the scan steps over NULs as if they were not
+// there, and the reply is the one the same bytes without their NULs get, except that an option
+// 0 is answered as option 0 and not with whatever byte follows it.
 QByteArray MakeNegoReply(const QByteArray& received)
 {
     static const char terminalType[] = {
@@ -24,20 +28,26 @@ QByteArray MakeNegoReply(const QByteArray& received)
         // A command that is the last byte has no option after it; it is answered for option 0.
         return i < n ? static_cast<unsigned char>(received[i]) : 0;
     };
+    auto nextByte = [&](qsizetype i) {
+        do
+            ++i;
+        while (i < n && received[i] == '\0');
+        return i;
+    };
 
     QByteArray reply;
     qsizetype i = 0;
     // The last byte is never taken as an IAC: a lone IAC at the end has no command to answer.
-    while (i < n - 1) {
+    while (nextByte(i) < n) {
         if (at(i) != IAC) {
-            ++i;
+            i = nextByte(i);
             continue;
         }
-        ++i;
+        i = nextByte(i);
         switch (at(i)) {
         case SB:
             // The subnegotiation's own bytes are scanned like any others; its IAC SE adds nothing.
-            ++i;
+            i = nextByte(i);
             reply.append(terminalType, sizeof terminalType);
             break;
         case WILL:

@@ -3,5 +3,6 @@
 
 #include <QByteArray>
 
-// Scans the received bytes for IAC commands and builds the reply in the order of the requests.
+// Scans the received bytes, NULs included, for IAC commands and builds the reply in the order of
+// the requests.
 QByteArray MakeNegoReply(const QByteArray& received);

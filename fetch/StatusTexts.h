@@ -10,6 +10,12 @@ namespace Texts {
 inline constexpr char passwordPrompt[] = "Password: ";
 inline constexpr char commandPrompt[] = "\r\n> ";
 
+// A wait field that holds no usable wait: the fetch does not start.
+inline constexpr char timeOut1OutOfRange[] =
+    "受信開始待ち時間[ms]は1から3600000までの整数で指定してください";
+inline constexpr char timeOut2OutOfRange[] =
+    "受信間隔待ち時間[ms]は1から3600000までの整数で指定してください";
+
 // The start, the connection and the negotiation (state 1).
 inline constexpr char negotiationStarted[] = "telnetネゴシエーション開始";
 inline constexpr char negotiating[] = "telnetネゴシエーション中";

@@ -34,11 +34,27 @@ void checkReply(const QByteArray& received, const QByteArray& reply)
         FUZZ_CHECK(reply.isEmpty());
 }
 
+// NULs count only as the option byte of WILL to DONT: where none stands right after such a
+// byte, the bytes without their NULs get the same reply.
+void checkNuls(const QByteArray& received, const QByteArray& reply)
+{
+    for (qsizetype i = 1; i < received.size(); ++i) {
+        const uchar before = uchar(received[i - 1]);
+        if (received[i] == '\0' && before >= 0xFB && before <= 0xFE)
+            return;
+    }
+    QByteArray withoutNuls = received;
+    withoutNuls.removeIf([](char c) { return c == '\0'; });
+    FUZZ_CHECK(MakeNegoReply(withoutNuls) == reply);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray received = fuzzBytes(data, size);
-    checkReply(received, MakeNegoReply(received));
+    const QByteArray reply = MakeNegoReply(received);
+    checkReply(received, reply);
+    checkNuls(received, reply);
     return 0;
 }

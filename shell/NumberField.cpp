@@ -3,7 +3,6 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QLocale>
 #include <QWheelEvent>
 #include <limits>
 
@@ -36,15 +35,21 @@ qint32 NumberField::readWholeNumber(const QString& text)
     return static_cast<qint32>(v);
 }
 
-bool NumberField::isAllowedText(const QString& text)
+QValidator::State NumberField::check(const QString& text) const
 {
-    const QChar decimal = QLocale().decimalPoint().at(0);
+    if (text.isEmpty())
+        return QValidator::Intermediate;
+    if (text.size() > 10 || text.at(0) == u'0')
+        return QValidator::Invalid;
     for (QChar c : text) {
-        bool ok = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == decimal || c == u'.';
-        if (!ok)
-            return false;
+        if (c < u'0' || c > u'9')
+            return QValidator::Invalid;
     }
-    return true;
+    const qlonglong v = text.toLongLong();
+    if (v > maximum_)
+        return QValidator::Invalid;
+    // Below the range only on the way to a larger number, as "1" is on the way to "10".
+    return v < minimum_ ? QValidator::Intermediate : QValidator::Acceptable;
 }
 
 qint32 NumberField::value() const
@@ -57,25 +62,37 @@ void NumberField::setValue(qint32 value)
     lineEdit()->setText(QString::number(value));
 }
 
+void NumberField::setRange(qint32 minimum, qint32 maximum)
+{
+    minimum_ = minimum;
+    maximum_ = maximum;
+}
+
 void NumberField::stepBy(int steps)
 {
+    // A value from outside the range (the settings file's) steps into it.
     qlonglong next = static_cast<qlonglong>(value()) + steps;
-    next = std::clamp<qlonglong>(next, std::numeric_limits<qint32>::min(),
-                                 std::numeric_limits<qint32>::max());
+    next = std::clamp<qlonglong>(next, minimum_, maximum_);
     setValue(static_cast<qint32>(next));
     lineEdit()->selectAll();
 }
 
 QValidator::State NumberField::validate(QString& input, int&) const
 {
-    return isAllowedText(input) ? QValidator::Acceptable : QValidator::Invalid;
+    return check(input);
 }
 
 void NumberField::fixup(QString&) const {}
 
 QAbstractSpinBox::StepEnabled NumberField::stepEnabled() const
 {
-    return StepUpEnabled | StepDownEnabled;
+    const qint32 v = value();
+    StepEnabled enabled = StepNone;
+    if (v < maximum_)
+        enabled |= StepUpEnabled;
+    if (v > minimum_)
+        enabled |= StepDownEnabled;
+    return enabled;
 }
 
 void NumberField::keyPressEvent(QKeyEvent* event)

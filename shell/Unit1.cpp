@@ -8,6 +8,7 @@
 #include "platform/Cp932.h"
 #include "platform/Desktop.h"
 #include "platform/Failure.h"
+#include "platform/FileReason.h"
 #include "platform/Guard.h"
 #include "platform/WaitTimer.h"
 #include "shell/AutoSwitch.h"
@@ -129,6 +130,8 @@ void TForm1::createControls()
     Label6 = makeLabel("Label6", QStringLiteral("Qt %1 を使用しています").arg(qVersion()), 96, 200);
     Edit2 = oneLineField(named(new QLineEdit(this), "Edit2"));
     Edit2->setGeometry(80, 152, 169, 20);
+    // The field shows the start of a long text; its tooltip shows all of it, whoever wrote it.
+    connect(Edit2, &QLineEdit::textChanged, Edit2, &QWidget::setToolTip);
     Label8 = makeLabel("Label8", QStringLiteral("状態"), 16, 160);
     Timer1 = named(new WaitTimer(this), "Timer1");
     Label7 = makeLabel("Label7", QStringLiteral("受信開始待ち時間[ms]"), 16, 104);
@@ -137,6 +140,9 @@ void TForm1::createControls()
     Label9 = makeLabel("Label9", QStringLiteral("受信間隔待ち時間[ms]"), 16, 128);
     SpinEdit2 = named(new NumberField(this), "SpinEdit2");
     SpinEdit2->setGeometry(136, 120, 65, 21);
+    // A wait of 0 never expires and a negative one lasts weeks: the fields take neither.
+    SpinEdit1->setRange(shortestWait, longestWait);
+    SpinEdit2->setRange(shortestWait, longestWait);
     Label10 = makeLabel("Label10", QStringLiteral("自動実行中"), 224, 8);
     QPalette red = Label10->palette();
     red.setColor(QPalette::WindowText, Qt::red);
@@ -223,8 +229,13 @@ void TForm1::FormShow()
     if (FirstShow != 1)
         return;
     FirstShow = 0;
-    if (DebugMode != 0)
+    if (DebugMode != 0) {
         Form2->show();
+        // Made after the main window, the trace window lies above it in the window system's
+        // stack, and without a window manager nothing restacks them: the main window, which
+        // is mapped next, is put back on top.
+        raise();
+    }
     if (hasAutoSwitch(parameters_))
         AutoMode = 1;
     if (AutoMode == 1) {
@@ -246,8 +257,9 @@ void TForm1::FormClose()
     // The close goes ahead either way; a file that cannot be written is said, not swallowed: in
     // the status field, in the trace and so in an unattended run's outcome line.
     if (const std::optional<QString> failure = SaveSettings(*this, settingsFile_)) {
-        StatusText(*failure);
-        trace_.TraceLine(Cp932::fromUnicode(*failure));
+        const QString text = withJapaneseReason(*failure);
+        StatusText(text);
+        trace_.TraceLine(Cp932::fromUnicode(text));
     }
 }
 
@@ -261,7 +273,14 @@ void TForm1::ApplicationException(const Failure& failure)
         if (failure.errorCode() == wsaTimedOut)
             return showStatus(QString::fromUtf8(Texts::telnetNotAnswering));
     }
-    showStatus(failure.message());
+    // A message of its own carries a reason, often longer than the field: the trace keeps it
+    // whole too, and the common file-system reasons say in Japanese what the system says.
+    const QString text = withJapaneseReason(failure.message());
+    showStatus(text);
+    trace_.TraceLine(Cp932::fromUnicode(text));
+    // A failure of the creation comes before the trace window exists.
+    if (Form2)
+        Form2->repaintNow();
 }
 
 void TForm1::StatusText(const QString& text, bool repaintNow)

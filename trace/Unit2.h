@@ -28,6 +28,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Never larger than the screen's free area, and on it.
+    void fitToScreen();
     void scheduleSync();
     void takeUserEdit();
 

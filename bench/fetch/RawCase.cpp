@@ -81,11 +81,13 @@ private:
 
     static const std::vector<Step>& steps()
     {
+        static const QByteArray crNul("\r\0", 2);
         static const std::vector<Step> s{
-            {"Password: ", QByteArray(routerPassword) + '\r'},
-            {commandPrompt, "console lines infinity\r"},
-            {commandPrompt, "console columns 200\r"},
-            {commandPrompt, "show log\r"},
+            // The program's lines as they go on the wire, CR NUL at their end.
+            {"Password: ", QByteArray(routerPassword) + crNul},
+            {commandPrompt, "console lines infinity" + crNul},
+            {commandPrompt, "console columns 200" + crNul},
+            {commandPrompt, "show log" + crNul},
             {commandPrompt, {}},
         };
         return s;

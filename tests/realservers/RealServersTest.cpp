@@ -1,6 +1,7 @@
 // The program itself, run unattended off screen as a scheduler runs it, against real telnet
-// servers (busybox, inetutils, netkit) and a plain TCP console, each with the test console as the
-// router behind it, on 127.0.0.1 port 23 in a private network namespace.
+// servers (busybox, inetutils, netkit, a strict one on Twisted's telnet) and a plain TCP
+// console, each with the test console as the router behind it, on 127.0.0.1 port 23 in a
+// private network namespace.
 #include "logfile/LogLines.h"
 
 #include <QDir>
@@ -36,6 +37,13 @@ const Server realServers[] = {
                 "/key.pem -L " + login;
      }},
     {"PlainTcpConsole", [](const QString&, const QString& login) { return login; }},
+    // Holds a bare CR until the next byte, as RFC 854 allows, and waits for its BINARY answers.
+    {"StrictTwistedTelnetd",
+     [](const QString&, const QString& login) {
+         // Debian's own interpreter, which has Debian's Twisted.
+         return "/usr/bin/python3 " + qEnvironmentVariable("VARNOK_SOURCE_DIR") +
+                "/tests/realservers/strict_telnetd.py " + login;
+     }},
 };
 
 // What the console does at the next connection.

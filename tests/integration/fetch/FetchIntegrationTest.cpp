@@ -160,7 +160,21 @@ TEST_F(FetchAgainstRouter, GoodFetchWritesTheLogFile)
     EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(sim.options().logLines.mid(0, 30)));
     const QList<QByteArray> sent{"pw", "console lines infinity", "console columns 200", "show log"};
     EXPECT_EQ(sim.receivedLines(), sent);
+    // On the wire every line ends as RFC 854 ends a bare carriage return: CR NUL.
+    const QByteArray crNul("\r\0", 2);
+    EXPECT_EQ(sim.receivedBytes(), MakeNegoReply(sim.options().negotiation) + "pw" + crNul +
+                                       "console lines infinity" + crNul + "console columns 200" +
+                                       crNul + "show log" + crNul);
     EXPECT_TRUE(form->isVisible()); // an interactive run stays open
+}
+
+// A router that asks for BINARY (option 0) first gets it refused like any other option.
+TEST_F(FetchAgainstRouter, OptionZeroFirstIsRefusedAsOptionZero)
+{
+    sim.options().negotiation = QByteArray::fromHex("fffd00fffb00fffd18fffb01");
+    ASSERT_TRUE(fetchOnce());
+    EXPECT_EQ(sim.optionReply(), QByteArray::fromHex("fffc00fffe00fffc18fffe01"));
+    EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(sim.options().logLines));
 }
 
 TEST_F(FetchAgainstRouter, SecondFetchAppendsOnlyTheNewLines)

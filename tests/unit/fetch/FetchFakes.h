@@ -18,6 +18,12 @@
 // One log for all fakes, so that a test can check the order of effects across them.
 using EventLog = QStringList;
 
+// A line as it goes to the router: its text, CR and NUL.
+inline QByteArray wireLine(const QByteArray& text)
+{
+    return text + QByteArray("\r\0", 2);
+}
+
 inline QString sentEvent(const QByteArray& bytes)
 {
     return QStringLiteral("send:") + QString::fromLatin1(bytes.toHex(' ').toUpper());

@@ -86,6 +86,25 @@ TEST_F(FetchTest, SilenceInStateOneSendsTheOptionReply)
     EXPECT_TRUE(fetch.RecvStr().isEmpty());
 }
 
+// A router that asks for BINARY first gets its answer: the reply reads the bytes as they came,
+// while RecvStr, its NUL removal and the trace stay as they were.
+TEST_F(FetchTest, OptionZeroFirstIsAnsweredAsOptionZero)
+{
+    toState(State::Negotiating);
+    const QByteArray requests = QByteArray::fromHex("FFFD00FFFB00FFFD18");
+    socket.arrive(requests);
+    const QString nul = traced("Null削除\r\n");
+    EXPECT_EQ(take(), arm(500) << nul << "trace-repaint" << nul << "trace-repaint"
+                               << status("telnetネゴシエーション中"));
+    const QByteArray withoutNuls = QByteArray::fromHex("FFFDFFFBFFFD18");
+    EXPECT_EQ(fetch.RecvStr(), withoutNuls);
+    timer.fire();
+    const QByteArray reply = QByteArray::fromHex("FFFC00FFFE00FFFC18");
+    EXPECT_EQ(take(), optionReplySent(withoutNuls, reply) << arm(3000));
+    EXPECT_EQ(fetch.NegoStr(), reply);
+    EXPECT_EQ(fetch.FetchState(), State::WaitPassword);
+}
+
 TEST_F(FetchTest, ATextWithoutRequestsGetsAnEmptyReplyAndNothingIsSent)
 {
     toState(State::Negotiating);
@@ -174,26 +193,79 @@ TEST_F(FetchTest, DataAndExpiryInStateZeroOnlyArmAndTrace)
 
 TEST_F(FetchTest, WaitLengthsAreReadAtEveryArming)
 {
-    window.t1 = 0;
+    window.t1 = 1000;
     fetch.start();
-    EXPECT_TRUE(take().contains("timer:interval=0"));
-    window.t2 = 0;
+    EXPECT_TRUE(take().contains("timer:interval=1000"));
+    window.t2 = 200;
     socket.accept();
     socket.arrive(Router::options);
-    EXPECT_EQ(take().mid(3), arm(0) << status("telnetネゴシエーション中"));
-    window.t1 = -1;
+    EXPECT_EQ(take().mid(3), arm(200) << status("telnetネゴシエーション中"));
+    window.t1 = 3600000;
     timer.fire();
     take();
-    EXPECT_EQ(timer.interval(), 4294967295u);
+    EXPECT_EQ(timer.interval(), 3600000u);
 }
 
-TEST_F(FetchTest, TenTimesTimeOut1WrapsIn32Bits)
+// A field emptied or spoiled during a fetch cannot make a wait that never ends: the wait it
+// last held stands.
+TEST_F(FetchTest, AFieldSpoiledDuringAFetchKeepsItsLastWait)
 {
+    fetch.start();
+    socket.accept();
+    for (qint32 spoiled : {0, -1}) {
+        window.t1 = spoiled;
+        window.t2 = spoiled;
+        socket.arrive("x");
+        EXPECT_EQ(timer.interval(), 500u) << spoiled;
+    }
+    timer.fire();
+    EXPECT_EQ(timer.interval(), 3000u);
+    EXPECT_TRUE(timer.enabled());
+}
+
+// The longest wait, ten times over, still fits the timer's 32 bits: ten hours.
+TEST_F(FetchTest, TenTimesTheLongestWaitFitsIn32Bits)
+{
+    window.t1 = 3600000;
     toState(State::WaitPrompt1);
-    window.t1 = 429496730; // ten times is 2^32 + 4
     socket.arrive(Router::loggedIn);
     take();
-    EXPECT_EQ(timer.interval(), 4u);
+    EXPECT_EQ(timer.interval(), 36000000u);
+}
+
+// 0 would never expire and a negative wait would last weeks: such a start does nothing but say
+// which field and what it may hold, in the status field and the trace.
+TEST_F(FetchTest, AStartWithAWaitThatCannotExpireIsRefused)
+{
+    const char* first = "受信開始待ち時間[ms]は1から3600000までの整数で指定してください";
+    const char* second = "受信間隔待ち時間[ms]は1から3600000までの整数で指定してください";
+    struct Case {
+        qint32 t1, t2;
+        const char* refusal; // null: the fetch starts
+    };
+    const Case cases[] = {
+        {0, 500, first},   {-5, 500, first},   {3600001, 500, first},
+        {3000, 0, second}, {3000, -1, second}, {3000, 3600001, second},
+        {0, 0, first},     {1, 1, nullptr},    {3600000, 3600000, nullptr},
+    };
+    for (const Case& c : cases) {
+        FetchRig rig;
+        rig.trace.TraceLine("old"); // the trace of the fetch before stays
+        rig.take();
+        rig.window.t1 = c.t1;
+        rig.window.t2 = c.t2;
+        rig.fetch.start();
+        const QStringList effects = rig.take();
+        if (!c.refusal) {
+            EXPECT_EQ(rig.fetch.FetchState(), State::Negotiating) << c.t1 << ' ' << c.t2;
+            continue;
+        }
+        EXPECT_EQ(effects, QStringList({status(c.refusal), traced(c.refusal) + "\r\n"}))
+            << c.t1 << ' ' << c.t2;
+        EXPECT_EQ(rig.fetch.FetchState(), State::Idle);
+        EXPECT_FALSE(rig.timer.enabled());
+        EXPECT_TRUE(rig.trace.text().startsWith("old\r\n"));
+    }
 }
 
 TEST_F(FetchTest, AStartWithTheSameLengthKeepsTheRunningCountdown)

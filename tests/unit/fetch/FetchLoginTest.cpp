@@ -28,7 +28,7 @@ TEST_F(FetchTest, PasswordPromptOnData)
     socket.arrive("word: ");
     EXPECT_EQ(take(), arm(500) << status("接続中") << "timer:stop" << traced("\r\nPassword: ")
                                << dump("\r\nPassword: ") << status("パスワードプロンプト受信")
-                               << traced("\r\nパスワードプロンプト受信") << sent("secret\r")
+                               << traced("\r\nパスワードプロンプト受信") << sent(wireLine("secret"))
                                << arm(3000));
     EXPECT_EQ(fetch.FetchState(), State::WaitPrompt1);
     EXPECT_TRUE(fetch.RecvStr().isEmpty());
@@ -41,8 +41,8 @@ TEST_F(FetchTest, PasswordPromptOnExpiry)
     timer.fire();
     EXPECT_EQ(take(), expiryStart(13) << dump("x\r\nPassword: ") << traced("\r\nPassword: ")
                                       << status("パスワードプロンプト受信")
-                                      << traced("\r\nパスワードプロンプト受信") << sent("secret\r")
-                                      << arm(3000));
+                                      << traced("\r\nパスワードプロンプト受信")
+                                      << sent(wireLine("secret")) << arm(3000));
     EXPECT_EQ(fetch.FetchState(), State::WaitPrompt1);
     EXPECT_TRUE(fetch.RecvStr().isEmpty());
 }
@@ -89,7 +89,7 @@ TEST_F(FetchTest, CommandPromptAfterTheLogin)
     EXPECT_EQ(take(), arm(500) << status("プロンプト待ち(1)") << "timer:stop"
                                << traced("\r\nWelcome\r\n> ") << dump(Router::loggedIn)
                                << status("プロンプト受信") << traced("\r\nプロンプト受信")
-                               << sent("console lines infinity\r") << arm(30000));
+                               << sent(wireLine("console lines infinity")) << arm(30000));
     EXPECT_EQ(fetch.FetchState(), State::WaitPrompt2);
     EXPECT_TRUE(fetch.RecvStr().isEmpty());
 }
@@ -102,8 +102,8 @@ TEST_F(FetchTest, CommandPromptAfterTheLoginOnExpiry)
     EXPECT_EQ(take(), expiryStart(Router::loggedIn.size())
                           << dump(Router::loggedIn) << traced("\r\n") << traced("Welcome\r\n> ")
                           << "trace-repaint" << status("プロンプト受信(1)")
-                          << traced("\r\nプロンプト受信(1)") << sent("console lines infinity\r")
-                          << arm(30000));
+                          << traced("\r\nプロンプト受信(1)")
+                          << sent(wireLine("console lines infinity")) << arm(30000));
     EXPECT_EQ(fetch.FetchState(), State::WaitPrompt2);
 }
 
@@ -147,9 +147,10 @@ struct CommandCase {
 
 const CommandCase commandCases[] = {
     {State::WaitPrompt2, State::WaitPrompt3, "プロンプト待ち(2)", "プロンプト受信(2)",
-     "console columns 200\r", "console linesコマンドに失敗しました", "console linesコマンド失敗"},
+     wireLine("console columns 200"), "console linesコマンドに失敗しました",
+     "console linesコマンド失敗"},
     {State::WaitPrompt3, State::ReceivingLog, "プロンプト待ち(3)", "プロンプト受信(3)",
-     "show log\r", "console columnsコマンドに失敗しました", "console columnsコマンド失敗"},
+     wireLine("show log"), "console columnsコマンドに失敗しました", "console columnsコマンド失敗"},
 };
 
 QStringList promptReceived(const CommandCase& c)
@@ -372,10 +373,8 @@ TEST_F(FetchTest, ThePasswordLineAndItsLimit)
         QByteArray sent; // empty: nothing sent
     };
     const Case cases[] = {
-        {"", "\r"},
-        {QString(254, 'x'), QByteArray(254, 'x') + '\r'},
-        {QString(255, 'x'), ""},
-        {a.repeated(254), cp932Text("あ").repeated(254) + '\r'},
+        {"", wireLine("")},      {QString(254, 'x'), wireLine(QByteArray(254, 'x'))},
+        {QString(255, 'x'), ""}, {a.repeated(254), wireLine(cp932Text("あ").repeated(254))},
         {a.repeated(255), ""},
     };
     for (const Case& c : cases) {
@@ -423,10 +422,11 @@ TEST_F(FetchTest, AWholeFetchThatGoesWell)
     for (const QString& e : log.filter(QRegularExpression("^status:")))
         shown << e.section(':', 1, -2);
     EXPECT_EQ(shown, statuses);
-    EXPECT_EQ(log.filter(QRegularExpression("^send:")),
-              QStringList({sentEvent(Router::optionReply), sentEvent("secret\r"),
-                           sentEvent("console lines infinity\r"),
-                           sentEvent("console columns 200\r"), sentEvent("show log\r")}));
+    EXPECT_EQ(
+        log.filter(QRegularExpression("^send:")),
+        QStringList({sentEvent(Router::optionReply), sentEvent(wireLine("secret")),
+                     sentEvent(wireLine("console lines infinity")),
+                     sentEvent(wireLine("console columns 200")), sentEvent(wireLine("show log"))}));
 
     // The trace as its line rule builds it: a line after CR LF ends with CR LF, a line after
     // anything else starts with one.

@@ -32,6 +32,39 @@ TEST(MakeNegoReply, AnswersEveryRequestAsTheScanReadsIt)
             << received;
 }
 
+// NULs read as the NVT's no-operation: wherever they stand but as an option byte, the reply is
+// the one the bytes without them get.
+TEST(MakeNegoReply, NulsElsewhereThanAnOptionChangeNothing)
+{
+    const char* cases[] = {"00FFFD18FFFD20", "FF00FD18FF00FB01", "FFFD1800FFFA180100FFF0",
+                           "FF00FF00FB01",   "FFFDFF00FB05",     "41FF00",
+                           "FF0000",         "00000000",         "FFFB0300FF00"};
+    for (const char* c : cases) {
+        const QByteArray received = QByteArray::fromHex(c);
+        QByteArray withoutNuls = received;
+        withoutNuls.removeIf([](char b) { return b == '\0'; });
+        EXPECT_EQ(MakeNegoReply(received).toHex().toUpper(),
+                  MakeNegoReply(withoutNuls).toHex().toUpper())
+            << c;
+    }
+}
+
+// Option 0 (BINARY) is answered like any other option, wherever it stands.
+TEST(MakeNegoReply, AnswersOptionZero)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"FFFD00FFFB00", "FFFC00FFFE00"},
+        {"FFFD00FFFB00FFFD18FFFB01", "FFFC00FFFE00FFFC18FFFE01"},
+        {"FFFE00FFFC00", "FFFC00FFFE00"},
+        {"FFFD18FFFD00", "FFFC18FFFC00"},
+        {"FFFB0000FFFD01", "FFFE00FFFC01"},
+        {"FFFA0000FFF0", "FFFA1800414E5349FFF0"},
+    };
+    for (auto [received, reply] : cases)
+        EXPECT_EQ(MakeNegoReply(QByteArray::fromHex(received)).toHex().toUpper(), QByteArray(reply))
+            << received;
+}
+
 TEST(DeleteNull, RemovesEachNulWithALineAndARepaint)
 {
     EventLog log;

@@ -16,7 +16,7 @@ QStringList passwordSent(const QByteArray& received)
 {
     return QStringList{"timer:stop", traced("\r\n" + passwordPartText)}
            << dump(received) << status("パスワードプロンプト受信")
-           << traced("\r\nパスワードプロンプト受信") << sentEvent("secret\r") << arm(3000);
+           << traced("\r\nパスワードプロンプト受信") << sentEvent(wireLine("secret")) << arm(3000);
 }
 
 // A router that prompts together with its option requests is answered at the option reply.
@@ -112,8 +112,8 @@ TEST_F(FetchTest, ARequestCutBetweenArrivalsIsRefusedOnce)
     rig.take();
     rig.socket.arrive(QByteArray::fromHex("03") + "\r\nPassword: ");
     const QStringList effects = rig.take();
-    EXPECT_EQ(effects.filter("send:"),
-              QStringList({sentEvent(QByteArray::fromHex("FFFE03")), sentEvent("secret\r")}));
+    EXPECT_EQ(effects.filter("send:"), QStringList({sentEvent(QByteArray::fromHex("FFFE03")),
+                                                    sentEvent(wireLine("secret"))}));
 }
 
 // Commands inside the prompt or the log do not hide the prompt and never reach the file.

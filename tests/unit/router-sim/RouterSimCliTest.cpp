@@ -75,10 +75,11 @@ QByteArray fetchLog(quint16 port)
     EXPECT_TRUE(client.waitFor(QByteArray::fromHex("fffb03")));
     client.send(reply);
     EXPECT_TRUE(client.waitFor("Password: "));
-    client.send("pw\r");
-    for (const char* line : {"console lines infinity\r", "console columns 200\r", "show log\r"}) {
+    const QByteArray crNul("\r\0", 2);
+    client.send("pw" + crNul);
+    for (const char* line : {"console lines infinity", "console columns 200", "show log"}) {
         EXPECT_TRUE(client.waitFor("\r\n> "));
-        client.send(line);
+        client.send(line + crNul);
     }
     const qsizetype start = client.received().size();
     EXPECT_TRUE(client.waitFor("\r\n> "));

@@ -19,9 +19,10 @@ const QByteArray bannerText = RouterSimOptions().banner;
 const QList<QByteArray> routerLog{"2026/12/01 10:00:00: PP[01] Connected",
                                   "2026/12/01 10:00:05: Logined from TELNET: 192.0.2.10",
                                   "2026/12/01 10:00:09: Logout from TELNET: 192.0.2.10"};
-// The program's four lines, after its option reply.
-const QList<QByteArray> sentLines{"secret\r", "console lines infinity\r", "console columns 200\r",
-                                  "show log\r"};
+// The program's four lines, after its option reply, each ended as RFC 854 ends a bare CR.
+const QByteArray crNulEnd("\r\0", 2);
+const QList<QByteArray> sentLines{"secret" + crNulEnd, "console lines infinity" + crNulEnd,
+                                  "console columns 200" + crNulEnd, "show log" + crNulEnd};
 
 QByteArray logText(int lines)
 {
@@ -200,6 +201,30 @@ TEST_F(RouterSimTest, WholeConversationGivesTheLogAndThePrompt)
     client.socket().disconnectFromHost();
     ASSERT_TRUE(waitUntil([&] { return sim.sessions() == 1; }));
     EXPECT_EQ(sim.sentBytes(), received); // the record outlives the session
+}
+
+// The console reads a line as an NVT does: CR NUL, CR LF and a lone CR each end it, so a client
+// of any of the three kinds gets the same conversation.
+TEST_F(RouterSimTest, EveryLineEndOfAnNvtEndsALine)
+{
+    const QByteArray ends[] = {QByteArray("\r", 1), QByteArray("\r\n", 2), crNulEnd};
+    for (const QByteArray& end : ends) {
+        SimClient client;
+        ASSERT_TRUE(client.connectTo(sim.port()));
+        ASSERT_TRUE(client.waitFor(negotiationRequests));
+        client.send(negotiationReply);
+        ASSERT_TRUE(client.waitFor("Password: "));
+        client.send("secret" + end);
+        for (const char* line : {"console lines infinity", "console columns 200", "show log"}) {
+            ASSERT_TRUE(client.waitFor(commandPrompt));
+            client.send(line + end);
+        }
+        ASSERT_TRUE(client.waitFor(logText(3) + commandPrompt)) << end.toHex().constData();
+        EXPECT_EQ(sim.receivedLines(), (QList<QByteArray>{"secret", "console lines infinity",
+                                                          "console columns 200", "show log"}))
+            << end.toHex().constData();
+        client.socket().disconnectFromHost();
+    }
 }
 
 TEST_F(RouterSimTest, AnswersAnUnknownCommandWithAnError)

@@ -92,14 +92,14 @@ TEST_F(MainWindow, TheWheelTurnsOnlyTheNumberFieldThatHasTheFocus)
         qApp->notify(under, &e); // sendEvent would take the spontaneity away
     };
     for (NumberField* field : {ui.SpinEdit1, ui.SpinEdit2}) {
-        field->setValue(1);
+        field->setValue(10);
         ui.Button1->setFocus();
         wheel(field, -3);
-        EXPECT_EQ(field->value(), 1) << field->objectName().toStdString();
+        EXPECT_EQ(field->value(), 10) << field->objectName().toStdString();
         EXPECT_FALSE(field->hasFocus()) << field->objectName().toStdString();
         field->setFocus();
         wheel(field, -3);
-        EXPECT_EQ(field->value(), -2) << field->objectName().toStdString();
+        EXPECT_EQ(field->value(), 7) << field->objectName().toStdString();
     }
 }
 

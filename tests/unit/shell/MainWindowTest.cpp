@@ -143,8 +143,9 @@ TEST_F(MainWindow, DebugZeroLeavesTheTraceWindowHidden)
 
 TEST_F(MainWindow, AutoStartsAFetchAtTheFirstShow)
 {
-    // Nothing listens on this loopback port, so the attempt is refused.
-    writeSettings("IPAddress=127.0.0.1:9\r\nTimeOut1=0\r\n");
+    // Nothing listens on this loopback port, so the attempt is refused; the first wait is the
+    // longest, so that nothing expires while the test looks.
+    writeSettings("IPAddress=127.0.0.1:9\r\nTimeOut1=3600000\r\n");
     auto form = makeForm({"x", "/autorun", "/Auto"});
     form->show();
     EXPECT_EQ(form->AutoMode, 1);
@@ -180,7 +181,12 @@ TEST_F(MainWindow, FailureDisplay)
         EXPECT_EQ(ui.Edit2->text(), QString::fromUtf8(status)) << failure.what();
     }
     EXPECT_FALSE(ui.Button1->isEnabled());
-    EXPECT_EQ(form->trace().text(), QByteArray("kept\r\n"));
+    // A message of its own carries a reason, which the trace keeps whole; the two fixed texts
+    // say nothing more than the status field does.
+    EXPECT_EQ(form->trace().text(), "kept\r\nAsynchronous socket error 10054\r\n"
+                                    "Socket error 10061 on send\r\n"
+                                    "Asynchronous socket error 10061\r\n" +
+                                        cp932Text("ログファイルに書き込めません") + "\r\n");
     EXPECT_EQ(form->fetch().FetchState(), FetchStateValue::Idle);
 }
 
@@ -243,7 +249,7 @@ TEST_F(MainWindow, ASaveThatFailsIsShownAndTracedAndTheCloseGoesAhead)
 
 TEST_F(MainWindow, ClosingDuringAFetchSavesTheSettingsAllTheSame)
 {
-    writeSettings("IPAddress=127.0.0.1:9\r\nTimeOut1=0\r\n");
+    writeSettings("IPAddress=127.0.0.1:9\r\nTimeOut1=3600000\r\n");
     auto form = makeForm();
     form->show();
     ui.Button1->click();
@@ -252,9 +258,10 @@ TEST_F(MainWindow, ClosingDuringAFetchSavesTheSettingsAllTheSame)
     form->close();
     QFile f(ini);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(),
-              QByteArray("[Setup]\r\nIPAddress=127.0.0.1:9\r\nTimeOut1=0\r\nSavePassword=0\r\n"
-                         "Password=\r\nTimeOut2=-7\r\nDebug=0\r\n"));
+    EXPECT_EQ(
+        f.readAll(),
+        QByteArray("[Setup]\r\nIPAddress=127.0.0.1:9\r\nTimeOut1=3600000\r\nSavePassword=0\r\n"
+                   "Password=\r\nTimeOut2=-7\r\nDebug=0\r\n"));
 }
 
 TEST_F(MainWindow, EveryControlHasAnAccessibleName)

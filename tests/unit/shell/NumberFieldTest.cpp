@@ -27,30 +27,61 @@ TEST(NumberField, ReadsWholeNumbersAndEverythingElseAsZero)
         EXPECT_EQ(NumberField::readWholeNumber(QString::fromLatin1(text)), value) << text;
 }
 
-TEST(NumberField, StepsByOneWithoutBounds)
+// The buttons and arrow keys step by 1 and stay within the range; a value from outside it (a
+// settings file's) steps into it.
+TEST(NumberField, StepsByOneWithinTheRange)
 {
     NumberField f;
-    f.setValue(-1);
+    f.setRange(1, 3600000);
+    f.setValue(2);
+    f.stepBy(-1);
+    EXPECT_EQ(f.value(), 1);
+    EXPECT_FALSE(f.stepEnabled() & QAbstractSpinBox::StepDownEnabled);
+    f.stepBy(-1);
+    EXPECT_EQ(f.value(), 1);
+    f.setValue(3600000);
+    EXPECT_FALSE(f.stepEnabled() & QAbstractSpinBox::StepUpEnabled);
     f.stepBy(1);
-    EXPECT_EQ(f.value(), 0);
+    EXPECT_EQ(f.value(), 3600000);
+    f.setValue(-5);
+    EXPECT_EQ(f.text(), QStringLiteral("-5")); // shown as it stands
+    EXPECT_TRUE(f.stepEnabled() & QAbstractSpinBox::StepUpEnabled);
     f.stepBy(1);
     EXPECT_EQ(f.value(), 1);
-    f.setValue(2147483647);
-    f.stepBy(1);
-    EXPECT_EQ(f.value(), 2147483647);
-    EXPECT_TRUE(f.stepEnabled() & QAbstractSpinBox::StepDownEnabled);
 }
 
-TEST(NumberField, TypingTakesDigitsSignsAndTheDecimalSeparatorOnly)
+// Typing takes whole numbers of the range only: a key that would make anything else is refused,
+// as a letter is.
+TEST(NumberField, TypingTakesWholeNumbersOfTheRangeOnly)
 {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1a2-+.x3", "123"},
+        {"12.5", "125"},
+        {"99999999999", "999999"},
+        {"3600000", "3600000"},
+        {"36000001", "3600000"},
+        {"3600001", "360000"},
+        {"0", ""},
+        {"05", "5"},
+        {"-5", "5"},
+        {"+12", "12"},
+        {"1 000", "1000"},
+    };
+    for (auto [typed, shown] : cases) {
+        NumberField f;
+        f.setRange(1, 3600000);
+        f.clear();
+        f.show();
+        QTest::keyClicks(&f, typed);
+        EXPECT_EQ(f.text(), QString::fromLatin1(shown)) << typed;
+        QTest::keyClick(&f, Qt::Key_Return);
+        EXPECT_EQ(f.text(), QString::fromLatin1(shown)) << typed;
+    }
     NumberField f;
-    f.clear();
-    f.show();
-    QTest::keyClicks(&f, "1a2-+.x3");
-    EXPECT_EQ(f.text(), QStringLiteral("12-+.3"));
-    EXPECT_EQ(f.value(), 0);
-    QTest::keyClick(&f, Qt::Key_Return);
-    EXPECT_EQ(f.text(), QStringLiteral("12-+.3"));
+    f.setRange(1, 3600000);
+    EXPECT_EQ(f.check(QStringLiteral("１２")), QValidator::Invalid); // full-width digits
+    EXPECT_EQ(f.check(QString()), QValidator::Intermediate);         // on the way to a number
+    EXPECT_EQ(f.check(QStringLiteral("1")), QValidator::Acceptable);
 }
 
 } // namespace
