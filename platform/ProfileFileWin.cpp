@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <vector>
 
@@ -38,6 +39,20 @@ bool hasKey(const QByteArray& path, const QByteArray& section, const QByteArray&
            readString(path, section, key, "\x02", 4) != "\x02";
 }
 } // namespace
+
+std::optional<QString> profileReadProblem(const QString& path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.exists())
+        return std::nullopt;
+    if (ansiPath(path).isEmpty())
+        return QStringLiteral("the path has no spelling in the system's code page");
+    if (QFileInfo(path).isDir())
+        return QStringLiteral("a folder has that name");
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    return std::nullopt;
+}
 
 std::optional<QByteArray> profileValue(const QString& path, const QByteArray& section,
                                        const QByteArray& key)

@@ -11,7 +11,11 @@ QString userConfigFolder()
 
 // The folder under the user's profile is private to the user already, by its inherited access
 // list.
-bool makePrivateFolder(const QString& folder)
+bool makePrivateFolder(const QString& folder, QString* reason)
 {
-    return QDir().mkpath(folder);
+    if (QDir().mkpath(folder))
+        return true;
+    if (reason)
+        *reason = QStringLiteral("the folder cannot be made");
+    return false;
 }
