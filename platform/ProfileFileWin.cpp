@@ -1,8 +1,11 @@
 // The profile file on Windows: the system's own profile functions on the settings path.
 #include "platform/ProfileFile.h"
 
+#include "platform/WindowsPrivate.h"
+
 #include <windows.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <vector>
@@ -30,6 +33,27 @@ QByteArray readString(const QByteArray& path, const QByteArray& section, const Q
     const DWORD n = GetPrivateProfileStringA(section.constData(), key.constData(), defaultValue,
                                              buffer.data(), size, path.constData());
     return QByteArray(buffer.data(), qsizetype(n));
+}
+
+// A new file is made empty first, for the user alone (as 0600 does on POSIX): the profile
+// functions would make it with whatever the folder hands down, and then keep that.
+bool createPrivateFile(const QString& path, DWORD& error)
+{
+    PrivateAccess access(PrivateAccess::Kind::File);
+    if (!access.attributes()) {
+        error = GetLastError();
+        return false;
+    }
+    const QString native = QDir::toNativeSeparators(path);
+    const HANDLE file =
+        CreateFileW(reinterpret_cast<const wchar_t*>(native.utf16()), GENERIC_WRITE, 0,
+                    access.attributes(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        return false;
+    }
+    CloseHandle(file);
+    return true;
 }
 
 // A key is missing when two different defaults both come back.
@@ -103,6 +127,12 @@ bool writeProfileStrings(const QString& path, const QByteArray& section,
     }
     bool written = false;
     DWORD error = ERROR_SUCCESS;
+    const bool created = !QFileInfo::exists(path);
+    if (created && !createPrivateFile(path, error)) {
+        if (reason)
+            *reason = qt_error_string(int(error));
+        return false;
+    }
     for (const auto& [key, value] : entries) {
         if (!withProfileValue(QByteArray(), section, key, value))
             continue; // a line end would break the file apart
@@ -112,7 +142,11 @@ bool writeProfileStrings(const QString& path, const QByteArray& section,
         else if (error == ERROR_SUCCESS)
             error = GetLastError();
     }
-    if (!written && reason)
-        *reason = qt_error_string(int(error));
+    if (!written) {
+        if (created)
+            DeleteFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()));
+        if (reason)
+            *reason = qt_error_string(int(error));
+    }
     return written;
 }

@@ -100,8 +100,9 @@ protected:
             p.waitForFinished();
             return -1;
         }
-        outcome = QString::fromLocal8Bit(p.readAllStandardError()).split(u'\n').filter(
-            QRegularExpression(QStringLiteral("^varnok: ")));
+        outcome = QString::fromLocal8Bit(p.readAllStandardError())
+                      .split(u'\n')
+                      .filter(QRegularExpression(QStringLiteral("^varnok: ")));
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
     int run(const QStringList& args, const QString& cwd)
@@ -120,7 +121,8 @@ protected:
                 "^\\[Setup\\]\r\nIPAddress=" + QRegularExpression::escape(routers[i].address) +
                 "\r\nSavePassword=1\r\nPassword=varnok-secret:v1:[A-Za-z0-9+/=]+\r\n"
                 "TimeOut1=2000\r\nTimeOut2=300\r\nDebug=0\r\n$");
-            EXPECT_TRUE(form.match(QString::fromLatin1(settings)).hasMatch()) << settings.toStdString();
+            EXPECT_TRUE(form.match(QString::fromLatin1(settings)).hasMatch())
+                << settings.toStdString();
             EXPECT_EQ(sims[i].sessions(), round);
             // Logged in with its own password: in clear at first, then the sealed one.
             EXPECT_EQ(sims[i].receivedLines().value(0), routers[i].password);
@@ -145,11 +147,13 @@ TEST_F(Routers, TwoFoldersOneAfterTheOtherFromOneProgramEachWithItsOwnRouter)
         SCOPED_TRACE(round);
         nextServed(0);
         nextServed(1);
-        ASSERT_EQ(run({"--settings=" + ini(0), "/Auto"}, folder(0)), 0) << outcome.join('\n').toStdString();
+        ASSERT_EQ(run({"--settings=" + ini(0), "/Auto"}, folder(0)), 0)
+            << outcome.join('\n').toStdString();
         EXPECT_EQ(outcome, QStringList(QStringLiteral("varnok: ログ書き出し終了 (%1 lines added to "
                                                       "Kelmora.txt)")
                                            .arg(round == 1 ? 23 : 2)));
-        ASSERT_EQ(run({"/auto", "--settings", ini(1)}, folder(1)), 0) << outcome.join('\n').toStdString();
+        ASSERT_EQ(run({"/auto", "--settings", ini(1)}, folder(1)), 0)
+            << outcome.join('\n').toStdString();
         EXPECT_EQ(outcome, QStringList(QStringLiteral("varnok: ログ書き出し終了 (%1 lines added to "
                                                       "Kelmora.txt)")
                                            .arg(round == 1 ? 33 : 3)));
@@ -208,7 +212,9 @@ TEST_F(Routers, ARouterFolderWithoutSettingsEndsTheRunAndMakesNothing)
         {{"--settings", missing, "/Auto"},
          66,
          QStringLiteral("varnok: 設定ファイル「%1」がありません").arg(missing)},
-        {{"--settings", "/Auto"}, 64, QStringLiteral("varnok: --settingsの後に設定ファイルの名前がありません")},
+        {{"--settings", "/Auto"},
+         64,
+         QStringLiteral("varnok: --settingsの後に設定ファイルの名前がありません")},
     };
     for (const auto& [args, status, line] : rows) {
         EXPECT_EQ(run(args, home.path()), status) << args.join(u' ').toStdString();
