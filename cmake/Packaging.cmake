@@ -9,10 +9,10 @@ set(VARNOK_DATA ${PROJECT_SOURCE_DIR}/data)
 if(VARNOK_INSTALL_LAYOUT STREQUAL "portable")
     # The program (its settings file is written beside it), a desktop entry, the icon, the docs
     # and the scheduling examples. The desktop entry names the folder given at install time.
-    install(TARGETS varnok RUNTIME DESTINATION .)
+    install(TARGETS varnok varnok-view RUNTIME DESTINATION .)
     install(FILES ${VARNOK_DATA}/varnok.svg DESTINATION .)
     install(FILES ${PROJECT_SOURCE_DIR}/README.md ${VARNOK_DATA}/varnok.1
-                  ${VARNOK_DATA}/varnok-router-sim.1 DESTINATION docs)
+                  ${VARNOK_DATA}/varnok-router-sim.1 ${VARNOK_DATA}/varnok-view.1 DESTINATION docs)
     install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION docs FILES_MATCHING PATTERN "*.png")
     install(DIRECTORY ${PROJECT_SOURCE_DIR}/contrib/ DESTINATION contrib)
     install(CODE "
@@ -22,6 +22,9 @@ if(VARNOK_INSTALL_LAYOUT STREQUAL "portable")
         configure_file(\"${VARNOK_DATA}/varnok.desktop.in\"
                        \"\${CMAKE_INSTALL_PREFIX}/varnok.desktop\" @ONLY)
         message(STATUS \"Installing: \${CMAKE_INSTALL_PREFIX}/varnok.desktop\")
+        set(VARNOK_VIEW_EXEC \"\${CMAKE_INSTALL_PREFIX}/varnok-view\")
+        configure_file(\"${VARNOK_DATA}/varnok-view.desktop.in\"
+                       \"\${CMAKE_INSTALL_PREFIX}/varnok-view.desktop\" @ONLY)
     ")
     return()
 endif()
@@ -41,6 +44,8 @@ set(VARNOK_EXEC varnok)
 set(VARNOK_PATH_LINE "")
 set(VARNOK_ICON varnok)
 configure_file(${VARNOK_DATA}/varnok.desktop.in ${VARNOK_STAGE}/varnok.desktop @ONLY)
+set(VARNOK_VIEW_EXEC varnok-view)
+configure_file(${VARNOK_DATA}/varnok-view.desktop.in ${VARNOK_STAGE}/varnok-view.desktop @ONLY)
 
 # The scheduling examples, pointed at the installed program.
 foreach(example systemd/varnok.service systemd/varnok.timer systemd/varnok@.service
@@ -56,6 +61,7 @@ endforeach()
 find_program(GZIP_PROGRAM gzip REQUIRED)
 set(compressed "")
 foreach(pair "varnok.1;man/varnok.1.gz" "varnok-router-sim.1;man/varnok-router-sim.1.gz"
+             "varnok-view.1;man/varnok-view.1.gz"
              "debian/changelog;changelog.Debian.gz")
     list(GET pair 0 from)
     list(GET pair 1 to)
@@ -69,18 +75,21 @@ add_custom_target(varnok_package_files ALL DEPENDS ${compressed})
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
     GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-install(TARGETS varnok varnok-router-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${VARNOK_STAGE}/varnok.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(TARGETS varnok varnok-router-sim varnok-view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${VARNOK_STAGE}/varnok.desktop ${VARNOK_STAGE}/varnok-view.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${VARNOK_DATA}/varnok.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 # Software centres find the listing under the name of its component id.
 install(FILES ${VARNOK_DATA}/varnok.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
         RENAME org.example.varnok.metainfo.xml)
+install(FILES ${VARNOK_DATA}/varnok-view.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+        RENAME org.example.varnok.view.metainfo.xml)
 # The package is not uploaded to Debian, so there is no bug of Debian's for it to close.
 install(FILES ${VARNOK_DATA}/debian/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME varnok)
 install(FILES ${VARNOK_STAGE}/man/varnok.1.gz ${VARNOK_STAGE}/man/varnok-router-sim.1.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+              ${VARNOK_STAGE}/man/varnok-view.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${VARNOK_DATA}/debian/copyright
               ${VARNOK_STAGE}/changelog.Debian.gz DESTINATION ${VARNOK_DOC})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${VARNOK_DOC}/docs
@@ -100,6 +109,9 @@ and adds the lines that are new since the last fetch to the text file
 Kelmora.txt in the current directory. It runs unattended from a systemd timer
 or cron (varnok /Auto), stores the router password sealed for the current
 user and shows every step of the conversation in a trace window.
+
+The log viewer varnok-view shows the log with search, filters by kind and a
+timeline of when things happened, and follows it as fetches add lines.
 
 The simulated router console varnok-router-sim is included, to try the program
 on loopback without a router.")

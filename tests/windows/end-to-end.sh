@@ -41,6 +41,13 @@ wait "$SIM_PID"
 
 simulate
 for run in 1 2; do
+    if [ "$run" = 2 ]; then
+        # The log viewer open on the log must not keep the fetch from replacing it.
+        (cd "$E/win-log" && exec wine64 "$E/varnok/varnok-view.exe" Kelmora.txt) >/dev/null 2>&1 &
+        VIEW_PID=$!
+        sleep 3
+        check "varnok-view.exe starts on Kelmora.txt" kill -0 "$VIEW_PID"
+    fi
     status=0
     (cd "$E/win-log" && wine64 "$E/varnok/varnok.exe" /Auto 2>"$E/stderr-$run.txt") || status=$?
     check "run $run exits with 0" [ "$status" = 0 ]
@@ -53,6 +60,9 @@ for run in 1 2; do
     cp "$E/win-log/Kelmora.txt" "$E/got-$run.txt"
 done
 wait "$SIM_PID"
+check "varnok-view.exe still shows the log after the fetch" kill -0 "$VIEW_PID"
+kill "$VIEW_PID" 2>/dev/null || true
+wait "$VIEW_PID" 2>/dev/null || true
 
 lines() { tr -cd '\n' <"$1" | wc -c; }
 check "the second fetch adds only the two new lines" \

@@ -1,0 +1,173 @@
+// Following the file while a real merge replaces it, and the session's plain failures.
+#include "ViewerFiles.h"
+
+#include "logfile/MergeLog.h"
+#include "trace/Trace.h"
+#include "viewer/LogSession.h"
+#include "viewer/RowMap.h"
+#include "viewer/Timeline.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace {
+
+QByteArray fetched(int from, int count, bool prompt = true)
+{
+    QByteArray text = "\r\n";
+    for (int i = from; i < from + count; ++i)
+        text += QStringLiteral("2026/12/01 %1:%2:00: PP[01] PPPoE Connect\r\n")
+                    .arg(10 + i / 60, 2, 10, QLatin1Char('0'))
+                    .arg(i % 60, 2, 10, QLatin1Char('0'))
+                    .toLatin1();
+    if (prompt)
+        text += "> ";
+    return text;
+}
+
+bool waitReady(QSignalSpy& spy)
+{
+    return runEventsUntil([&] { return spy.count() > 0; }, 20000);
+}
+
+TEST(ViewerFollow, AMergeThatContinuesKeepsTheLinesAndMarksTheNewOnes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Kelmora.txt");
+    Trace trace;
+    MergeLog(fetched(0, 30), trace, path);
+    LogSession s(path, {64, 32, 3});
+    s.setPollInterval(0);
+    QSignalSpy ready(&s, &LogSession::indexReady);
+    s.open();
+    ASSERT_TRUE(waitReady(ready));
+    ASSERT_EQ(s.index().lineCount(), 32); // blank, 30 lines, prompt
+    const qint64 before = s.index().lineCount();
+
+    ready.clear();
+    MergeLog(fetched(0, 40), trace, path); // the router logged ten lines more
+    s.checkFile();
+    ASSERT_TRUE(waitReady(ready));
+    EXPECT_EQ(ready.at(0).at(0).toBool(), true);
+    const qint64 keep = ready.at(0).at(1).toLongLong();
+    EXPECT_EQ(keep, before - 1); // everything up to the old last dated line
+    EXPECT_EQ(s.newLinesFrom(), before - 1);
+    EXPECT_EQ(s.index().lineCount(), 42);
+    EXPECT_EQ(s.index().lineCount() - s.newLinesFrom(), 11); // ten lines and the prompt
+
+    // The router's log cleared: the merge adds a separator and the whole log, which carries on
+    // from the file as well.
+    ready.clear();
+    MergeLog(fetched(100, 3), trace, path);
+    s.checkFile();
+    ASSERT_TRUE(waitReady(ready));
+    EXPECT_EQ(ready.at(0).at(1).toLongLong(), 41);
+    EXPECT_EQ(s.index().kind(42), KindTable::Separator);
+}
+
+TEST(ViewerFollow, AShorterOrUnrelatedFileSimplyReloads)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Kelmora.txt");
+    Trace trace;
+    MergeLog(fetched(0, 30), trace, path);
+    LogSession s(path, {1 << 20, 1 << 16, 0});
+    s.setPollInterval(0);
+    QSignalSpy ready(&s, &LogSession::indexReady);
+    s.open();
+    ASSERT_TRUE(waitReady(ready));
+    for (const QByteArray& other : {fetched(0, 5), fetched(50, 30)}) {
+        ready.clear();
+        QFile::remove(path);
+        MergeLog(other, trace, path);
+        s.checkFile();
+        ASSERT_TRUE(waitReady(ready));
+        EXPECT_EQ(ready.at(0).at(1).toLongLong(), 0);
+        EXPECT_EQ(s.newLinesFrom(), -1);
+        EXPECT_EQ(s.index().lineCount(), referenceLines(other + "\r\n").size());
+    }
+}
+
+TEST(ViewerFollow, ClearMessagesAndTheFileIsNeverWritten)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("folder");
+    const struct {
+        QString path;
+        const char* says;
+    } cases[] = {
+        {dir.filePath("missing.txt"), "missing.txt: no such file"},
+        {dir.filePath("folder"), "folder is a folder, not a log file"},
+    };
+    for (const auto& c : cases) {
+        LogSession s(c.path);
+        s.setPollInterval(0);
+        s.open();
+        EXPECT_TRUE(s.problem().endsWith(QLatin1String(c.says))) << s.problem().toStdString();
+    }
+#ifndef _WIN32
+    if (geteuid() != 0) { // root reads whatever the mode says
+        const QString locked = writeFile(dir, "locked.txt", "x\r\n");
+        QFile::setPermissions(locked, QFileDevice::WriteOwner);
+        LogSession s(locked);
+        s.open();
+        EXPECT_TRUE(s.problem().contains(QLatin1String("cannot be read")))
+            << s.problem().toStdString();
+    }
+#endif
+    // A missing file that appears is opened.
+    LogSession s(dir.filePath("later.txt"));
+    s.setPollInterval(0);
+    QSignalSpy ready(&s, &LogSession::indexReady);
+    s.open();
+    EXPECT_FALSE(s.problem().isEmpty());
+    const QByteArray text = fetched(0, 3);
+    writeFile(dir, "later.txt", text);
+    s.checkFile();
+    ASSERT_TRUE(waitReady(ready));
+    EXPECT_TRUE(s.problem().isEmpty());
+    EXPECT_EQ(readFileBytes(dir.filePath("later.txt")), text);
+}
+
+TEST(ViewerRows, FiltersAndTimeline)
+{
+    QTemporaryDir dir;
+    QByteArray text = "> \r\n";
+    for (int h = 0; h < 5; ++h)
+        text += QStringLiteral("2026/12/01 %1:10:00: PP[01] PPPoE Connect\r\n2026/12/01 %1:20:00: "
+                               "Logined from TELNET: 192.0.2.3\r\n")
+                    .arg(10 + h * 2)
+                    .toLatin1();
+    LogSession s(writeFile(dir, "log", text), {1 << 20, 1 << 16, 0});
+    s.setPollInterval(0);
+    QSignalSpy ready(&s, &LogSession::indexReady);
+    s.open();
+    ASSERT_TRUE(waitReady(ready));
+    const LineIndex& index = s.index();
+    std::vector<bool> shown(std::size_t(index.kinds().size()), true);
+    shown[index.kind(2)] = false; // no logins
+    const RowMap rows = RowMap::filtered(index, shown, nullptr);
+    ASSERT_EQ(rows.rowCount(), 6);
+    EXPECT_EQ(rows.lineOf(1), 1);
+    EXPECT_EQ(rows.lineOf(2), 3);
+    EXPECT_EQ(rows.rowAtOrAfter(2), 2);
+    const std::vector<quint32> matching{2, 3, 9};
+    EXPECT_EQ(RowMap::filtered(index, shown, &matching).rowCount(), 2);
+
+    const Timeline t = buildTimeline(index, shown);
+    EXPECT_EQ(t.binSeconds, 3600u);
+    EXPECT_EQ(t.bins, 9); // 10:00 to 18:00
+    EXPECT_EQ(t.total(0), 1u);
+    EXPECT_EQ(t.total(1), 0u);
+    EXPECT_EQ(t.firstLine[2], 3);
+    EXPECT_EQ(t.tallest, 1u);
+    EXPECT_EQ(buildTimeline(index, std::vector<bool>(shown.size(), true)).tallest, 2u);
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+// The decoding table: every single byte and every lead/trail pair, asked of Cp932::toUnicode once.
+#include "viewer/Cp932Table.h"
+
+#include "platform/Cp932.h"
+
+#include <QStringList>
+
+#include <mutex>
+#include <vector>
+
+namespace {
+
+struct Table {
+    char16_t single[256] = {};
+    // Pairs by lead byte index (0x81..0xFC) and trail byte; 0 marks an invalid pair.
+    std::vector<char16_t> pairs;
+};
+
+Table& table()
+{
+    static Table t;
+    return t;
+}
+
+constexpr bool isTrailByte(uchar b)
+{
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
+
+char16_t oneUnit(const QByteArray& bytes)
+{
+    const QString s = Cp932::toUnicode(bytes);
+    return (s.size() == 1 && s[0] != QChar::ReplacementCharacter) ? s[0].unicode() : 0;
+}
+
+void fill()
+{
+    Table& t = table();
+    for (int b = 0; b < 256; ++b)
+        t.single[b] = Cp932::isLeadByte(uchar(b)) ? 0 : oneUnit(QByteArray(1, char(b)));
+    t.single[0] = 0; // a NUL is shown as its byte: it never belongs in the log
+    t.pairs.assign(std::size_t(0xFC - 0x81 + 1) * 256, 0);
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!Cp932::isLeadByte(uchar(lead)))
+            continue;
+        for (int trail = 0; trail < 256; ++trail) {
+            if (!isTrailByte(uchar(trail)))
+                continue;
+            const char pair[2] = {char(lead), char(trail)};
+            t.pairs[std::size_t(lead - 0x81) * 256 + trail] = oneUnit(QByteArray(pair, 2));
+        }
+    }
+}
+
+} // namespace
+
+void Cp932Table::prepare()
+{
+    static std::once_flag once;
+    std::call_once(once, fill);
+}
+
+int Cp932Table::unitAt(const uchar* p, const uchar* end, char16_t* ch)
+{
+    const Table& t = table();
+    const uchar b = *p;
+    if (Cp932::isLeadByte(b)) {
+        if (p + 1 < end && isTrailByte(p[1])) {
+            const char16_t u = t.pairs[std::size_t(b - 0x81) * 256 + p[1]];
+            if (u != 0) {
+                *ch = u;
+                return 2;
+            }
+        }
+        *ch = 0;
+        return 1;
+    }
+    *ch = t.single[b];
+    return 1;
+}
+
+QString Cp932Table::decode(QByteArrayView bytes)
+{
+    prepare();
+    QString out;
+    out.reserve(bytes.size());
+    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        if (*p < 0x80 && *p != 0) { // the common case: ASCII as it stands
+            out += QChar(char16_t(*p++));
+            continue;
+        }
+        char16_t ch = 0;
+        const int n = unitAt(p, end, &ch);
+        out += ch != 0 ? QChar(ch) : QChar(QChar::ReplacementCharacter);
+        p += n;
+    }
+    return out;
+}
+
+QString Cp932Table::decodeEscaped(QByteArrayView bytes)
+{
+    prepare();
+    QString out;
+    decodeParts(bytes, [&out](const QString& text, bool invalid) {
+        if (!invalid) {
+            out += text;
+            return;
+        }
+        for (const QString& pair : text.split(QLatin1Char(' ')))
+            out += QStringLiteral("\\x") + pair;
+    });
+    return out;
+}

@@ -1,0 +1,61 @@
+// Builds the line index of a file on worker threads: the file in stretches, each read in chunks
+// and scanned for line ends with memchr, the stretches handed over in file order.
+#pragma once
+
+#include "viewer/LineIndex.h"
+#include "viewer/LogReader.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct IndexOptions {
+    qint64 stretchBytes = 1 << 20; // one unit of work for one thread
+    qint64 chunkBytes = 256 << 10; // one read: small, so eight threads hold little
+    int threads = 0;               // 0: as many as the machine has, at most 8
+};
+
+// The lines starting in [begin, end) of the file; the whole stretch is read, with one byte
+// before it and a line head's worth after it. Returns false when a read fails. scratch, when
+// given, is working space that one thread keeps from stretch to stretch.
+bool scanStretch(const LogReader& reader, qint64 begin, qint64 end, qint64 chunkBytes,
+                 IndexPiece* piece, IndexPiece* scratch = nullptr);
+
+class IndexBuilder {
+public:
+    // Called in file order, on a worker thread; the last call has last set. ok is false when a
+    // read failed (the index then ends before the failed stretch).
+    using PieceReady = std::function<void(IndexPiece&& piece, bool last, bool ok)>;
+
+    IndexBuilder(std::shared_ptr<const LogReader> reader, IndexOptions options, PieceReady ready);
+    ~IndexBuilder(); // cancels and waits for the threads
+
+    void start();
+    void cancel() { cancelled_ = true; }
+    // Waits until the work is done (or given up).
+    void wait();
+    // Bytes scanned so far, for a progress bar; any thread.
+    qint64 bytesDone() const { return done_.load(); }
+    qint64 bytesTotal() const { return reader_->size(); }
+
+private:
+    void work();
+    void deliver(std::size_t stretch, IndexPiece&& piece, bool ok);
+
+    std::shared_ptr<const LogReader> reader_;
+    IndexOptions options_;
+    PieceReady ready_;
+    std::size_t stretches_ = 0;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<qint64> done_{0};
+    std::atomic<bool> cancelled_{false};
+    std::mutex lock_; // guards finished_, delivered_, failed_
+    std::vector<std::unique_ptr<IndexPiece>> finished_;
+    std::vector<bool> ok_;
+    std::size_t delivered_ = 0;
+    bool failed_ = false;
+    std::vector<std::thread> threads_;
+};

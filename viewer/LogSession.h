@@ -1,0 +1,74 @@
+// One log file as the viewer holds it: the reader, the index being built or built, and the watch
+// on the path that reloads it when a fetch replaces it. No widgets; the window listens.
+#pragma once
+
+#include "viewer/Follow.h"
+#include "viewer/IndexBuilder.h"
+#include "viewer/LineIndex.h"
+#include "viewer/LogReader.h"
+
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+class LogSession : public QObject {
+    Q_OBJECT
+public:
+    explicit LogSession(const QString& path, IndexOptions options = {}, QObject* parent = nullptr);
+    ~LogSession() override;
+
+    const QString& path() const { return path_; }
+    const LineIndex& index() const { return *index_; }
+    std::shared_ptr<const LogReader> reader() const { return reader_; }
+    // Why there is no file to show, or empty.
+    const QString& problem() const { return problem_; }
+    bool building() const { return builder_ != nullptr; }
+    // Progress of the index being built (the first one, or a reload's).
+    qint64 bytesDone() const { return builder_ ? builder_->bytesDone() : 0; }
+    qint64 bytesTotal() const { return builder_ ? builder_->bytesTotal() : 0; }
+    // The first line the latest fetch added, -1 when none is marked.
+    qint64 newLinesFrom() const { return newFrom_; }
+
+    // Opens the file and starts the index; problems come through problem() and changed().
+    void open();
+    // Looks at the path once: a new identity starts a reload. The timer calls it; tests too.
+    void checkFile();
+    // How often checkFile runs by itself; 0 stops it.
+    void setPollInterval(int ms);
+
+signals:
+    // Lines [from, to) joined the index of the file as first opened.
+    void linesAdded(qint64 from, qint64 to);
+    // The index is whole: after the first open, or (reload) after the file was replaced;
+    // keepLines is how many lines at the start are the same lines as before (0: a new file).
+    void indexReady(bool reload, qint64 keepLines);
+    // problem() changed (the file is missing, a folder, unreadable; or it is back).
+    void problemChanged();
+
+private:
+    void startBuild(std::shared_ptr<LogReader> reader, bool reload);
+    void pieceReady(quint64 generation, std::shared_ptr<IndexPiece> piece, bool last, bool ok);
+    void finishReload();
+    void setProblem(const QString& text);
+    void watchPath();
+
+    QString path_;
+    IndexOptions options_;
+    std::shared_ptr<LogReader> reader_;
+    std::unique_ptr<LineIndex> index_;
+    // A reload builds beside the index shown and takes its place when whole.
+    std::shared_ptr<LogReader> pendingReader_;
+    std::unique_ptr<LineIndex> pendingIndex_;
+    std::unique_ptr<IndexBuilder> builder_;
+    bool reloading_ = false;
+    quint64 generation_ = 0;
+    FileIdentity watched_;
+    FollowAnchor anchor_; // taken when an index became whole, while the file was that one
+    qint64 newFrom_ = -1;
+    QString problem_;
+    QTimer poll_;
+    QFileSystemWatcher watcher_;
+};

@@ -1,0 +1,371 @@
+// Painting and moving in the list. The vertical bar counts rows, never pixels, so a million
+// lines scroll like a hundred.
+#include "viewer/LogView.h"
+
+#include "trace/WindowFont.h"
+#include "viewer/Cp932Table.h"
+#include "viewer/Search.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+const QColor mutedHex(128, 128, 128);
+const QColor hexBox(236, 236, 236);
+const QColor newMark(46, 160, 67);
+const QColor newBack(232, 247, 234);
+const QColor matchBack(255, 244, 190);
+
+} // namespace
+
+LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    setObjectName(QStringLiteral("logView"));
+    QFont f = fixedWindowFont();
+    f.setPixelSize(13);
+    setFont(f);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    verticalScrollBar()->setSingleStep(1);
+    horizontalScrollBar()->setSingleStep(20);
+}
+
+void LogView::setContent(const LineIndex* index, std::shared_ptr<const LogReader> reader,
+                         const RowMap* rows)
+{
+    index_ = index;
+    reader_ = std::move(reader);
+    rows_ = rows;
+    widest_ = 0;
+    rowBytes_.clear();
+    rowsChanged();
+}
+
+void LogView::setNewLinesFrom(qint64 line)
+{
+    newFrom_ = line;
+    viewport()->update();
+}
+
+void LogView::setMatches(const std::vector<quint32>* lines)
+{
+    matches_ = lines;
+    viewport()->update();
+}
+
+void LogView::rowsChanged()
+{
+    const qint64 n = rows_ ? rows_->rowCount() : 0;
+    if (current_ >= n)
+        current_ = anchor_ = n - 1;
+    updateScrollBars();
+    viewport()->update();
+}
+
+int LogView::rowHeight() const
+{
+    return fontMetrics().height() + 2;
+}
+
+int LogView::gutterWidth() const
+{
+    const qint64 lines = index_ ? index_->lineCount() : 0;
+    const QString widest = QString::number(qMax<qint64>(lines, 999));
+    return fontMetrics().horizontalAdvance(widest) + 14;
+}
+
+qint64 LogView::topRow() const
+{
+    return verticalScrollBar()->value();
+}
+
+qint64 LogView::visibleRows() const
+{
+    return qMax(1, viewport()->height() / rowHeight());
+}
+
+void LogView::updateScrollBars()
+{
+    const qint64 n = rows_ ? rows_->rowCount() : 0;
+    verticalScrollBar()->setPageStep(int(visibleRows()));
+    verticalScrollBar()->setRange(0, int(qMax<qint64>(0, n - visibleRows())));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    horizontalScrollBar()->setRange(0, qMax(0, widest_ + gutterWidth() - viewport()->width()));
+}
+
+void LogView::setTopRow(qint64 row)
+{
+    verticalScrollBar()->setValue(int(row));
+    emit viewChanged();
+}
+
+void LogView::scrollToRow(qint64 row)
+{
+    if (row < topRow() || row >= topRow() + visibleRows())
+        setTopRow(qMax<qint64>(0, row - 3));
+}
+
+void LogView::setCurrentRow(qint64 row, bool extend)
+{
+    const qint64 n = rows_ ? rows_->rowCount() : 0;
+    if (n == 0)
+        return;
+    current_ = qBound<qint64>(0, row, n - 1);
+    if (!extend || anchor_ < 0)
+        anchor_ = current_;
+    scrollToRow(current_);
+    viewport()->update();
+    emit currentChanged(current_);
+}
+
+void LogView::selectRows(qint64 anchor, qint64 current)
+{
+    setCurrentRow(anchor);
+    setCurrentRow(current, true);
+}
+
+std::pair<qint64, qint64> LogView::selection() const
+{
+    if (current_ < 0)
+        return {-1, -1};
+    return {qMin(anchor_, current_), qMax(anchor_, current_)};
+}
+
+qint64 LogView::rowAt(int y) const
+{
+    return topRow() + y / rowHeight();
+}
+
+void LogView::resizeEvent(QResizeEvent* e)
+{
+    QAbstractScrollArea::resizeEvent(e);
+    updateScrollBars();
+    emit viewChanged();
+}
+
+void LogView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+    emit viewChanged();
+}
+
+void LogView::wheelEvent(QWheelEvent* e)
+{
+    const int steps = e->angleDelta().y() / 40;
+    if (steps != 0 && !(e->modifiers() & Qt::ShiftModifier)) {
+        setTopRow(qMax<qint64>(0, topRow() - steps));
+        e->accept();
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(e);
+}
+
+void LogView::keyPressEvent(QKeyEvent* e)
+{
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    const qint64 n = rows_ ? rows_->rowCount() : 0;
+    const qint64 at = qMax<qint64>(0, current_);
+    if (e->matches(QKeySequence::Copy)) {
+        emit copyRequested();
+        return;
+    }
+    switch (e->key()) {
+    case Qt::Key_Down:
+        setCurrentRow(at + 1, shift);
+        break;
+    case Qt::Key_Up:
+        setCurrentRow(at - 1, shift);
+        break;
+    case Qt::Key_PageDown:
+        setTopRow(topRow() + visibleRows());
+        setCurrentRow(at + visibleRows(), shift);
+        break;
+    case Qt::Key_PageUp:
+        setTopRow(qMax<qint64>(0, topRow() - visibleRows()));
+        setCurrentRow(at - visibleRows(), shift);
+        break;
+    case Qt::Key_Home:
+        setCurrentRow(0, shift);
+        break;
+    case Qt::Key_End:
+        setCurrentRow(n - 1, shift);
+        break;
+    case Qt::Key_A:
+        if (e->modifiers() & Qt::ControlModifier) {
+            selectRows(0, n - 1);
+            break;
+        }
+        [[fallthrough]];
+    default:
+        QAbstractScrollArea::keyPressEvent(e);
+    }
+}
+
+void LogView::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    const qint64 row = rowAt(int(e->position().y()));
+    if (rows_ && row < rows_->rowCount())
+        setCurrentRow(row, e->modifiers() & Qt::ShiftModifier);
+}
+
+void LogView::mouseMoveEvent(QMouseEvent* e)
+{
+    if (!(e->buttons() & Qt::LeftButton) || !rows_)
+        return;
+    const int y = int(e->position().y());
+    qint64 row = rowAt(qBound(0, y, viewport()->height() - 1));
+    if (y < 0)
+        row = topRow() - 1;
+    else if (y >= viewport()->height())
+        row = topRow() + visibleRows();
+    setCurrentRow(row, true);
+}
+
+void LogView::paintEvent(QPaintEvent*)
+{
+    QPainter p(viewport());
+    if (!index_ || !reader_ || !rows_)
+        return;
+    const int h = rowHeight();
+    const int gutter = gutterWidth();
+    const int dx = horizontalScrollBar()->value();
+    const qint64 top = topRow();
+    const qint64 last = qMin(rows_->rowCount(), top + visibleRows() + 1);
+    const int before = widest_;
+    fetchRows(top, last);
+    for (qint64 row = top; row < last; ++row)
+        paintRow(p, row, int(row - top) * h, gutter - dx);
+    // The gutter with the line numbers stays put when the rows scroll sideways.
+    p.fillRect(0, 0, gutter - 6, viewport()->height(), palette().window());
+    p.setPen(palette().color(QPalette::PlaceholderText));
+    for (qint64 row = top; row < last; ++row) {
+        const QRect r(0, int(row - top) * h, gutter - 10, h);
+        p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, QString::number(rows_->lineOf(row) + 1));
+        const qint64 line = rows_->lineOf(row);
+        if (newFrom_ >= 0 && line >= newFrom_ && index_->kind(line) != KindTable::Undated)
+            p.fillRect(gutter - 6, r.top(), 4, h, newMark);
+    }
+    if (widest_ != before)
+        updateScrollBars();
+    if (last > top)
+        emit rowsPainted();
+}
+
+void LogView::paintRow(QPainter& p, qint64 row, int y, int textX)
+{
+    const qint64 line = rows_->lineOf(row);
+    const int h = rowHeight();
+    const QRect band(0, y, viewport()->width(), h);
+    const auto [first, last] = selection();
+    const bool selected = row >= first && row <= last && first >= 0;
+    const bool isNew =
+        newFrom_ >= 0 && line >= newFrom_ && index_->kind(line) != KindTable::Undated;
+    const bool match =
+        matches_ && std::binary_search(matches_->begin(), matches_->end(), quint32(line));
+    if (selected)
+        p.fillRect(band, palette().color(QPalette::Highlight));
+    else if (match)
+        p.fillRect(band, matchBack);
+    else if (isNew)
+        p.fillRect(band, newBack);
+    if (row == current_ && hasFocus()) {
+        p.setPen(QPen(palette().color(QPalette::Dark), 1, Qt::DotLine));
+        p.drawRect(band.adjusted(0, 0, -1, -1));
+    }
+    p.setPen(selected ? palette().color(QPalette::HighlightedText)
+                      : palette().color(QPalette::Text));
+    if (index_->kind(line) == KindTable::Separator) {
+        paintSeparator(p, y, textX);
+        return;
+    }
+    const qint64 start = index_->lineStart(line);
+    const qint64 length = index_->lineNext(line) - start;
+    const QByteArray bytes = rowBytes_.value(line);
+    QByteArrayView content = lineContent(bytes);
+    const bool cut = length > PaintedBytes + 2;
+    if (cut)
+        content = content.first(qMin<qsizetype>(content.size(), PaintedBytes));
+    int x = paintText(p, content, textX, y);
+    if (cut) {
+        p.setPen(mutedHex);
+        const QString more = QStringLiteral("  … (%L1 bytes in all)").arg(length);
+        p.drawText(QPoint(x, y + fontMetrics().ascent() + 1), more);
+        x += fontMetrics().horizontalAdvance(more);
+    }
+    widest_ = qMax(widest_, x - textX);
+}
+
+void LogView::fetchRows(qint64 top, qint64 last)
+{
+    if (rowBytes_.size() > 4096)
+        rowBytes_.clear();
+    std::vector<qint64> lines;
+    std::vector<std::pair<qint64, qint64>> stretches;
+    for (qint64 row = top; row < last; ++row) {
+        const qint64 line = rows_->lineOf(row);
+        if (rowBytes_.contains(line))
+            continue;
+        const qint64 start = index_->lineStart(line);
+        lines.push_back(line);
+        stretches.emplace_back(start, qMin(index_->lineNext(line) - start, PaintedBytes + 2));
+    }
+    if (lines.empty())
+        return;
+    std::vector<QByteArray> got = reader_->bytes(stretches);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!got[i].isEmpty() || stretches[i].second == 0) // a failed read is tried again
+            rowBytes_.insert(lines[i], std::move(got[i]));
+    }
+}
+
+void LogView::paintSeparator(QPainter& p, int y, int textX)
+{
+    const int h = rowHeight();
+    const int mid = y + h / 2;
+    const QString label = QStringLiteral(" log cleared or a gap ");
+    QFont f = font();
+    f.setItalic(true);
+    p.setFont(f);
+    const int w = p.fontMetrics().horizontalAdvance(label);
+    const int labelX = textX + 40;
+    p.fillRect(QRect(0, y, viewport()->width(), h), QColor(238, 238, 238));
+    p.setPen(QPen(QColor(110, 110, 110), 1));
+    for (int line : {mid - 2, mid + 1}) {
+        p.drawLine(textX, line, labelX, line);
+        p.drawLine(labelX + w, line, viewport()->width(), line);
+    }
+    p.setPen(QColor(70, 70, 70));
+    p.drawText(QRect(labelX, y, w, h), Qt::AlignCenter, label);
+    p.setFont(font());
+}
+
+// Valid text as it stands, each run of bytes that are not CP932 as hex in a muted box.
+int LogView::paintText(QPainter& p, QByteArrayView bytes, int x, int y)
+{
+    const QFontMetrics fm = fontMetrics();
+    const int baseline = y + fm.ascent() + 1;
+    const QPen textPen = p.pen();
+    const int right = viewport()->width();
+    Cp932Table::decodeParts(bytes, [&](const QString& text, bool invalid) {
+        const int w = fm.horizontalAdvance(text);
+        if (x < right && x + w > 0) {
+            if (invalid) {
+                p.fillRect(QRect(x, y + 2, w + 4, rowHeight() - 4), hexBox);
+                p.setPen(mutedHex);
+                p.drawText(QPoint(x + 2, baseline), text);
+                p.setPen(textPen);
+            } else {
+                p.drawText(QPoint(x, baseline), text);
+            }
+        }
+        x += invalid ? w + 6 : w;
+    });
+    return x;
+}

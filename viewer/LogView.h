@@ -1,0 +1,81 @@
+// The list of lines: a virtual list of uniform rows over the index, painting only the rows on
+// screen, each decoded from its bytes as it is painted. Bytes that are not CP932 show as muted
+// hex, a separator line as a break across the list, the lines a fetch added with a mark.
+#pragma once
+
+#include "viewer/LineIndex.h"
+#include "viewer/LogReader.h"
+#include "viewer/RowMap.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+
+#include <memory>
+#include <vector>
+
+class LogView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit LogView(QWidget* parent = nullptr);
+
+    // What to show; the view keeps pointers, the owner calls again whenever one changes.
+    void setContent(const LineIndex* index, std::shared_ptr<const LogReader> reader,
+                    const RowMap* rows);
+    // Lines from this one on, that are not undated, carry the "new" mark; -1 for none.
+    void setNewLinesFrom(qint64 line);
+    // Lines to tint as matches of the search (sorted), or nullptr.
+    void setMatches(const std::vector<quint32>* lines);
+    // The rows changed in number (the index grew, a filter changed): keeps the top row.
+    void rowsChanged();
+
+    qint64 topRow() const;
+    qint64 visibleRows() const;
+    qint64 currentRow() const { return current_; }
+    void setCurrentRow(qint64 row, bool extend = false);
+    // Brings row into view, a few rows below the top when it has to scroll.
+    void scrollToRow(qint64 row);
+    void setTopRow(qint64 row);
+    // The selected rows [first, last], first <= last; (-1, -1) for none.
+    std::pair<qint64, qint64> selection() const;
+    void selectRows(qint64 anchor, qint64 current);
+
+    // The longest part of a line that is decoded and painted; copying takes the whole line.
+    static constexpr qint64 PaintedBytes = 4096;
+
+signals:
+    void viewChanged(); // scrolled or resized: the part shown changed
+    void currentChanged(qint64 row);
+    void copyRequested(); // Ctrl+C in the list
+    void rowsPainted();   // a paint that drew at least one row
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+
+private:
+    int rowHeight() const;
+    int gutterWidth() const;
+    qint64 rowAt(int y) const;
+    void updateScrollBars();
+    void paintRow(QPainter& p, qint64 row, int y, int textX);
+    void paintSeparator(QPainter& p, int y, int textX);
+    int paintText(QPainter& p, QByteArrayView bytes, int x, int y);
+
+    const LineIndex* index_ = nullptr;
+    std::shared_ptr<const LogReader> reader_;
+    const RowMap* rows_ = nullptr;
+    const std::vector<quint32>* matches_ = nullptr;
+    qint64 newFrom_ = -1;
+    qint64 current_ = -1;
+    qint64 anchor_ = -1;
+    int widest_ = 0; // the widest row painted so far, for the horizontal bar
+    // The bytes of the lines lately on screen: a repaint reads nothing, and a scroll reads the
+    // new rows in one go (on Windows the file is then opened once, not once a row).
+    QHash<qint64, QByteArray> rowBytes_;
+    void fetchRows(qint64 top, qint64 last);
+};

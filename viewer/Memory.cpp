@@ -1,0 +1,20 @@
+// glibc's malloc options; other C libraries keep their own ways.
+#include "viewer/Memory.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+void returnLargeBuffers()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
+void releaseFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
