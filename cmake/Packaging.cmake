@@ -48,7 +48,8 @@ set(VARNOK_VIEW_EXEC varnok-view)
 configure_file(${VARNOK_DATA}/varnok-view.desktop.in ${VARNOK_STAGE}/varnok-view.desktop @ONLY)
 
 # The scheduling examples, pointed at the installed program.
-foreach(example systemd/varnok.service systemd/varnok.timer cron/varnok.crontab)
+foreach(example systemd/varnok.service systemd/varnok.timer systemd/varnok@.service
+                systemd/varnok@.timer cron/varnok.crontab)
     file(READ ${PROJECT_SOURCE_DIR}/contrib/${example} text)
     string(REPLACE "%h/varnok/varnok" "/usr/bin/varnok" text "${text}")
     string(REPLACE "\"$HOME/varnok/varnok\"" "/usr/bin/varnok" text "${text}")

@@ -55,6 +55,16 @@ inline constexpr char telnetNotAnswering[] = "telnetが応答しません";
 
 // A settings file that cannot be written: the file, then the system's reason.
 inline constexpr char settingsNotWritten[] = "設定ファイル「%1」に書き込めません: %2";
+// A settings file named with --settings that this run cannot use: the file, and for one that
+// cannot be read the system's reason. A missing file, or one without an address, stops an
+// unattended run: it would dial an address nobody gave it.
+inline constexpr char settingsNotRead[] = "設定ファイル「%1」を読み込めません: %2";
+inline constexpr char settingsMissing[] = "設定ファイル「%1」がありません";
+inline constexpr char settingsWithoutAddress[] = "設定ファイル「%1」にIPAddressがありません";
+// The option used wrongly.
+inline constexpr char settingsOptionWithoutFile[] =
+    "--settingsの後に設定ファイルの名前がありません";
+inline constexpr char settingsOptionTwice[] = "--settingsが2回指定されています";
 
 // Lines only the trace shows.
 namespace TraceOnly {

@@ -40,6 +40,11 @@ std::optional<QByteArray> withProfileValue(const QByteArray& text, const QByteAr
 std::optional<QByteArray> profileValue(const QString& path, const QByteArray& section,
                                        const QByteArray& key);
 
+// Why an existing file cannot be read by the functions below, in the system's words (on Windows
+// also a name the ANSI code page cannot spell); nothing when it can be read or does not exist.
+// They themselves read such a file as a missing one.
+std::optional<QString> profileReadProblem(const QString& path);
+
 // The value (or the default) cut to at most bufferSize - 1 bytes, as a fixed buffer receives it.
 QByteArray profileString(const QString& path, const QByteArray& section, const QByteArray& key,
                          const QByteArray& defaultValue, int bufferSize = 1024);

@@ -60,6 +60,15 @@ bool writeWhole(const QString& path, const QByteArray& text, bool existed, QStri
 
 } // namespace
 
+std::optional<QString> profileReadProblem(const QString& path)
+{
+    QByteArray text;
+    QString reason;
+    if (readWhole(path, text, &reason) == ReadResult::Failed)
+        return reason;
+    return std::nullopt;
+}
+
 std::optional<QByteArray> profileValue(const QString& path, const QByteArray& section,
                                        const QByteArray& key)
 {

@@ -1,8 +1,12 @@
 // The profile file on Windows: the system's own profile functions on the settings path.
 #include "platform/ProfileFile.h"
 
+#include "platform/WindowsPrivate.h"
+
 #include <windows.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <vector>
 
@@ -31,6 +35,27 @@ QByteArray readString(const QByteArray& path, const QByteArray& section, const Q
     return QByteArray(buffer.data(), qsizetype(n));
 }
 
+// A new file is made empty first, for the user alone (as 0600 does on POSIX): the profile
+// functions would make it with whatever the folder hands down, and then keep that.
+bool createPrivateFile(const QString& path, DWORD& error)
+{
+    PrivateAccess access(PrivateAccess::Kind::File);
+    if (!access.attributes()) {
+        error = GetLastError();
+        return false;
+    }
+    const QString native = QDir::toNativeSeparators(path);
+    const HANDLE file =
+        CreateFileW(reinterpret_cast<const wchar_t*>(native.utf16()), GENERIC_WRITE, 0,
+                    access.attributes(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        return false;
+    }
+    CloseHandle(file);
+    return true;
+}
+
 // A key is missing when two different defaults both come back.
 bool hasKey(const QByteArray& path, const QByteArray& section, const QByteArray& key)
 {
@@ -38,6 +63,20 @@ bool hasKey(const QByteArray& path, const QByteArray& section, const QByteArray&
            readString(path, section, key, "\x02", 4) != "\x02";
 }
 } // namespace
+
+std::optional<QString> profileReadProblem(const QString& path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.exists())
+        return std::nullopt;
+    if (ansiPath(path).isEmpty())
+        return QStringLiteral("the path has no spelling in the system's code page");
+    if (QFileInfo(path).isDir())
+        return QStringLiteral("a folder has that name");
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    return std::nullopt;
+}
 
 std::optional<QByteArray> profileValue(const QString& path, const QByteArray& section,
                                        const QByteArray& key)
@@ -88,6 +127,12 @@ bool writeProfileStrings(const QString& path, const QByteArray& section,
     }
     bool written = false;
     DWORD error = ERROR_SUCCESS;
+    const bool created = !QFileInfo::exists(path);
+    if (created && !createPrivateFile(path, error)) {
+        if (reason)
+            *reason = qt_error_string(int(error));
+        return false;
+    }
     for (const auto& [key, value] : entries) {
         if (!withProfileValue(QByteArray(), section, key, value))
             continue; // a line end would break the file apart
@@ -97,7 +142,11 @@ bool writeProfileStrings(const QString& path, const QByteArray& section,
         else if (error == ERROR_SUCCESS)
             error = GetLastError();
     }
-    if (!written && reason)
-        *reason = qt_error_string(int(error));
+    if (!written) {
+        if (created)
+            DeleteFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()));
+        if (reason)
+            *reason = qt_error_string(int(error));
+    }
     return written;
 }

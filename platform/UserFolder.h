@@ -9,5 +9,5 @@
 QString userConfigFolder();
 
 // Makes the folder and every one missing on the way private (0700), as a configuration folder
-// should be; true when it is a folder afterwards.
-bool makePrivateFolder(const QString& folder);
+// should be; true when it is a folder afterwards, else reason (when given) says why.
+bool makePrivateFolder(const QString& folder, QString* reason = nullptr);

@@ -21,18 +21,25 @@ QString userConfigFolder()
     return QDir::cleanPath(base + QStringLiteral("/varnok"));
 }
 
-bool makePrivateFolder(const QString& path)
+bool makePrivateFolder(const QString& path, QString* reason)
 {
     const QByteArray folder = QFile::encodeName(path);
-    if (folder.isEmpty())
+    const auto fail = [reason](int error) {
+        if (reason)
+            *reason = qt_error_string(error);
         return false;
+    };
+    if (folder.isEmpty())
+        return fail(ENOENT);
     for (qsizetype slash = folder.indexOf('/', 1);; slash = folder.indexOf('/', slash + 1)) {
         QByteArray prefix = slash < 0 ? folder : folder.left(slash);
         if (::mkdir(prefix.constData(), 0700) != 0 && errno != EEXIST)
-            return false;
+            return fail(errno);
         if (slash < 0)
             break;
     }
     struct stat st {};
-    return ::stat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(folder.constData(), &st) != 0)
+        return fail(errno);
+    return S_ISDIR(st.st_mode) || fail(ENOTDIR);
 }

@@ -23,8 +23,13 @@ QString outcomeLine(const QString& status, bool merged, qsizetype linesAdded, bo
 
 void reportOutcome(TForm1& form)
 {
-    if (!form.autoMode())
+    if (!form.autoMode()) {
+        // Started from a terminal or a unit file with --settings: the window that showed the
+        // failure is gone, so it is said once more where the starter looks.
+        if (form.settingsFailure())
+            printOutcomeLine(outcomeLine(form.settingsFailure()->text, false, 0));
         return;
+    }
     printOutcomeLine(outcomeLine(form.statusText(), form.log().merged(), form.log().linesAdded(),
                                  form.fetch().logEndedBySilence()));
 }
@@ -32,4 +37,9 @@ void reportOutcome(TForm1& form)
 void reportOutcomeOnStop(TForm1& form)
 {
     onStopSignal(form, [&form] { reportOutcome(form); });
+}
+
+int exitStatus(const TForm1& form)
+{
+    return form.settingsFailure() ? form.settingsFailure()->exitStatus : 0;
 }

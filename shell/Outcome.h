@@ -9,8 +9,11 @@ class TForm1;
 // ended without the prompt (by the router's silence), so that only its whole lines were kept.
 QString outcomeLine(const QString& status, bool merged, qsizetype linesAdded,
                     bool endedBySilence = false);
-// Prints the line when the run was unattended; an interactive run prints nothing.
+// Prints the line when the run was unattended; an interactive run prints only what failed
+// it with its --settings file.
 void reportOutcome(TForm1& form);
+// 0, or the status that the file named with --settings gave the run.
+int exitStatus(const TForm1& form);
 // A scheduler that stops a run that failed and stayed open (SIGTERM, SIGINT) still gets the
 // line; the run then ends by the same signal, saving nothing, as it would have without this.
 void reportOutcomeOnStop(TForm1& form);

@@ -7,6 +7,7 @@
 #include "platform/ProgramFile.h"
 #include "platform/SecretBox.h"
 #include "platform/UserFolder.h"
+#include "shell/SettingsOption.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,6 +32,32 @@ QString loadPassword(const QString& iniPath)
     wipeBytes(plain);
     wipeBytes(stored);
     return text;
+}
+
+QString shownPath(const SettingsFile& file)
+{
+    return QDir::toNativeSeparators(file.path);
+}
+
+// The named file's folder, made private when missing, as a first close into a new router's
+// folder needs it.
+bool prepareFolder(const SettingsFile& file, QString& reason)
+{
+    if (!file.named || QFileInfo::exists(file.path))
+        return true;
+    const QString folder = QFileInfo(file.path).absolutePath();
+    return QFileInfo(folder).isDir() || makePrivateFolder(folder, &reason);
+}
+
+// Why a named file cannot be the source of this run's settings.
+std::optional<SettingsFailure> namedFileFailure(const SettingsFile& file)
+{
+    if (!file.commandLineError.isEmpty())
+        return SettingsFailure{file.commandLineError, exitBadCommandLine};
+    if (const std::optional<QString> why = profileReadProblem(file.path))
+        return SettingsFailure{QString::fromUtf8(Texts::settingsNotRead).arg(shownPath(file), *why),
+                               exitSettingsNotRead};
+    return std::nullopt;
 }
 
 ProfileEntries settingsEntries(const SettingsControls& controls)
@@ -83,14 +110,39 @@ SettingsFile settingsFileFor(const QString& besideProgram)
     return file;
 }
 
-SettingsFile settingsFileOfThisStart()
+SettingsFile namedSettingsFile(const SettingsOption& option)
 {
-    return settingsFileFor(settingsPath());
+    SettingsFile file;
+    file.named = true;
+    file.commandLineError = option.error;
+    // Made absolute once: the profile functions would look for a bare name in the Windows
+    // folder, and the trace names the file whatever the folder.
+    if (option.error.isEmpty())
+        file.path = QDir::toNativeSeparators(QFileInfo(option.file).absoluteFilePath());
+    return file;
+}
+
+SettingsFile settingsFileOfThisStart(const SettingsOption& option)
+{
+    return option.given ? namedSettingsFile(option) : settingsFileFor(settingsPath());
+}
+
+QString fileBesideSettings(const SettingsFile& file, const QString& name)
+{
+    if (file.path.isEmpty())
+        return {};
+    return QDir::toNativeSeparators(QFileInfo(file.path).absoluteDir().filePath(name));
 }
 
 QList<QByteArray> settingsTraceLines(const SettingsFile& file)
 {
+    if (file.named && file.path.isEmpty())
+        return {Cp932::fromUnicode(QStringLiteral("設定ファイル: なし"))};
     QList<QByteArray> lines{Cp932::fromUnicode(QStringLiteral("設定ファイル: ") + file.path)};
+    if (file.named)
+        lines << Cp932::fromUnicode(QFileInfo::exists(file.path)
+                                        ? QStringLiteral("(--settingsで指定)")
+                                        : QStringLiteral("(--settingsで指定、まだありません)"));
     if (!file.unwritableFolder.isEmpty())
         lines << Cp932::fromUnicode(QStringLiteral("(プログラムのフォルダ %1 に書き込めないため)")
                                         .arg(file.unwritableFolder));
@@ -127,10 +179,16 @@ QByteArray passwordFromStored(const QByteArray& stored)
 
 // The check box must be set before the password is looked at: the password is read only when
 // the box is ticked at that moment.
-void LoadSettings(SettingsControls& controls, const SettingsFile& file)
+SettingsLoad LoadSettings(SettingsControls& controls, const SettingsFile& file)
 {
-    const QString iniPath =
-        file.seed.isEmpty() || QFileInfo::exists(file.path) ? file.path : file.seed;
+    SettingsLoad load;
+    QString iniPath = file.seed.isEmpty() || QFileInfo::exists(file.path) ? file.path : file.seed;
+    if (file.named)
+        load.failure = namedFileFailure(file);
+    if (load.failure)
+        iniPath.clear(); // the defaults, as from a missing file: never another file's values
+    load.found = !iniPath.isEmpty() && QFileInfo::exists(iniPath);
+    load.addressFound = load.found && profileValue(iniPath, section, "IPAddress").has_value();
     controls.setAddress(
         Cp932::toUnicode(profileString(iniPath, section, "IPAddress", "192.168.0.1", textBuffer)));
     if (profileInt(iniPath, section, "SavePassword", 0) != 0)
@@ -140,6 +198,22 @@ void LoadSettings(SettingsControls& controls, const SettingsFile& file)
     controls.setTimeOut1(profileInt(iniPath, section, "TimeOut1", 3000));
     controls.setTimeOut2(profileInt(iniPath, section, "TimeOut2", 500));
     controls.setDebugMode(profileInt(iniPath, section, "Debug", 0));
+    return load;
+}
+
+std::optional<SettingsFailure> unattendedSettingsFailure(const SettingsFile& file,
+                                                         const SettingsLoad& load)
+{
+    if (!file.named || load.failure)
+        return load.failure;
+    if (!load.found)
+        return SettingsFailure{QString::fromUtf8(Texts::settingsMissing).arg(shownPath(file)),
+                               exitSettingsNotRead};
+    if (!load.addressFound)
+        return SettingsFailure{
+            QString::fromUtf8(Texts::settingsWithoutAddress).arg(shownPath(file)),
+            exitSettingsNotRead};
+    return std::nullopt;
 }
 
 // The close must go ahead whatever happens here, so nothing is raised out of this function.
@@ -147,13 +221,13 @@ std::optional<QString> SaveSettings(const SettingsControls& controls, const Sett
 {
     QString reason;
     try {
-        if (writeProfileStrings(file.path, section, settingsEntries(controls), &reason))
+        if (prepareFolder(file, reason) &&
+            writeProfileStrings(file.path, section, settingsEntries(controls), &reason))
             return std::nullopt;
     } catch (const std::exception& e) {
         reason = QString::fromLocal8Bit(e.what());
     } catch (...) {
         reason = QStringLiteral("unknown failure");
     }
-    return QString::fromUtf8(Texts::settingsNotWritten)
-        .arg(QDir::toNativeSeparators(file.path), reason);
+    return QString::fromUtf8(Texts::settingsNotWritten).arg(shownPath(file), reason);
 }

@@ -1,5 +1,5 @@
-// The settings file, beside the program or in the user's folder: loaded by FormCreate, saved by
-// FormClose.
+// The settings file, named on the command line, beside the program or in the user's folder:
+// loaded by FormCreate, saved by FormClose.
 #pragma once
 
 #include "fetch/FetchFields.h"
@@ -30,6 +30,8 @@ QString settingsPathFor(const QString& executablePath);
 // Beside the running executable's own file, never in the current directory.
 QString settingsPath();
 
+struct SettingsOption;
+
 // The settings file one start reads and writes.
 struct SettingsFile {
     SettingsFile() = default;
@@ -45,14 +47,47 @@ struct SettingsFile {
     QString seed;
     // The program's folder that cannot be written; empty when the file lies beside the program.
     QString unwritableFolder;
+    // Named on the command line (--settings): used as it stands and never exchanged for another
+    // file, so that a failure with it is a failure of the run.
+    bool named = false;
+    // The command line named no usable file (path is then empty): the text to show.
+    QString commandLineError;
+};
+
+// How a run ends when the file named with --settings fails it: sysexits.h's numbers, which
+// systemd shows by name. Every other run ends with 0.
+inline constexpr int exitBadCommandLine = 64;     // EX_USAGE
+inline constexpr int exitSettingsNotRead = 66;    // EX_NOINPUT
+inline constexpr int exitSettingsNotWritten = 73; // EX_CANTCREAT
+
+// A named settings file that failed this run: the text for the status field, the trace and the
+// outcome line, and the run's exit status.
+struct SettingsFailure {
+    QString text;
+    int exitStatus = 0;
+};
+
+// What a load found.
+struct SettingsLoad {
+    // The named file could not be used: the defaults stand, and nothing may be written over it.
+    std::optional<SettingsFailure> failure;
+    bool found = false;        // the file was there and was read
+    bool addressFound = false; // and it holds "IPAddress"
 };
 
 // Where a start keeps its settings, given the file beside the program: that file when the
 // program's folder can be written and lies outside /usr (which holds read-only data even for
 // root); otherwise varnok.ini in the user's configuration folder, which is made when missing.
 SettingsFile settingsFileFor(const QString& besideProgram);
-// Decided once per start, for the running executable.
-SettingsFile settingsFileOfThisStart();
+// The file named with --settings as an absolute path (in the system's own spelling), or the
+// command line's error.
+SettingsFile namedSettingsFile(const SettingsOption& option);
+// Decided once per start: the file the command line names, else settingsFileFor the running
+// executable.
+SettingsFile settingsFileOfThisStart(const SettingsOption& option);
+// A file of the given name in the folder of the settings file in use, for what belongs to one
+// router as its settings do; empty when the run has no settings file.
+QString fileBesideSettings(const SettingsFile& file, const QString& name);
 // The trace's first lines: the file in use and, for the user's file, why.
 QList<QByteArray> settingsTraceLines(const SettingsFile& file);
 
@@ -64,8 +99,15 @@ QByteArray protectedPassword(const QByteArray& password);
 // files kept it in clear).
 QByteArray passwordFromStored(const QByteArray& stored);
 
-void LoadSettings(SettingsControls& controls, const SettingsFile& file);
-// Writes all six keys in one atomic rewrite. A file that cannot be written is left whole and the
-// failure comes back as the text to show ("設定ファイル「path」に書き込めません: reason");
-// nothing is raised, so that a close always goes ahead.
+// A missing file gives the defaults. A named file that cannot be read gives them too, and the
+// failure comes back; any other file is read as the profile functions read it.
+SettingsLoad LoadSettings(SettingsControls& controls, const SettingsFile& file);
+// An unattended run with a named file dials only an address that file gave: a missing file,
+// or one without "IPAddress", stops it before it connects.
+std::optional<SettingsFailure> unattendedSettingsFailure(const SettingsFile& file,
+                                                         const SettingsLoad& load);
+// Writes all six keys in one atomic rewrite; a named file's missing folder is made first,
+// private. A file that cannot be written is left whole and the failure comes back as the text to
+// show ("設定ファイル「path」に書き込めません: reason"); nothing is raised, so that a close always
+// goes ahead.
 std::optional<QString> SaveSettings(const SettingsControls& controls, const SettingsFile& file);

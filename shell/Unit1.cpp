@@ -215,7 +215,19 @@ void TForm1::FormCreate()
     FirstShow = 1;
     setWindowTitle(QStringLiteral("Varnok Ver. ") + QLatin1String(programVersion));
     setFailureDisplay([this](const Failure& failure) { ApplicationException(failure); });
-    LoadSettings(*this, settingsFile_);
+    // The trace's first lines name the file in use; what went wrong with it follows them.
+    for (const QByteArray& line : settingsTraceLines(settingsFile_))
+        trace_.TraceLine(line);
+    settingsLoad_ = LoadSettings(*this, settingsFile_);
+    if (settingsLoad_.failure)
+        failSettings(*settingsLoad_.failure);
+}
+
+void TForm1::failSettings(const SettingsFailure& failure)
+{
+    settingsFailure_ = {withJapaneseReason(failure.text), failure.exitStatus};
+    StatusText(settingsFailure_->text);
+    trace_.TraceLine(Cp932::fromUnicode(settingsFailure_->text));
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -240,6 +252,17 @@ void TForm1::FormShow()
         AutoMode = 1;
     if (AutoMode == 1) {
         Label10->show();
+        if (!settingsFailure_) {
+            if (const std::optional<SettingsFailure> failure =
+                    unattendedSettingsFailure(settingsFile_, settingsLoad_))
+                failSettings(*failure);
+        }
+        // Unattended, a settings file that failed the run ends it at once, before anything is
+        // dialled: nobody is there to read the status field.
+        if (settingsFailure_) {
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+            return;
+        }
         Button1Click();
     }
 }
@@ -254,10 +277,16 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::FormClose()
 {
+    // A named file that failed the run is left as it is: what could not be read is not replaced
+    // by the defaults, and an unattended run that found no usable file makes none.
+    if (settingsFailure_)
+        return;
     // The close goes ahead either way; a file that cannot be written is said, not swallowed: in
     // the status field, in the trace and so in an unattended run's outcome line.
     if (const std::optional<QString> failure = SaveSettings(*this, settingsFile_)) {
         const QString text = withJapaneseReason(*failure);
+        if (settingsFile_.named)
+            return failSettings({text, exitSettingsNotWritten});
         StatusText(text);
         trace_.TraceLine(Cp932::fromUnicode(text));
     }

@@ -26,7 +26,7 @@ class TForm1 : public QWidget, public FetchWindow, public SettingsControls {
 public:
     // Runs FormCreate, guarded, once the controls exist, then makes the trace window, hidden. The
     // settings file is the one this start decided on (settingsFileOfThisStart), or one a test
-    // hands in.
+    // hands in; the parameters are those the "/Auto" scan looks at.
     explicit TForm1(const QStringList& parameters, const SettingsFile& settingsFile,
                     QWidget* parent = nullptr);
     ~TForm1() override;
@@ -57,6 +57,12 @@ public:
     Fetch& fetch() { return *fetch_; }
     // Where the fetch's log went, and what the merges did: the window only shows it.
     const KelmoraLog& log() const { return log_; }
+    // The settings file in use, read at creation and written at the close; what belongs to the
+    // same router goes beside it (fileBesideSettings).
+    const SettingsFile& settingsFile() const { return settingsFile_; }
+    // The file named with --settings failed this run (it could not be read, or written at the
+    // close, or an unattended run found no address in it): the run's exit status is not 0.
+    const std::optional<SettingsFailure>& settingsFailure() const { return settingsFailure_; }
 
     // FetchFields, read by the fetch and the settings
     QString address() const override;
@@ -114,10 +120,13 @@ private:
     void createControls();
     void bindHandlers();
     void showStatus(const QString& text);
+    void failSettings(const SettingsFailure& failure);
     QLabel* makeLabel(const char* name, const QString& text, int left, int top);
 
     QStringList parameters_;
     SettingsFile settingsFile_;
+    SettingsLoad settingsLoad_;
+    std::optional<SettingsFailure> settingsFailure_;
     Trace trace_;
     KelmoraLog log_{trace_};
     // After the trace it shows, so that it goes first.

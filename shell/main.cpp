@@ -1,7 +1,8 @@
 // Program entry: the main window (which makes the hidden trace window), the event loop; exit
-// status 0.
+// status 0, or the status a failed --settings file gives the run.
 #include "platform/Desktop.h"
 #include "shell/Outcome.h"
+#include "shell/SettingsOption.h"
 #include "shell/Unit1.h"
 
 #include <QApplication>
@@ -16,15 +17,14 @@ int main(int argc, char** argv)
     app.setApplicationName(QStringLiteral("varnok"));
     app.setWindowIcon(QIcon(QStringLiteral(":/varnok/icon.png")));
     // Where the settings live is decided once, before they are loaded; the trace names the file.
-    const SettingsFile settings = settingsFileOfThisStart();
+    const SettingsOption option = findSettingsOption(app.arguments().mid(1));
+    const SettingsFile settings = settingsFileOfThisStart(option);
     // The main window, and with it the trace window it owns, lives until the program ends.
-    TForm1 form(app.arguments().mid(1), settings);
-    for (const QByteArray& line : settingsTraceLines(settings))
-        form.trace().TraceLine(line);
+    TForm1 form(option.others, settings);
     QObject::connect(&form, &TForm1::closed, &app, &QApplication::quit, Qt::QueuedConnection);
     reportOutcomeOnStop(form);
     form.show();
     app.exec();
     reportOutcome(form);
-    return 0;
+    return exitStatus(form);
 }

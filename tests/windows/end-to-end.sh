@@ -1,7 +1,8 @@
 #!/bin/sh
 # varnok.exe /Auto from the unzipped package, under wine, against the router simulator on
 # 127.0.0.1:23, twice; each Kelmora.txt must equal byte for byte what the Linux build makes
-# against an identical simulator. Run by scripts/test-windows inside its network namespace and
+# against an identical simulator; then one task per router's folder from schedule-varnok.cmd,
+# each run as the Task Scheduler would. Run by scripts/test-windows inside its network namespace and
 # wine session; $1 is the source tree, $2 a scratch folder.
 set -e
 ROOT=$1
@@ -71,5 +72,54 @@ check "the password is not in the settings file in clear" \
 sealed=$(sed 's/^Password=varnok-dpapi:v1:[A-Za-z0-9+\/=]*\r$/Password=SEALED\r/' "$E/varnok/varnok.ini")
 check "all six keys in order, the password sealed by DPAPI" [ "$sealed" = "$(printf \
     '[Setup]\r\nIPAddress=127.0.0.1\r\nSavePassword=1\r\nPassword=SEALED\r\nTimeOut1=2000\r\nTimeOut2=300\r\nDebug=0\r')" ]
-[ "$failed" = 0 ] || { echo "what the runs printed:"; cat "$E"/outcome-*.txt; exit 1; }
+# Several routers: schedule-varnok.cmd makes one task per router's folder, and the task's own
+# command, run as the Task Scheduler would (by the stand-in schtasks.exe), fetches into that
+# folder with that folder's varnok.ini. Two routers on two loopback addresses, a folder name that
+# cmd.exe must not split ("&", parentheses, a trailing backslash), and a folder not set up yet.
+R=$E/routers
+mkdir -p "$R/branch1" "$R/R&D (2)" "$R/new"
+for n in 1 2; do
+    "$SIM" --write-generated $((10 * n + 10)) "$E/router-$n.txt" >/dev/null
+    { printf '\r\n'; cat "$E/router-$n.txt"; printf '\r\n> \r\n'; } >"$E/expected-router-$n.txt"
+    "$SIM" --listen 127.0.0.$n:23 --password "pass-$n" --log "$E/router-$n.txt" --sessions 1 \
+        --quiet >"$E/sim-$n.out" 2>&1 &
+done
+printf '[Setup]\r\nIPAddress=127.0.0.1\r\nSavePassword=1\r\nPassword=pass-1\r\n' >"$R/branch1/varnok.ini"
+printf '[Setup]\r\nIPAddress=127.0.0.2\r\nSavePassword=1\r\nPassword=pass-2\r\n' >"$R/R&D (2)/varnok.ini"
+for n in 1 2; do
+    for _ in $(seq 100); do [ -s "$E/sim-$n.out" ] && break; sleep 0.1; done
+done
+beside=$(cat "$E/varnok/varnok.ini")
+schedule() { # the folder, then the rest of the parameters
+    folder=$1
+    shift
+    rm -f "$E/record.txt"
+    (cd "$E" && WINEPATH="Z:$ROOT/build-windows/fake-schtasks" VARNOK_SCHTASKS_RUN=1 \
+        VARNOK_SCHTASKS_RECORD="Z:$E/record.txt" \
+        wine64 cmd /c "Z:$E/varnok/schedule-varnok.cmd" "Z:$folder" "$@" 2>/dev/null)
+}
+task_of() { sed -n '/^\/TN$/{n;p}' "$E/record.txt"; }
+run_of() { sed -n 's/^exit=//p' "$E/record.txt"; }
+schedule "$R/branch1"
+check "a router's task is named after its folder" [ "$(task_of)" = "Varnok branch1" ]
+check "its task fetches with that folder's settings" [ "$(run_of)" = 0 ]
+check "router 1: Kelmora.txt in its folder" cmp -s "$R/branch1/Kelmora.txt" "$E/expected-router-1.txt"
+schedule "$R/R&D (2)\\" second
+check "a task of the given name" [ "$(task_of)" = "Varnok second" ]
+check "its task fetches with that folder's settings" [ "$(run_of)" = 0 ]
+check "router 2: Kelmora.txt in its folder" cmp -s "$R/R&D (2)/Kelmora.txt" "$E/expected-router-2.txt"
+for n in 1 2; do
+    folder=$R/branch1
+    [ $n = 2 ] && folder="$R/R&D (2)"
+    check "router $n: its own address and a sealed password in its own varnok.ini" \
+        grep -q "^IPAddress=127.0.0.$n.$" "$folder/varnok.ini"
+    check "router $n: no password in clear" sh -c "! grep -q pass-$n \"\$1\"" sh "$folder/varnok.ini"
+    check "router $n: sealed" grep -q "^Password=varnok-dpapi:v1:" "$folder/varnok.ini"
+done
+check "the settings beside varnok.exe are untouched" [ "$(cat "$E/varnok/varnok.ini")" = "$beside" ]
+schedule "$R/new"
+check "a folder without varnok.ini: the run ends with 66" [ "$(run_of)" = 66 ]
+check "a folder without varnok.ini: nothing is made there" [ -z "$(ls -A "$R/new")" ]
+wait
+[ "$failed" = 0 ] || { echo "what the runs printed:"; cat "$E"/outcome-*.txt "$E/record.txt"; exit 1; }
 echo "end-to-end under wine: passed"

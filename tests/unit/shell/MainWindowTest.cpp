@@ -175,6 +175,7 @@ TEST_F(MainWindow, FailureDisplay)
         {Failure(QStringLiteral("ログファイルに書き込めません")), "ログファイルに書き込めません"},
     };
     ui.Button1->setEnabled(false);
+    form->trace().clear(); // the lines that name the settings file, from the creation
     form->trace().TraceLine("kept");
     for (const auto& [failure, status] : cases) {
         form->ApplicationException(failure);
