@@ -26,7 +26,7 @@ xcb_atom_t atomNamed(const char* name)
 {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
         x11(), xcb_intern_atom(x11(), 0, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     free(reply);
     return atom;
 }
