@@ -135,6 +135,10 @@ bool SshSocket::checkHostKey()
     guarded([&] { answer = askHostKey(described, name); });
     if (generation != generation_)
         return false; // closed or reopened while the question was open
+    if (answer == HostKeyAnswer::NotAsked) {
+        refuse(Refusal::HostKeyUnknown);
+        return false;
+    }
     if (answer != HostKeyAnswer::Trust) {
         refuse(Refusal::HostKeyDeclined);
         return false;

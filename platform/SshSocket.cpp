@@ -10,7 +10,6 @@
 namespace {
 // As over telnet: one event takes at most this much, the rest comes with the next one.
 constexpr qsizetype maxReadPerEvent = 1 << 20;
-constexpr int wsaTimedOut = 10060;
 } // namespace
 
 SshSocket::SshSocket(QObject* parent) : QObject(parent)
@@ -29,7 +28,10 @@ SshSocket::~SshSocket()
 
 void SshSocket::open()
 {
+    // What an earlier attempt left goes; the password given for this one stays.
+    const QByteArray password = std::exchange(password_, QByteArray());
     release();
+    password_ = password;
     received_.clear();
     const auto target = parseSshAddress(address_);
     if (!target) {

@@ -21,18 +21,9 @@ class SshSocket : public QObject, public SocketApi {
     Q_OBJECT
 
 public:
-    // Why an SSH connection ended before its shell ran.
-    enum class Refusal {
-        HostKeyUnknown,   // no key stored and nobody to ask (an unattended run)
-        HostKeyDeclined,  // no key stored and the user said no
-        HostKeyChanged,   // another key stored for the host: never replaced here
-        HostKeyUnchecked, // known_hosts unreadable, or the accepted key could not be stored
-        LoginRefused,     // no method we speak, or the password refused
-        NoShell,          // the session, its terminal or its shell refused
-        HungUp,           // the server closed the connection
-        ProtocolFailed,   // key exchange or another step of the protocol failed
-    };
-    enum class HostKeyAnswer { Trust, Decline };
+    using Refusal = LoginRefusal;
+    // NotAsked: nobody there to answer (an unattended run); the key is refused as unknown.
+    enum class HostKeyAnswer { Trust, Decline, NotAsked };
 
     explicit SshSocket(QObject* parent = nullptr);
     ~SshSocket() override;
@@ -45,19 +36,16 @@ public:
     void send(const QByteArray& bytes) override;
     void close() override;
 
+    bool logsIn() const override { return true; }
     // The password for the login (password or keyboard-interactive); forgotten once used.
-    void setPassword(const QByteArray& password) { password_ = password; }
+    void setPassword(const QByteArray& password) override { password_ = password; }
     void setKnownHostsFile(const QString& path) { knownHosts_ = path; }
 
-    // Asked at first contact, with the key and the host's known_hosts name; no question (an
-    // unattended run) refuses the key. The notifiers and the deadline rest while it runs.
+    // Asked at first contact, with the key and the host's known_hosts name; without a question
+    // the key is refused as unknown. The notifiers and the deadline rest while it runs.
     std::function<HostKeyAnswer(const SshHostKey& key, const QByteArray& hostName)> askHostKey;
-    // A line for the trace: banner, key exchange, host key, methods offered and used. Never the
-    // password.
-    std::function<void(const QString& line)> onTrace;
-    // The end of a connection before its shell ran (no onDisconnect follows); detail is libssh's
-    // own words, where it has any. Without a handler the refusal is raised as a Failure.
-    std::function<void(Refusal refusal, const QString& detail)> onRefused;
+    // onTrace gets the banner, the key exchange, the host key, the methods offered and used.
+    // Without an onRefused handler a refusal is raised as a Failure.
 
     // The deadline from the TCP connection to the running shell (60 s): tests shorten it.
     void setHandshakeTimeoutForTest(int ms) { handshakeTimeoutMs_ = ms; }

@@ -131,7 +131,7 @@ void RouterSession::start()
     if (options_.consoleOnly) {
         prompted_ = true;
         phase_ = Phase::Command;
-        reply(options_.banner + kPrompt);
+        reply(options_.banner + commandPrompt);
         return;
     }
     if (!sendNegotiation())
