@@ -140,7 +140,7 @@ TEST_F(SshFetch, FirstContactShowsTheKeyStoresItWhenAcceptedAndFetchesTwice)
     EXPECT_TRUE(question.contains("ED25519"));
     const QString fingerprint = keygenLine(hostKey);
     ASSERT_FALSE(fingerprint.isEmpty());
-    EXPECT_TRUE(question.contains(fingerprint)) << question.toStdString();
+    EXPECT_TRUE(question.replace(QChar::Nbsp, ' ').contains(fingerprint)) << question.toStdString();
     EXPECT_TRUE(readFileBytes(knownHosts).startsWith(hostName + " ssh-ed25519 "));
     EXPECT_EQ(form->log().linesAdded(), 30 + 3); // the log, between two blank lines and the prompt
 
