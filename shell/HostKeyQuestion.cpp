@@ -17,9 +17,10 @@ SshSocket::HostKeyAnswer askAboutHostKey(QWidget* parent, const SshHostKey& key,
     // The fingerprint line as ssh-keygen -l prints it, kept on one line for comparing by eye.
     QString fingerprint = QString::fromLatin1(key.keygenLine());
     fingerprint.replace(' ', QChar::Nbsp);
-    box.setInformativeText(QStringLiteral("鍵の種類: %1\nフィンガープリント:\n%2\n\n"
-                                          "ルーターの管理者に確かめた鍵と同じなら、登録して接続します。")
-                               .arg(QString::fromLatin1(key.shownType()), fingerprint));
+    box.setInformativeText(
+        QStringLiteral("鍵の種類: %1\nフィンガープリント:\n%2\n\n"
+                       "ルーターの管理者に確かめた鍵と同じなら、登録して接続します。")
+            .arg(QString::fromLatin1(key.shownType()), fingerprint));
     QPushButton* store = box.addButton(QStringLiteral("登録して接続"), QMessageBox::AcceptRole);
     QPushButton* refuse = box.addButton(QStringLiteral("中止"), QMessageBox::RejectRole);
     box.setDefaultButton(refuse);

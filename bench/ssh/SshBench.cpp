@@ -74,8 +74,8 @@ Run clientRun(quint16 port, const QString& knownHosts, qint64 logBytes)
     QElapsedTimer clock;
     clock.start();
     p.start("sshpass", {"-p", password, "ssh", "-tt", "-o", "BatchMode=no", "-o",
-                        "UserKnownHostsFile=" + knownHosts, "-o", "StrictHostKeyChecking=yes",
-                        "-o", "GlobalKnownHostsFile=/dev/null", "-F", "/dev/null", "-p",
+                        "UserKnownHostsFile=" + knownHosts, "-o", "StrictHostKeyChecking=yes", "-o",
+                        "GlobalKnownHostsFile=/dev/null", "-F", "/dev/null", "-p",
                         QString::number(port), "bench@127.0.0.1"});
     p.write("show log\r");
     qint64 got = 0;
