@@ -267,7 +267,8 @@ void SshSocket::deliverTimeout()
         if (onError)
             onError(shown);
         if (shown != 0)
-            throw Failure(QStringLiteral("Asynchronous socket error %1").arg(shown));
+            throw Failure(QStringLiteral("Asynchronous socket error %1").arg(shown),
+                          Failure::Origin::SocketNotification, shown);
     });
 }
 
