@@ -14,7 +14,9 @@
 #include <QPushButton>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include "Form1Controls.h"
 #include "TestSupport.h"
@@ -166,6 +168,8 @@ protected:
     {
         if (setup.command.isEmpty())
             setup.command = console;
+        // A test killed half way takes its server with it.
+        server.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         GetParam().start(server, serversRoot, dir.path(), setup);
         ASSERT_TRUE(server.waitForStarted(5000));
         ASSERT_TRUE(runEventsUntil(
