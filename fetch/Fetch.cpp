@@ -8,6 +8,7 @@
 #include "fetch/StatusTexts.h"
 #include "platform/Cp932.h"
 #include "platform/SocketApi.h"
+#include "platform/SshAddress.h"
 #include "platform/TimerApi.h"
 #include "trace/Trace.h"
 
@@ -20,6 +21,10 @@ Fetch::Fetch(FetchWindow& window, LogTarget& log, Trace& trace, SocketApi& socke
     socket_.onRead = [this] { onData(); };
     socket_.onDisconnect = [this] { onDisconnected(); };
     socket_.onError = [this](int& errorCode) { onError(errorCode); };
+    socket_.onTrace = [this](const QString& line) { onLinkTrace(line); };
+    socket_.onRefused = [this](LoginRefusal refusal, const QString& detail) {
+        onRefused(refusal, detail);
+    };
     timer_.onTimer = [this] { onWaitExpired(); };
 }
 
@@ -29,6 +34,8 @@ Fetch::~Fetch()
     socket_.onRead = nullptr;
     socket_.onDisconnect = nullptr;
     socket_.onError = nullptr;
+    socket_.onTrace = nullptr;
+    socket_.onRefused = nullptr;
     timer_.onTimer = nullptr;
 }
 
@@ -50,14 +57,31 @@ void Fetch::start()
     negotiationText_.clear();
     negotiationBytes_.clear();
     logEndedBySilence_ = false;
+    hostKeyUnknown_ = false;
+    const QString address = window_.address();
+    if (isSshAddress(address))
+        return startOverSsh(address);
     state_ = FetchStateValue::Negotiating;
     // No stop first: a wait of the same length left running by the fetch before keeps its
     // countdown, as the timer does when given the same values again.
     timer_.setInterval(quint32(timeOut1()));
     timer_.setEnabled(true);
     status(Texts::negotiationStarted);
-    socket_.setAddress(window_.address());
+    socket_.setAddress(address);
     socket_.setPort(23);
+    socket_.open();
+}
+
+// The SSH link negotiates and logs in by itself, under its own deadline (the host key question
+// may take the user a while): no wait runs until it reports the console there.
+void Fetch::startOverSsh(const QString& address)
+{
+    state_ = FetchStateValue::Negotiating;
+    stopWait();
+    status(Texts::sshStarted);
+    socket_.setAddress(address);
+    // SSH carries passwords in UTF-8 (RFC 4252), unlike the telnet console's code page.
+    socket_.setPassword(window_.password().toUtf8());
     socket_.open();
 }
 
@@ -170,13 +194,57 @@ void Fetch::onConnected()
     window_.repaintTrace();
     // The wait started with the fetch runs on: connecting counts against TimeOut1.
     status(Texts::connected);
+    if (!socket_.logsIn())
+        return;
+    // Logged in already: the conversation goes on as after the password over telnet.
+    state_ = FetchStateValue::WaitPrompt1;
+    emptyRecvStr();
+    armTimeOut1();
+}
+
+void Fetch::onLinkTrace(const QString& line)
+{
+    trace_.TraceLine(Cp932::fromUnicode(line));
+    window_.repaintTrace();
+}
+
+void Fetch::onRefused(LoginRefusal refusal, const QString& detail)
+{
+    static constexpr std::pair<LoginRefusal, const char*> texts[] = {
+        {LoginRefusal::HostKeyUnknown, Texts::hostKeyUnknown},
+        {LoginRefusal::HostKeyDeclined, Texts::hostKeyDeclined},
+        {LoginRefusal::HostKeyChanged, Texts::hostKeyChanged},
+        {LoginRefusal::HostKeyUnchecked, Texts::hostKeyUnchecked},
+        {LoginRefusal::LoginRefused, Texts::sshLoginFailed},
+        {LoginRefusal::NoShell, Texts::sshNoShell},
+        {LoginRefusal::HungUp, Texts::sshHungUp},
+        {LoginRefusal::ProtocolFailed, Texts::sshFailed}};
+    const char* text = Texts::sshFailed;
+    for (const auto& [kind, words] : texts) {
+        if (kind == refusal)
+            text = words;
+    }
+    // Like any failed run, an unattended one stays open showing why.
+    hostKeyUnknown_ = refusal == LoginRefusal::HostKeyUnknown;
+    state_ = FetchStateValue::Idle;
+    stopWait();
+    traceLine(Texts::TraceOnly::error);
+    traceLine(text);
+    if (!detail.isEmpty())
+        trace_.TraceLine(Cp932::fromUnicode(detail));
+    window_.repaintTrace();
+    status(text);
+    window_.setStartButtonEnabled(true);
 }
 
 void Fetch::onDisconnected()
 {
     traceLine(Texts::TraceOnly::disconnected);
     window_.repaintTrace();
-    status(Texts::ended);
+    // An SSH server that ends the session before its console said a word hung up on us.
+    const bool beforeConsole =
+        socket_.logsIn() && state_ == FetchStateValue::WaitPrompt1 && RecvStr_.isEmpty();
+    status(beforeConsole ? Texts::sshHungUp : Texts::ended);
     state_ = FetchStateValue::Idle;
     window_.setStartButtonEnabled(true);
     // The wait is left alone; if it runs it expires later in state 0 and only traces.

@@ -6,12 +6,14 @@
 #include "fetch/TelnetFilter.h"
 
 #include <QByteArray>
+#include <QString>
 
 class FetchWindow;
 class LogTarget;
 class SocketApi;
 class TimerApi;
 class Trace;
+enum class LoginRefusal;
 
 enum class FetchStateValue : quint8 {
     Idle = 0,
@@ -51,6 +53,9 @@ public:
     void onDisconnected();
     void onError(int& errorCode);
     void onWaitExpired();
+    // A link that logs in itself (SSH): its steps for the trace, and its end before the console.
+    void onLinkTrace(const QString& line);
+    void onRefused(LoginRefusal refusal, const QString& detail);
 
     // The lines of the login: the password, then the console commands, each within the limit.
     void sendPassword();
@@ -64,6 +69,9 @@ public:
     const QByteArray& NegoStr() const { return NegoStr_; }
     // The log of the last fetch ended by silence, not by the command prompt.
     bool logEndedBySilence() const { return logEndedBySilence_; }
+    // The last fetch ended because the router's SSH host key is not stored and nobody was there
+    // to look at it (an unattended run).
+    bool hostKeyUnknown() const { return hostKeyUnknown_; }
 
 private:
     // The wait armed once the fetch has moved on to the next state.
@@ -87,6 +95,7 @@ private:
     static const StateRow rows[];
     static const StateRow& rowOf(FetchStateValue state);
 
+    void startOverSsh(const QString& address);
     void takeArrival();
     void refuseLaterRequests(const QList<TelnetCommand>& commands);
     void negotiatingData(const StateRow& row);
@@ -146,6 +155,7 @@ private:
     // The last usable waits of the fields.
     qint32 timeOut1_ = 0;
     qint32 timeOut2_ = 0;
+    bool hostKeyUnknown_ = false;
 
     AwaitSearch passwordSearch_;
     AwaitSearch promptSearch_;

@@ -49,6 +49,18 @@ inline constexpr char logWritten[] = "ログ書き出し終了";
 inline constexpr char noWholeLine[] = "ログ受信失敗-Kelmora.txtは変更していません";
 inline constexpr char logCutShort[] = "ログが途中で途切れました-Kelmora.txtは変更していません";
 
+// A router reached over SSH (ssh:// addresses): the start, and the ends before its console.
+inline constexpr char sshStarted[] = "SSH接続開始";
+inline constexpr char hostKeyUnknown[] =
+    "ホスト鍵が未登録です-一度画面から接続して登録してください";
+inline constexpr char hostKeyDeclined[] = "ホスト鍵を登録しなかったため接続を中止しました";
+inline constexpr char hostKeyChanged[] = "ホスト鍵が変わっています-接続を中止しました";
+inline constexpr char hostKeyUnchecked[] = "ホスト鍵を確認できません";
+inline constexpr char sshLoginFailed[] = "SSH認証に失敗しました";
+inline constexpr char sshNoShell[] = "SSHシェルを開けませんでした";
+inline constexpr char sshHungUp[] = "SSHサーバーが切断しました";
+inline constexpr char sshFailed[] = "SSH接続に失敗しました";
+
 // The failure display's words for the two numbers of the failure notification.
 inline constexpr char telnetInUse[] = "telnetが使用中です";
 inline constexpr char telnetNotAnswering[] = "telnetが応答しません";

@@ -131,6 +131,15 @@ void ClientSocket::close()
         onDisconnect();
 }
 
+qintptr ClientSocket::takeDescriptor()
+{
+    if (phase_ != Phase::Connected)
+        return -1;
+    const qintptr fd = std::exchange(fd_, -1);
+    release();
+    return fd;
+}
+
 void ClientSocket::release()
 {
     ++generation_;

@@ -35,6 +35,10 @@ public:
     void send(const QByteArray& bytes) override;
     void close() override;
 
+    // Hands an established connection's descriptor over (the SSH layer runs on it from then on):
+    // the socket is left idle without closing it or notifying anyone. -1 without a connection.
+    qintptr takeDescriptor();
+
     // The attempt's own deadline (60 s); tests shorten it to reach the timeout quickly.
     void setConnectTimeoutForTest(int ms) { connectTimeoutMs_ = ms; }
 

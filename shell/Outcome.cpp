@@ -8,13 +8,17 @@
 
 #include <QStringList>
 
-QString outcomeLine(const QString& status, bool merged, qsizetype linesAdded, bool endedBySilence)
+QString outcomeLine(const QString& status, bool merged, qsizetype linesAdded, bool endedBySilence,
+                    bool hostKeyUnknown)
 {
     QStringList notes;
     if (merged)
         notes << QStringLiteral("%1 lines added to Kelmora.txt").arg(linesAdded);
     if (endedBySilence)
         notes << QStringLiteral("the log ended without the prompt");
+    if (hostKeyUnknown)
+        notes << QStringLiteral("the router's SSH host key is not stored: connect once from the "
+                                "window to check and store it");
     QString line = QStringLiteral("varnok: ") + status;
     if (!notes.isEmpty())
         line += QStringLiteral(" (") + notes.join(QStringLiteral("; ")) + ')';
@@ -31,7 +35,7 @@ void reportOutcome(TForm1& form)
         return;
     }
     printOutcomeLine(outcomeLine(form.statusText(), form.log().merged(), form.log().linesAdded(),
-                                 form.fetch().logEndedBySilence()));
+                                 form.fetch().logEndedBySilence(), form.fetch().hostKeyUnknown()));
 }
 
 void reportOutcomeOnStop(TForm1& form)

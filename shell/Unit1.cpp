@@ -4,14 +4,15 @@
 
 #include "fetch/Fetch.h"
 #include "fetch/StatusTexts.h"
-#include "platform/ClientSocket.h"
 #include "platform/Cp932.h"
 #include "platform/Desktop.h"
 #include "platform/Failure.h"
 #include "platform/FileReason.h"
 #include "platform/Guard.h"
+#include "platform/RouterLink.h"
 #include "platform/WaitTimer.h"
 #include "shell/AutoSwitch.h"
+#include "shell/HostKeyQuestion.h"
 #include "shell/NumberField.h"
 #include "trace/Unit2.h"
 #include "trace/WindowFont.h"
@@ -104,7 +105,7 @@ void TForm1::createControls()
     setFixedSize(293, 217);
     setFont(windowFont());
 
-    ClientSocket1 = named(new ClientSocket(this), "ClientSocket1");
+    ClientSocket1 = named(new RouterLink(this), "ClientSocket1");
     Button1 = named(new QPushButton(QStringLiteral("実行"), this), "Button1");
     Button1->setGeometry(8, 184, 75, 25);
     Button1->setAutoDefault(false);
@@ -182,6 +183,14 @@ void TForm1::bindHandlers()
     ClientSocket1->onDisconnect = [this] { ClientSocket1Disconnect(); };
     ClientSocket1->onError = [this](int& errorCode) { ClientSocket1Error(errorCode); };
     Timer1->onTimer = [this] { Timer1Timer(); };
+    // An ssh:// address: its host keys live beside the settings, and only a user at the window
+    // can vouch for a new one.
+    ClientSocket1->ssh().setKnownHostsFile(knownHostsBeside(settingsFile_.path));
+    ClientSocket1->ssh().askHostKey = [this](const SshHostKey& key, const QByteArray& host) {
+        if (AutoMode == 1)
+            return SshSocket::HostKeyAnswer::NotAsked;
+        return askAboutHostKey(this, key, host);
+    };
 }
 
 void TForm1::Button1Click()

@@ -14,7 +14,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class ClientSocket;
+class RouterLink;
 class WaitTimer;
 class NumberField;
 class Fetch;
@@ -97,7 +97,7 @@ protected:
 
 private:
     // The nineteen components, in their declared order; others find them by their object names.
-    ClientSocket* ClientSocket1;
+    RouterLink* ClientSocket1;
     QPushButton* Button1;
     QLabel* Label1;
     QLineEdit* MaskEdit1;

@@ -1,5 +1,6 @@
 // A router console for the real-server tests: the login, the console commands and "show log"
-// with dated lines, spoken over standard input and output as a telnet server's login program.
+// with dated lines, spoken over standard input and output as a telnet server's login program or
+// an SSH server's forced command.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@ struct Options {
     int pauseMs = 0;       // >0: pauses inside the log
     int pauseEvery = 10;   // after every this many lines, in the middle of the next one
     bool printLog = false; // print the reply to "show log" and end, for the tests' expectations
+    bool noLogin = false;  // straight to the prompt: behind an SSH server, which did the login
 };
 
 Options options;
@@ -115,6 +117,8 @@ void parse(int argc, char** argv)
             options.pauseMs = std::atoi(value);
         else if (name == "--print-log")
             options.printLog = std::atoi(value) != 0;
+        else if (name == "--no-login")
+            options.noLogin = std::atoi(value) != 0;
         else if (name == "--pause-every")
             options.pauseEvery = std::max(1, std::atoi(value));
     }
@@ -132,7 +136,7 @@ int main(int argc, char** argv)
     }
     rawTerminal();
     std::string line;
-    for (int tries = 0;; ++tries) {
+    for (int tries = 0; !options.noLogin; ++tries) {
         if (tries == 3)
             return 0;
         writeAll("\r\nPassword: ");

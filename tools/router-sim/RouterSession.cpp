@@ -128,6 +128,12 @@ void RouterSession::start()
 {
     if (hostileAt(Moment::Connect) || goesSilentAt(Step::Connect))
         return;
+    if (options_.consoleOnly) {
+        prompted_ = true;
+        phase_ = Phase::Command;
+        reply(options_.banner + commandPrompt);
+        return;
+    }
     if (!sendNegotiation())
         return;
     if (goesSilentAt(Step::Negotiation))

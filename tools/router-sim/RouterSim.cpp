@@ -4,6 +4,7 @@
 #include "tools/router-sim/ListenAddress.h"
 #include "tools/router-sim/LogGenerator.h"
 #include "tools/router-sim/RouterSession.h"
+#include "tools/router-sim/SshGateway.h"
 
 #include <QTcpSocket>
 
@@ -15,6 +16,7 @@ RouterSim::RouterSim(QObject* parent) : QObject(parent), latest_(std::make_share
 // The sessions go first, while the members their end reaches are still there.
 RouterSim::~RouterSim()
 {
+    gateway_.reset();
     for (RouterSession* session : findChildren<RouterSession*>(Qt::FindDirectChildrenOnly)) {
         session->disconnect(this);
         delete session;
@@ -32,6 +34,37 @@ bool RouterSim::listen(const QHostAddress& address, quint16 port)
         return false;
     }
     return true;
+}
+
+bool RouterSim::listenSsh(const QString& hostKeyPath, const QHostAddress& address, quint16 port)
+{
+    if (!isLoopbackAddress(address)) {
+        error_ = QStringLiteral("not a loopback address: %1").arg(address.toString());
+        return false;
+    }
+    if (!ensureHostKey(hostKeyPath, error_) || !server_.listen(QHostAddress::LocalHost, 0)) {
+        if (error_.isEmpty())
+            error_ = server_.errorString();
+        return false;
+    }
+    options_.consoleOnly = true;
+    gateway_ = std::make_unique<SshGateway>(
+        hostKeyPath, [this] { return options_.password; }, server_.serverPort());
+    if (!gateway_->listen(address, port)) {
+        error_ = gateway_->errorString();
+        return false;
+    }
+    return true;
+}
+
+quint16 RouterSim::port() const
+{
+    return gateway_ ? gateway_->serverPort() : server_.serverPort();
+}
+
+int RouterSim::sshLoginAttempts() const
+{
+    return gateway_ ? gateway_->loginAttempts() : 0;
 }
 
 void RouterSim::onNewConnection()

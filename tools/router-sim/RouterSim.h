@@ -11,6 +11,7 @@
 #include <memory>
 
 class RouterSession;
+class SshGateway;
 struct SessionRecord;
 
 // Records are those of the latest session (the one accepted last); they stay readable after it
@@ -23,7 +24,14 @@ public:
 
     // Loopback addresses only (127.0.0.0/8, ::1); port 0 picks a free one.
     bool listen(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
-    quint16 port() const { return server_.serverPort(); }
+    // The same console over SSH instead: the host key at hostKeyPath, made there if missing; the
+    // login's password is options().password. The console itself listens on a free loopback
+    // port behind it and starts every session at its prompt.
+    bool listenSsh(const QString& hostKeyPath,
+                   const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
+    quint16 port() const;
+    // Password logins the SSH side was asked for, over all sessions.
+    int sshLoginAttempts() const;
     QString errorString() const { return error_; }
 
     // Read by every new connection; changes reach the sessions that start afterwards.
@@ -51,6 +59,7 @@ private:
     void onSessionEnded(RouterSession* session);
 
     QTcpServer server_;
+    std::unique_ptr<SshGateway> gateway_;
     RouterSimOptions options_;
     QString error_;
     std::shared_ptr<SessionRecord> latest_;

@@ -32,6 +32,9 @@ struct RouterSimOptions {
     QList<QByteArray> laterNegotiation;
     // After this many wrong passwords in a row the router hangs up; 0 never hangs up.
     int maxPasswordTries = 3;
+    // The session starts at the banner and the prompt, with no negotiation and no password: the
+    // console an SSH login leads to (the SSH side has checked the password).
+    bool consoleOnly = false;
     // Echo each command line back before its answer, as a real console would.
     bool echo = false;
 

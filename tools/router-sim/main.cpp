@@ -5,8 +5,10 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <optional>
@@ -20,6 +22,8 @@ struct Cli {
     QString recordFile;
     bool persist = false;
     bool quiet = false;
+    bool ssh = false;
+    QString hostKey;
     int sessions = 0;
 };
 
@@ -32,13 +36,18 @@ void fail(const QString& message)
 void addOptions(QCommandLineParser& p)
 {
     p.setApplicationDescription(
-        "Simulated RTA50i telnet console on loopback. Steps for --silent-after: " +
+        "Simulated RTA50i console on loopback, over telnet or SSH. Steps for --silent-after: " +
         silentSteps().join(", ") + ".");
     p.addHelpOption();
     p.addOptions({
         {"listen", "Loopback address to listen on (port 0: any free one).", "ADDR:PORT",
          "127.0.0.1:2323"},
         {"password", "The login password.", "P", "secret"},
+        {"ssh", "Serve the console over SSH (default listen 127.0.0.1:2222) instead of telnet."},
+        {"host-key",
+         "The SSH host key, made there on first use (default "
+         "~/.config/varnok-router-sim/ssh_host_ed25519_key).",
+         "FILE"},
         {"log", "Log lines from FILE (CR LF or LF).", "FILE"},
         {"generate", "N generated lines when --log gives none (missing or empty file).", "N"},
         {"add-per-session", "Append K new dated lines after each session.", "K"},
@@ -210,7 +219,15 @@ Cli parse(const QCoreApplication& app)
     if (!p.positionalArguments().isEmpty())
         fail("unexpected argument " + p.positionalArguments().first());
     Cli cli;
-    cli.listen = parseListenAddress(p.value("listen"));
+    cli.ssh = p.isSet("ssh");
+    cli.listen = parseListenAddress(cli.ssh && !p.isSet("listen") ? QStringLiteral("127.0.0.1:2222")
+                                                                  : p.value("listen"));
+    cli.hostKey = p.value("host-key");
+    if (cli.ssh && cli.hostKey.isEmpty()) {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+        QDir().mkpath(folder);
+        cli.hostKey = folder + "/ssh_host_ed25519_key";
+    }
     if (!cli.listen.error.isEmpty())
         fail(cli.listen.error);
     cli.options.password = p.value("password").toLocal8Bit();
@@ -240,7 +257,9 @@ int main(int argc, char** argv)
 
     RouterSim sim;
     sim.options() = cli.options;
-    if (!sim.listen(cli.listen.address, cli.listen.port)) {
+    const bool listening = cli.ssh ? sim.listenSsh(cli.hostKey, cli.listen.address, cli.listen.port)
+                                   : sim.listen(cli.listen.address, cli.listen.port);
+    if (!listening) {
         std::fprintf(stderr, "varnok-router-sim: %s\n", qPrintable(sim.errorString()));
         return 1;
     }

@@ -135,6 +135,12 @@ public:
     }
     QByteArray receiveAll() override { return std::exchange(pending, {}); }
     void send(const QByteArray& bytes) override { log_ << sentEvent(bytes); }
+    // A link that logs in itself (SSH) for ssh:// addresses, as the window's link chooses.
+    bool logsIn() const override { return sshLink; }
+    void setPassword(const QByteArray& password) override
+    {
+        log_ << QStringLiteral("password:") + QString::fromUtf8(password);
+    }
     void close() override
     {
         log_ << QStringLiteral("close");
@@ -158,6 +164,7 @@ public:
 
     bool connected = false;
     bool openFails = false;
+    bool sshLink = false;
     QByteArray pending;
 
 private:

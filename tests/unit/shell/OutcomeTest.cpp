@@ -26,4 +26,14 @@ TEST(Outcome, SaysWhenTheLogEndedWithoutThePrompt)
               QStringLiteral("varnok: ログ書き出し終了 (3 lines added to Kelmora.txt)"));
 }
 
+TEST(Outcome, TellsAnUnattendedRunWithAnUnknownHostKeyToConnectOnceFromTheWindow)
+{
+    EXPECT_EQ(
+        outcomeLine(QStringLiteral("ホスト鍵が未登録です-一度画面から接続して登録してください"),
+                    false, 0, false, true),
+        QStringLiteral("varnok: ホスト鍵が未登録です-一度画面から接続して登録してください (the "
+                       "router's SSH host key is not stored: connect once from the window to "
+                       "check and store it)"));
+}
+
 } // namespace

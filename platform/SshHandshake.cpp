@@ -1,0 +1,299 @@
+// The SSH handshake, one non-blocking step at a time: key exchange, the host key against
+// known_hosts, the login, then a session channel with a terminal and a shell.
+#include "platform/SshSocket.h"
+
+#include "platform/Guard.h"
+
+#include <libssh/libssh.h>
+
+namespace {
+// The router's console is sized for this; "ANSI" is the terminal the routers know.
+constexpr char terminalType[] = "ANSI";
+constexpr int terminalColumns = 200;
+constexpr int terminalRows = 24;
+
+QString methodNames(unsigned methods)
+{
+    static constexpr std::pair<unsigned, const char*> names[] = {
+        {SSH_AUTH_METHOD_PUBLICKEY, "publickey"},
+        {SSH_AUTH_METHOD_PASSWORD, "password"},
+        {SSH_AUTH_METHOD_INTERACTIVE, "keyboard-interactive"},
+        {SSH_AUTH_METHOD_HOSTBASED, "hostbased"},
+        {SSH_AUTH_METHOD_GSSAPI_MIC, "gssapi-with-mic"}};
+    QStringList shown;
+    for (const auto& [bit, name] : names) {
+        if (methods & bit)
+            shown << QLatin1String(name);
+    }
+    return shown.isEmpty() ? QStringLiteral("(なし)") : shown.join(',');
+}
+} // namespace
+
+void SshSocket::handshake()
+{
+    const quint64 generation = generation_;
+    // Each step returns false while libssh waits for the network, or once the link has ended.
+    for (;;) {
+        bool done = false;
+        switch (phase_) {
+        case Phase::KeyExchange:
+            done = stepKeyExchange();
+            break;
+        case Phase::AuthNone:
+            done = stepAuthNone();
+            break;
+        case Phase::AuthPassword:
+            done = stepPassword();
+            break;
+        case Phase::AuthKeyboard:
+            done = stepKeyboard();
+            break;
+        case Phase::OpenChannel:
+            done = stepOpenChannel();
+            break;
+        case Phase::RequestPty:
+            done = stepRequestPty();
+            break;
+        case Phase::RequestShell:
+            done = stepRequestShell();
+            break;
+        default:
+            return;
+        }
+        if (generation != generation_)
+            return;
+        if (!done) {
+            watch();
+            return;
+        }
+    }
+}
+
+void SshSocket::failStep(Refusal refusal)
+{
+    const QString detail = QString::fromLocal8Bit(ssh_get_error(session_));
+    if (!ssh_is_connected(session_) || (ssh_get_status(session_) & SSH_CLOSED))
+        refuse(Refusal::HungUp, detail);
+    else
+        refuse(refusal, detail);
+}
+
+bool SshSocket::stepKeyExchange()
+{
+    const int rc = ssh_connect(session_);
+    if (rc == SSH_AGAIN)
+        return false;
+    if (rc != SSH_OK) {
+        failStep(Refusal::ProtocolFailed);
+        return false;
+    }
+    trace(QStringLiteral("SSHサーバー: ") + QString::fromLatin1(ssh_get_serverbanner(session_)));
+    trace(QStringLiteral("鍵交換: ") + QString::fromLatin1(ssh_get_kex_algo(session_)));
+    return checkHostKey();
+}
+
+// Nothing of the login leaves before this has passed: the key is the server's proof of who it is.
+bool SshSocket::checkHostKey()
+{
+    ssh_key key = nullptr;
+    if (ssh_get_server_publickey(session_, &key) != SSH_OK) {
+        failStep(Refusal::ProtocolFailed);
+        return false;
+    }
+    const SshHostKey described = describeHostKey(key);
+    ssh_key_free(key);
+    trace(QStringLiteral("ホスト鍵: ") + QString::fromLatin1(described.keygenLine()));
+    const QByteArray name = target_.knownHostsName();
+    switch (ssh_session_is_known_server(session_)) {
+    case SSH_KNOWN_HOSTS_OK:
+        trace(
+            QStringLiteral("ホスト鍵はknown_hostsの%1の鍵と一致しました").arg(QLatin1String(name)));
+        phase_ = Phase::AuthNone;
+        return true;
+    case SSH_KNOWN_HOSTS_CHANGED:
+    case SSH_KNOWN_HOSTS_OTHER:
+        trace(QStringLiteral("known_hostsには%1の別の鍵があります").arg(QLatin1String(name)));
+        refuse(Refusal::HostKeyChanged);
+        return false;
+    case SSH_KNOWN_HOSTS_UNKNOWN:
+    case SSH_KNOWN_HOSTS_NOT_FOUND:
+        break;
+    default:
+        refuse(Refusal::HostKeyUnchecked, QString::fromLocal8Bit(ssh_get_error(session_)));
+        return false;
+    }
+    trace(QStringLiteral("known_hostsに%1の鍵がありません").arg(QLatin1String(name)));
+    if (!askHostKey) {
+        refuse(Refusal::HostKeyUnknown);
+        return false;
+    }
+    const quint64 generation = generation_;
+    readNotifier_->setEnabled(false);
+    writeNotifier_->setEnabled(false);
+    deadline_.stop();
+    HostKeyAnswer answer = HostKeyAnswer::Decline;
+    guarded([&] { answer = askHostKey(described, name); });
+    if (generation != generation_)
+        return false; // closed or reopened while the question was open
+    if (answer == HostKeyAnswer::NotAsked) {
+        refuse(Refusal::HostKeyUnknown);
+        return false;
+    }
+    if (answer != HostKeyAnswer::Trust) {
+        refuse(Refusal::HostKeyDeclined);
+        return false;
+    }
+    if (ssh_session_update_known_hosts(session_) != SSH_OK) {
+        refuse(Refusal::HostKeyUnchecked, QString::fromLocal8Bit(ssh_get_error(session_)));
+        return false;
+    }
+    trace(QStringLiteral("ホスト鍵をknown_hostsに登録しました"));
+    deadline_.start(handshakeTimeoutMs_);
+    phase_ = Phase::AuthNone;
+    return true;
+}
+
+bool SshSocket::stepAuthNone()
+{
+    const int rc = ssh_userauth_none(session_, nullptr);
+    if (rc == SSH_AUTH_AGAIN)
+        return false;
+    if (rc == SSH_AUTH_ERROR) {
+        failStep(Refusal::ProtocolFailed);
+        return false;
+    }
+    if (char* banner = ssh_get_issue_banner(session_)) {
+        trace(QStringLiteral("SSHバナー: ") + QString::fromUtf8(banner).trimmed());
+        ssh_string_free_char(banner);
+    }
+    if (rc == SSH_AUTH_SUCCESS) {
+        trace(QStringLiteral("認証方式: none"));
+        phase_ = Phase::OpenChannel;
+        return true;
+    }
+    methods_ = unsigned(ssh_userauth_list(session_, nullptr));
+    trace(QStringLiteral("サーバーの認証方式: ") + methodNames(methods_));
+    if (methods_ & SSH_AUTH_METHOD_PASSWORD)
+        phase_ = Phase::AuthPassword;
+    else if (methods_ & SSH_AUTH_METHOD_INTERACTIVE)
+        phase_ = Phase::AuthKeyboard;
+    else {
+        refuse(Refusal::LoginRefused, QStringLiteral("password, keyboard-interactive"));
+        return false;
+    }
+    return true;
+}
+
+bool SshSocket::stepPassword()
+{
+    const int rc = ssh_userauth_password(session_, nullptr, password_.constData());
+    if (rc == SSH_AUTH_AGAIN)
+        return false;
+    if (rc == SSH_AUTH_SUCCESS) {
+        trace(QStringLiteral("認証方式: password"));
+        phase_ = Phase::OpenChannel;
+        return true;
+    }
+    if (rc == SSH_AUTH_ERROR)
+        failStep(Refusal::LoginRefused);
+    else
+        refuse(Refusal::LoginRefused);
+    return false;
+}
+
+// The server's questions; the one we answer is the password's. A second round after the answer
+// means the answer was refused.
+bool SshSocket::stepKeyboard()
+{
+    const int rc = ssh_userauth_kbdint(session_, nullptr, nullptr);
+    if (rc == SSH_AUTH_AGAIN)
+        return false;
+    if (rc == SSH_AUTH_INFO) {
+        const int prompts = ssh_userauth_kbdint_getnprompts(session_);
+        if (prompts == 0)
+            return true; // an empty round, as some servers send before their verdict
+        if (prompts != 1 || answered_) {
+            refuse(Refusal::LoginRefused);
+            return false;
+        }
+        answered_ = true;
+        ssh_userauth_kbdint_setanswer(session_, 0, password_.constData());
+        return true;
+    }
+    if (rc == SSH_AUTH_SUCCESS) {
+        trace(QStringLiteral("認証方式: keyboard-interactive"));
+        phase_ = Phase::OpenChannel;
+        return true;
+    }
+    if (rc == SSH_AUTH_ERROR)
+        failStep(Refusal::LoginRefused);
+    else
+        refuse(Refusal::LoginRefused);
+    return false;
+}
+
+bool SshSocket::stepOpenChannel()
+{
+    // The password has done its part.
+    password_.fill('\0');
+    password_.clear();
+    if (channel_ == nullptr)
+        channel_ = ssh_channel_new(session_);
+    if (channel_ == nullptr) {
+        failStep(Refusal::NoShell);
+        return false;
+    }
+    const int rc = ssh_channel_open_session(channel_);
+    if (rc == SSH_AGAIN)
+        return false;
+    if (rc != SSH_OK) {
+        failStep(Refusal::NoShell);
+        return false;
+    }
+    phase_ = Phase::RequestPty;
+    return true;
+}
+
+bool SshSocket::stepRequestPty()
+{
+    const int rc =
+        ssh_channel_request_pty_size(channel_, terminalType, terminalColumns, terminalRows);
+    if (rc == SSH_AGAIN)
+        return false;
+    if (rc != SSH_OK) {
+        failStep(Refusal::NoShell);
+        return false;
+    }
+    phase_ = Phase::RequestShell;
+    return true;
+}
+
+bool SshSocket::stepRequestShell()
+{
+    const int rc = ssh_channel_request_shell(channel_);
+    if (rc == SSH_AGAIN)
+        return false;
+    if (rc != SSH_OK) {
+        failStep(Refusal::NoShell);
+        return false;
+    }
+    becomeReady();
+    return false;
+}
+
+void SshSocket::becomeReady()
+{
+    trace(QStringLiteral("シェル開始 (端末 %1, %2桁)")
+              .arg(QLatin1String(terminalType))
+              .arg(terminalColumns));
+    deadline_.stop();
+    phase_ = Phase::Ready;
+    const quint64 generation = generation_;
+    guarded([this] {
+        if (onConnect)
+            onConnect();
+    });
+    // The console's first bytes may already be inside libssh.
+    if (generation == generation_)
+        postPump();
+}

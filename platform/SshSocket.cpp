@@ -1,0 +1,312 @@
+// The SSH link's seam: open, data, send and close with the client socket's contracts.
+#include "platform/SshSocket.h"
+
+#include "platform/Failure.h"
+#include "platform/Guard.h"
+
+#include <libssh/libssh.h>
+#include <utility>
+
+namespace {
+// As over telnet: one event takes at most this much, the rest comes with the next one.
+constexpr qsizetype maxReadPerEvent = 1 << 20;
+} // namespace
+
+SshSocket::SshSocket(QObject* parent) : QObject(parent)
+{
+    deadline_.setSingleShot(true);
+    connect(&deadline_, &QTimer::timeout, this, [this] {
+        if (phase_ != Phase::Idle && phase_ != Phase::Ready && phase_ != Phase::Closing)
+            deliverTimeout();
+    });
+}
+
+SshSocket::~SshSocket()
+{
+    release();
+}
+
+void SshSocket::open()
+{
+    // What an earlier attempt left goes; the password given for this one stays.
+    const QByteArray password = std::exchange(password_, QByteArray());
+    release();
+    password_ = password;
+    received_.clear();
+    const auto target = parseSshAddress(address_);
+    if (!target) {
+        if (onDisconnect)
+            onDisconnect();
+        throw Failure(QStringLiteral("アドレスが正しくありません: ") + address_);
+    }
+    target_ = *target;
+    tcp_ = std::make_unique<ClientSocket>();
+    tcp_->setAddress(target_.socketAddress());
+    tcp_->setPort(target_.port);
+    // A refusal or a timeout of the TCP attempt is the client socket's, with its numbers and texts.
+    // Its notifications count only for the attempt they belong to.
+    const quint64 attempt = generation_;
+    tcp_->onError = [this, attempt](int& code) {
+        if (attempt != generation_)
+            return;
+        release();
+        if (onError)
+            onError(code);
+    };
+    tcp_->onDisconnect = [this, attempt] {
+        if (attempt == generation_ && onDisconnect)
+            onDisconnect();
+    };
+    tcp_->onConnect = [this, attempt] {
+        if (attempt == generation_)
+            startSession();
+    };
+    phase_ = Phase::Tcp;
+    deadline_.start(handshakeTimeoutMs_);
+    tcp_->open();
+}
+
+void SshSocket::startSession()
+{
+    const qintptr fd = tcp_->takeDescriptor();
+    session_ = ssh_new();
+    if (session_ == nullptr || fd == -1) {
+        refuse(Refusal::ProtocolFailed);
+        return;
+    }
+    // libssh owns the descriptor from here and closes it with the session.
+    socket_t descriptor = socket_t(fd);
+    const QByteArray knownHosts = knownHosts_.toLocal8Bit();
+    const int port = target_.port;
+    const int no = 0;
+    ssh_options_set(session_, SSH_OPTIONS_FD, &descriptor);
+    ssh_options_set(session_, SSH_OPTIONS_HOST, target_.host.constData());
+    ssh_options_set(session_, SSH_OPTIONS_PORT, &port);
+    ssh_options_set(session_, SSH_OPTIONS_USER, target_.user.constData());
+    // Only our own known_hosts counts; the user's ~/.ssh/config and the system's list never do.
+    ssh_options_set(session_, SSH_OPTIONS_PROCESS_CONFIG, &no);
+    ssh_options_set(session_, SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData());
+    ssh_options_set(session_, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, knownHosts.constData());
+    ssh_set_blocking(session_, 0);
+    readNotifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    writeNotifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+    connect(readNotifier_.get(), &QSocketNotifier::activated, this, [this] { activity(); });
+    connect(writeNotifier_.get(), &QSocketNotifier::activated, this, [this] { activity(); });
+    phase_ = Phase::KeyExchange;
+    handshake();
+}
+
+QByteArray SshSocket::receiveAll()
+{
+    return std::exchange(received_, QByteArray());
+}
+
+void SshSocket::send(const QByteArray& bytes)
+{
+    if (phase_ != Phase::Ready || bytes.isEmpty())
+        return;
+    unsent_.append(bytes);
+    flush();
+}
+
+void SshSocket::close()
+{
+    // The handshake goes on like a pending attempt; an ended link has nothing to close.
+    if (phase_ != Phase::Ready)
+        return;
+    phase_ = Phase::Closing;
+    const quint64 closing = ++generation_;
+    readNotifier_->setEnabled(false);
+    writeNotifier_->setEnabled(false);
+    struct ReleaseAfter {
+        SshSocket* socket;
+        quint64 generation;
+        ~ReleaseAfter()
+        {
+            if (socket->generation_ == generation)
+                socket->release();
+        }
+    } releaseAfter{this, closing};
+    if (onDisconnect)
+        onDisconnect();
+}
+
+void SshSocket::release()
+{
+    ++generation_;
+    deadline_.stop();
+    readNotifier_.reset();
+    writeNotifier_.reset();
+    if (channel_ != nullptr)
+        ssh_channel_free(channel_);
+    channel_ = nullptr;
+    if (session_ != nullptr) {
+        // Says goodbye where the link still stands, then closes the descriptor.
+        ssh_disconnect(session_);
+        ssh_free(session_);
+    }
+    session_ = nullptr;
+    // Its own handler may be running: it goes once that has returned.
+    if (tcp_)
+        tcp_.release()->deleteLater();
+    password_.fill('\0');
+    password_.clear();
+    unsent_.clear();
+    methods_ = 0;
+    answered_ = false;
+    pumpPosted_ = false;
+    phase_ = Phase::Idle;
+}
+
+void SshSocket::watch()
+{
+    if (session_ == nullptr || !readNotifier_)
+        return;
+    readNotifier_->setEnabled(true);
+    writeNotifier_->setEnabled((ssh_get_poll_flags(session_) & SSH_WRITE_PENDING) != 0);
+}
+
+void SshSocket::activity()
+{
+    if (phase_ == Phase::Ready)
+        pump();
+    else if (phase_ != Phase::Idle && phase_ != Phase::Closing)
+        handshake();
+}
+
+void SshSocket::pump()
+{
+    pumpPosted_ = false;
+    if (phase_ != Phase::Ready)
+        return;
+    const quint64 generation = generation_;
+    flush();
+    if (generation != generation_)
+        return;
+    qsizetype got = 0;
+    bool ended = false;
+    char chunk[64 * 1024];
+    while (got < maxReadPerEvent) {
+        const int n = ssh_channel_read_nonblocking(channel_, chunk, sizeof chunk, 0);
+        if (n > 0) {
+            received_.append(chunk, n);
+            got += n;
+            continue;
+        }
+        // The end of the channel or of the whole connection: the router hung up.
+        ended = n == SSH_EOF || n == SSH_ERROR || ssh_channel_is_eof(channel_) ||
+                ssh_channel_is_closed(channel_);
+        break;
+    }
+    if (ended)
+        readNotifier_->setEnabled(false);
+    if (got > 0)
+        guarded([this] {
+            if (onRead)
+                onRead();
+        });
+    if (generation != generation_)
+        return;
+    if (ended) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation] {
+                if (generation == generation_)
+                    deliverDisconnect();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    // What libssh already holds decoded never wakes the notifier again.
+    if (got >= maxReadPerEvent)
+        postPump();
+    watch();
+}
+
+void SshSocket::flush()
+{
+    while (!unsent_.isEmpty() && phase_ == Phase::Ready) {
+        const int n = ssh_channel_write(channel_, unsent_.constData(), uint32_t(unsent_.size()));
+        if (n <= 0)
+            break; // no window now: the next activity tries again; an error ends in the read
+        unsent_.remove(0, n);
+    }
+    watch();
+}
+
+void SshSocket::postPump()
+{
+    if (pumpPosted_)
+        return;
+    pumpPosted_ = true;
+    const quint64 generation = generation_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (generation == generation_)
+                pump();
+        },
+        Qt::QueuedConnection);
+}
+
+void SshSocket::deliverDisconnect()
+{
+    release();
+    guarded([this] {
+        if (onDisconnect)
+            onDisconnect();
+    });
+}
+
+void SshSocket::deliverTimeout()
+{
+    // A server that never finishes the handshake is a silent router, as for telnet.
+    release();
+    guarded([this] {
+        int shown = wsaTimedOut;
+        if (onError)
+            onError(shown);
+        if (shown != 0)
+            throw Failure(QStringLiteral("Asynchronous socket error %1").arg(shown),
+                          Failure::Origin::SocketNotification, shown);
+    });
+}
+
+void SshSocket::refuse(Refusal refusal, const QString& detail)
+{
+    release();
+    guarded([this, refusal, detail] {
+        if (!onRefused)
+            throw Failure(refusalMessage(refusal, detail));
+        onRefused(refusal, detail);
+    });
+}
+
+void SshSocket::trace(const QString& line)
+{
+    if (onTrace)
+        onTrace(line);
+}
+
+QString SshSocket::refusalMessage(Refusal refusal, const QString& detail)
+{
+    switch (refusal) {
+    case Refusal::HostKeyUnknown:
+        return QStringLiteral("ホスト鍵が登録されていません");
+    case Refusal::HostKeyDeclined:
+        return QStringLiteral("ホスト鍵が承認されませんでした");
+    case Refusal::HostKeyChanged:
+        return QStringLiteral("ホスト鍵が変わっています");
+    case Refusal::HostKeyUnchecked:
+        return QStringLiteral("ホスト鍵を確認できません: ") + detail;
+    case Refusal::LoginRefused:
+        return QStringLiteral("SSH認証に失敗しました");
+    case Refusal::NoShell:
+        return QStringLiteral("SSHのシェルを開けません");
+    case Refusal::HungUp:
+        return QStringLiteral("SSHサーバーが切断しました");
+    case Refusal::ProtocolFailed:
+        break;
+    }
+    return QStringLiteral("SSH接続に失敗しました: ") + detail;
+}

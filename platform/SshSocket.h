@@ -1,0 +1,116 @@
+// The router link over SSH behind the client socket's seam: a TCP connection by ClientSocket, then
+// libssh, non-blocking, driven by notifiers on its descriptor on the UI thread.
+#pragma once
+
+#include "platform/ClientSocket.h"
+#include "platform/SshAddress.h"
+#include "platform/SshHostKey.h"
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <memory>
+
+struct ssh_session_struct;
+struct ssh_channel_struct;
+
+// Until the shell is open the conversation sees an attempt in progress: onConnect comes once the
+// host key is verified, the login accepted and a shell with a terminal running. From then on the
+// channel's bytes are what the conversation receives and sends, as over telnet.
+class SshSocket : public QObject, public SocketApi {
+    Q_OBJECT
+
+public:
+    using Refusal = LoginRefusal;
+    // NotAsked: nobody there to answer (an unattended run); the key is refused as unknown.
+    enum class HostKeyAnswer { Trust, Decline, NotAsked };
+
+    explicit SshSocket(QObject* parent = nullptr);
+    ~SshSocket() override;
+
+    // The ssh:// address; the port is part of it, so setPort changes nothing.
+    void setAddress(const QString& address) override { address_ = address; }
+    void setPort(quint16) override {}
+    void open() override;
+    QByteArray receiveAll() override;
+    void send(const QByteArray& bytes) override;
+    void close() override;
+
+    bool logsIn() const override { return true; }
+    // The password for the login (password or keyboard-interactive); forgotten once used.
+    void setPassword(const QByteArray& password) override { password_ = password; }
+    void setKnownHostsFile(const QString& path) { knownHosts_ = path; }
+
+    // Asked at first contact, with the key and the host's known_hosts name; without a question
+    // the key is refused as unknown. The notifiers and the deadline rest while it runs.
+    std::function<HostKeyAnswer(const SshHostKey& key, const QByteArray& hostName)> askHostKey;
+    // onTrace gets the banner, the key exchange, the host key, the methods offered and used.
+    // Without an onRefused handler a refusal is raised as a Failure.
+
+    // The deadline from the TCP connection to the running shell (60 s): tests shorten it.
+    void setHandshakeTimeoutForTest(int ms) { handshakeTimeoutMs_ = ms; }
+
+    // The words for a refusal, for a caller that shows no text of its own.
+    static QString refusalMessage(Refusal refusal, const QString& detail);
+
+private:
+    enum class Phase {
+        Idle,
+        Tcp,
+        KeyExchange,
+        AuthNone,
+        AuthPassword,
+        AuthKeyboard,
+        OpenChannel,
+        RequestPty,
+        RequestShell,
+        Ready,
+        Closing,
+    };
+
+    // SshSocket.cpp: the seam, the notifiers and the data.
+    void startSession();
+    void release();
+    void watch();
+    void activity();
+    void pump();
+    void flush();
+    void postPump();
+    void deliverDisconnect();
+    void deliverTimeout();
+    void refuse(Refusal refusal, const QString& detail = {});
+    void trace(const QString& line);
+
+    // SshHandshake.cpp: one step of the handshake per call, as far as libssh gets without waiting.
+    void handshake();
+    bool stepKeyExchange();
+    bool checkHostKey();
+    bool stepAuthNone();
+    bool stepPassword();
+    bool stepKeyboard();
+    bool stepOpenChannel();
+    bool stepRequestPty();
+    bool stepRequestShell();
+    // A libssh call failed: a closed connection is the server hanging up, else refusal.
+    void failStep(Refusal refusal);
+    void becomeReady();
+
+    QString address_;
+    QString knownHosts_;
+    QByteArray password_;
+    SshAddress target_;
+    unsigned methods_ = 0;
+    bool answered_ = false;
+    std::unique_ptr<ClientSocket> tcp_;
+    ssh_session_struct* session_ = nullptr;
+    ssh_channel_struct* channel_ = nullptr;
+    Phase phase_ = Phase::Idle;
+    quint64 generation_ = 0;
+    bool pumpPosted_ = false;
+    QByteArray received_;
+    QByteArray unsent_;
+    std::unique_ptr<QSocketNotifier> readNotifier_;
+    std::unique_ptr<QSocketNotifier> writeNotifier_;
+    QTimer deadline_;
+    int handshakeTimeoutMs_ = 60000;
+};

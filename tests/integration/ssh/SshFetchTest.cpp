@@ -1,0 +1,253 @@
+// The real main window fetching over SSH from the simulated router, its host key made for the
+// test, in a temporary home and current directory.
+#include "fetch/Fetch.h"
+#include "fetch/StatusTexts.h"
+#include "logfile/LogLines.h"
+#include "platform/Cp932.h"
+#include "shell/Unit1.h"
+#include "tools/router-sim/LogGenerator.h"
+#include "tools/router-sim/RouterSim.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "Form1Controls.h"
+#include "TestSupport.h"
+
+namespace {
+
+QString text(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// What ssh-keygen -l prints for the key at path, without its comment: "256 SHA256:... (ED25519)".
+QString keygenLine(const QString& path)
+{
+    QProcess p;
+    p.start("ssh-keygen", {"-l", "-f", path});
+    if (!p.waitForFinished(10000))
+        return {};
+    const QStringList words = QString::fromLatin1(p.readAllStandardOutput()).split(' ');
+    return words.size() < 3 ? QString()
+                            : words.first() + ' ' + words[1] + ' ' + words.last().trimmed();
+}
+
+class SshFetch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        useHomeFolder(dir.path());
+        oldCwd = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        hostKey = dir.path() + "/sim_host_key";
+        knownHosts = dir.path() + "/known_hosts";
+        sim.options().password = "pw";
+        sim.options().logLines = generateLogLines(30);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        QDir::setCurrent(oldCwd);
+    }
+
+    void listen()
+    {
+        ASSERT_TRUE(sim.listenSsh(hostKey)) << sim.errorString().toStdString();
+        address = QStringLiteral("ssh://admin@127.0.0.1:%1").arg(sim.port());
+        hostName = QStringLiteral("[127.0.0.1]:%1").arg(sim.port()).toLatin1();
+    }
+
+    void makeForm(const QStringList& parameters = {})
+    {
+        QFile ini(dir.path() + "/varnok.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Setup]\r\nIPAddress=" + address.toLatin1() +
+                  "\r\nSavePassword=1\r\nPassword=pw\r\nTimeOut1=2000\r\nTimeOut2=300\r\n");
+        ini.close();
+        form = std::make_unique<TForm1>(parameters, ini.fileName());
+        ui = Form1Controls(*form);
+        form->show();
+    }
+
+    // Answers the host key question, once it shows, with the button of that text; keeps what
+    // it said.
+    void answerQuestion(const char* button)
+    {
+        auto* poll = new QTimer(form.get());
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->objectName() != "HostKeyQuestion")
+                return;
+            poll->stop();
+            ++questions;
+            question = box->text() + '\n' + box->informativeText();
+            for (QAbstractButton* b : box->buttons()) {
+                if (b->text() == text(button))
+                    b->click();
+            }
+        });
+        poll->start(20);
+    }
+
+    bool runUntil(const std::function<bool()>& done) { return runEventsUntil(done, 20000); }
+    QString status() const { return ui.Edit2->text(); }
+    bool endsWith(const char* utf8)
+    {
+        return runUntil([&] { return status() == text(utf8) && ui.Button1->isEnabled(); });
+    }
+    QString traceText() const { return Cp932::toUnicode(form->trace().text()); }
+    void storeKnownHosts(const QByteArray& bytes)
+    {
+        QFile f(knownHosts);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    QTemporaryDir dir;
+    QString oldCwd;
+    QString hostKey;
+    QString knownHosts;
+    QString address;
+    QByteArray hostName;
+    RouterSim sim;
+    std::unique_ptr<TForm1> form;
+    Form1Controls ui;
+    int questions = 0;
+    QString question;
+};
+
+TEST_F(SshFetch, FirstContactShowsTheKeyStoresItWhenAcceptedAndFetchesTwice)
+{
+    sim.options().addLinesPerSession = 4;
+    listen();
+    makeForm();
+    answerQuestion("登録して接続");
+    ui.Button1->click();
+    ASSERT_TRUE(endsWith(Texts::logWritten)) << status().toStdString();
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(question.contains(QString::fromLatin1(hostName)));
+    EXPECT_TRUE(question.contains("ED25519"));
+    const QString fingerprint = keygenLine(hostKey);
+    ASSERT_FALSE(fingerprint.isEmpty());
+    EXPECT_TRUE(question.replace(QChar::Nbsp, ' ').contains(fingerprint)) << question.toStdString();
+    EXPECT_TRUE(readFileBytes(knownHosts).startsWith(hostName + " ssh-ed25519 "));
+    EXPECT_EQ(form->log().linesAdded(), 30 + 3); // the log, between two blank lines and the prompt
+
+    // The stored key is known now: no question, and only the new lines join the file.
+    const QByteArray stored = readFileBytes(knownHosts);
+    ASSERT_TRUE(runUntil([&] { return sim.sessions() == 1; }));
+    const QByteArray newest = sim.options().logLines.last();
+    ui.Button1->click();
+    ASSERT_TRUE(runUntil([&] { return sim.sessionsStarted() == 2; }));
+    ASSERT_TRUE(endsWith(Texts::logWritten)) << status().toStdString();
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(form->log().linesAdded(), 4);
+    EXPECT_EQ(readFileBytes(knownHosts), stored);
+    const QList<QByteArray> file = splitLogLines(readFileBytes("Kelmora.txt"));
+    EXPECT_EQ(file.count(newest), 1);
+}
+
+TEST_F(SshFetch, TheConversationAfterTheLoginIsTheTelnetOneAndTheTraceShowsTheSshSteps)
+{
+    listen();
+    makeForm();
+    answerQuestion("登録して接続");
+    ui.Button1->click();
+    ASSERT_TRUE(endsWith(Texts::logWritten));
+    EXPECT_EQ(sim.receivedLines(),
+              (QList<QByteArray>{"console lines infinity", "console columns 200", "show log"}));
+    const QString trace = traceText();
+    for (const QString& part :
+         {QStringLiteral("SSHサーバー: SSH-2.0-libssh"),
+          QStringLiteral("ホスト鍵: ") + keygenLine(hostKey),
+          QStringLiteral("サーバーの認証方式: password"), QStringLiteral("認証方式: password"),
+          QStringLiteral("シェル開始 (端末 ANSI, 200桁)"), text(Texts::promptReceived)})
+        EXPECT_TRUE(trace.contains(part)) << part.toStdString();
+    EXPECT_FALSE(trace.contains("pw\r")) << "the password never reaches the trace";
+    EXPECT_FALSE(trace.contains(QStringLiteral("パスワードプロンプト受信")));
+}
+
+TEST_F(SshFetch, DecliningTheKeyEndsTheFetchBeforeAnyLogin)
+{
+    listen();
+    makeForm();
+    answerQuestion("中止");
+    ui.Button1->click();
+    ASSERT_TRUE(endsWith(Texts::hostKeyDeclined)) << status().toStdString();
+    EXPECT_FALSE(QFile::exists(knownHosts));
+    EXPECT_EQ(sim.sshLoginAttempts(), 0);
+    EXPECT_FALSE(QFile::exists("Kelmora.txt"));
+}
+
+TEST_F(SshFetch, AnUnattendedRunRefusesAnUnknownKeyAndStaysOpen)
+{
+    listen();
+    makeForm({"/Auto"});
+    ASSERT_TRUE(endsWith(Texts::hostKeyUnknown)) << status().toStdString();
+    EXPECT_EQ(questions, 0);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->fetch().hostKeyUnknown());
+    EXPECT_EQ(sim.sshLoginAttempts(), 0);
+    EXPECT_FALSE(QFile::exists(knownHosts));
+}
+
+TEST_F(SshFetch, AChangedKeyIsRefusedAndTheStoredOneLeftAlone)
+{
+    listen();
+    // Another router's key under this address.
+    const QByteArray other =
+        hostName +
+        " ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIBOszoMClpJxEaHQgrd5EAY5sgJNpCF3A7LbvNDg88+w\n";
+    storeKnownHosts(other);
+    makeForm();
+    ui.Button1->click();
+    ASSERT_TRUE(endsWith(Texts::hostKeyChanged)) << status().toStdString();
+    EXPECT_EQ(questions, 0);
+    EXPECT_EQ(readFileBytes(knownHosts), other);
+    EXPECT_EQ(sim.sshLoginAttempts(), 0);
+}
+
+TEST_F(SshFetch, AWrongPasswordIsALoginFailure)
+{
+    sim.options().password = "other";
+    listen();
+    makeForm();
+    answerQuestion("登録して接続");
+    ui.Button1->click();
+    ASSERT_TRUE(endsWith(Texts::sshLoginFailed)) << status().toStdString();
+    EXPECT_EQ(sim.sshLoginAttempts(), 1);
+}
+
+TEST_F(SshFetch, AConsoleThatHangsUpAtOnceIsTheServerHangingUp)
+{
+    sim.options().closeAfter = QStringLiteral("connect");
+    listen();
+    makeForm();
+    answerQuestion("登録して接続");
+    ui.Button1->click();
+    ASSERT_TRUE(endsWith(Texts::sshHungUp)) << status().toStdString();
+}
+
+TEST_F(SshFetch, BadSshAddressesAreRefusedWithTheAddressText)
+{
+    for (const char* bad : {"ssh://127.0.0.1", "ssh://admin@localhost", "ssh://admin@1.2.3.4:0"}) {
+        address = QString::fromLatin1(bad);
+        makeForm();
+        ui.Button1->click();
+        ASSERT_TRUE(runUntil([&] { return ui.Button1->isEnabled(); }));
+        EXPECT_EQ(status(), QStringLiteral("アドレスが正しくありません: ") + bad);
+    }
+}
+
+} // namespace
