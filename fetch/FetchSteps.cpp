@@ -228,20 +228,20 @@ void Fetch::traceRaw(const QByteArray& text)
 
 void Fetch::sendPassword()
 {
-    sendLine(routerLine(Cp932::fromUnicode(window_.password())));
+    sendLine(routerLine(Cp932::fromUnicode(window_.password()), !socket_.logsIn()));
 }
 
 void Fetch::sendConsoleLines()
 {
-    sendLine(routerLine(QByteArrayLiteral("console lines infinity")));
+    sendLine(routerLine(QByteArrayLiteral("console lines infinity"), !socket_.logsIn()));
 }
 
 void Fetch::sendConsoleColumns()
 {
-    sendLine(routerLine(QByteArrayLiteral("console columns 200")));
+    sendLine(routerLine(QByteArrayLiteral("console columns 200"), !socket_.logsIn()));
 }
 
 void Fetch::sendShowLog()
 {
-    sendLine(routerLine(QByteArrayLiteral("show log")));
+    sendLine(routerLine(QByteArrayLiteral("show log"), !socket_.logsIn()));
 }

@@ -9,11 +9,11 @@ QByteArray applyLineLimit(const QByteArray& line)
     return Cp932::utf16Length(line) <= room ? line : QByteArray();
 }
 
-QByteArray routerLine(const QByteArray& text)
+QByteArray routerLine(const QByteArray& text, bool overTelnet)
 {
     // The NUL stands outside the limit: the longest password sent stays 254 characters.
     QByteArray line = applyLineLimit(text + '\r');
-    if (!line.isEmpty())
+    if (!line.isEmpty() && overTelnet)
         line += '\0';
     return line;
 }
