@@ -189,16 +189,7 @@ bool SshSocket::stepPassword()
     const int rc = ssh_userauth_password(session_, nullptr, password_.constData());
     if (rc == SSH_AUTH_AGAIN)
         return false;
-    if (rc == SSH_AUTH_SUCCESS) {
-        trace(QStringLiteral("認証方式: password"));
-        phase_ = Phase::OpenChannel;
-        return true;
-    }
-    if (rc == SSH_AUTH_ERROR)
-        failStep(Refusal::LoginRefused);
-    else
-        refuse(Refusal::LoginRefused);
-    return false;
+    return authenticationEnded(rc, QStringLiteral("password"));
 }
 
 // The server's questions; the one we answer is the password's. A second round after the answer
@@ -220,8 +211,15 @@ bool SshSocket::stepKeyboard()
         ssh_userauth_kbdint_setanswer(session_, 0, password_.constData());
         return true;
     }
+    return authenticationEnded(rc, QStringLiteral("keyboard-interactive"));
+}
+
+// A method's last answer: the shell comes next, or the login was refused (an error of the link
+// itself is said as such).
+bool SshSocket::authenticationEnded(int rc, const QString& method)
+{
     if (rc == SSH_AUTH_SUCCESS) {
-        trace(QStringLiteral("認証方式: keyboard-interactive"));
+        trace(QStringLiteral("認証方式: ") + method);
         phase_ = Phase::OpenChannel;
         return true;
     }

@@ -88,6 +88,7 @@ private:
     bool stepAuthNone();
     bool stepPassword();
     bool stepKeyboard();
+    bool authenticationEnded(int rc, const QString& method);
     bool stepOpenChannel();
     bool stepRequestPty();
     bool stepRequestShell();
