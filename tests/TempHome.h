@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -28,6 +29,17 @@ inline void PrintTo(const QByteArray& bytes, std::ostream* os)
         }
     }
     *os << '"';
+}
+
+// The environment of a program run by a test: this one's, with home (and its config folder)
+// and an off-screen display, so that nothing of the developer's own is read or shown.
+inline QProcessEnvironment programEnvironment(const QString& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
 }
 
 class TempHome : public ::testing::Test {

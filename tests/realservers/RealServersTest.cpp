@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "TempHome.h"
 #include "TestSupport.h"
 
 namespace {
@@ -131,12 +132,8 @@ protected:
     // One unattended run to its end; its line on standard error.
     QString fetch()
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
         QProcess p;
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(programEnvironment(home.path()));
         p.setWorkingDirectory(logDir);
         p.start(programDir + "/varnok", {"/Auto"});
         EXPECT_TRUE(p.waitForStarted(5000));

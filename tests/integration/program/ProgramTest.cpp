@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "TempHome.h"
 #include "TestSupport.h"
 
 namespace {
@@ -77,14 +78,7 @@ protected:
         return run("unshare", {"-rm", "sh", "-c", script, "sh", programDir}, environment(), logDir);
     }
 
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        return env;
-    }
+    QProcessEnvironment environment() const { return programEnvironment(home.path()); }
 
     QTemporaryDir home;
     QString programDir;

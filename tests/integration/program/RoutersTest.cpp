@@ -76,14 +76,7 @@ protected:
         served[i] = sims[i].options().logLines;
     }
 
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        return env;
-    }
+    QProcessEnvironment environment() const { return programEnvironment(home.path()); }
 
     // Runs a command to its end while the simulators answer on this thread's event loop.
     int run(const QString& command, const QStringList& args, const QString& cwd,

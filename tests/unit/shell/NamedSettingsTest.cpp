@@ -1,5 +1,6 @@
 // A settings file named with --settings: made absolute, named in the trace, read or refused,
 // made with its folder at the first save, and what stops an unattended run.
+#include "AsOrdinaryUser.h"
 #include "FakeControls.h"
 #include "TempHome.h"
 #include "platform/Cp932.h"
@@ -154,31 +155,17 @@ TEST_F(NamedSettings, WhatStopsAnUnattendedRunBeforeItDials)
 // reads any file).
 QString loadFailureAsOrdinaryUser(const SettingsFile& file, bool& skipped)
 {
-    int out[2];
-    if (::pipe(out) != 0)
-        return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(out[0]);
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) ||
-                                 ::setresuid(65534, 65534, 65534) != 0))
-            std::_Exit(77);
-        FakeControls c;
-        const SettingsLoad load = LoadSettings(c, file);
-        QByteArray text = c.addressText.toUtf8() + '|';
-        if (load.failure)
-            text +=
-                load.failure->text.toUtf8() + '|' + QByteArray::number(load.failure->exitStatus);
-        std::_Exit(::write(out[1], text.constData(), text.size()) == text.size() ? 0 : 1);
-    }
-    ::close(out[1]);
-    QByteArray text(8192, '\0');
-    const ssize_t n = ::read(out[0], text.data(), text.size());
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    skipped = WIFEXITED(status) && WEXITSTATUS(status) == 77;
-    return QString::fromUtf8(text.left(n > 0 ? n : 0));
+    return asOrdinaryUser(
+        [&file] {
+            FakeControls c;
+            const SettingsLoad load = LoadSettings(c, file);
+            QByteArray text = c.addressText.toUtf8() + '|';
+            if (load.failure)
+                text += load.failure->text.toUtf8() + '|' +
+                        QByteArray::number(load.failure->exitStatus);
+            return text;
+        },
+        skipped);
 }
 
 // A file that is there but cannot be read is a failure with the system's reason, and the

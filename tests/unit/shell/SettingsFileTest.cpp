@@ -1,4 +1,5 @@
 // Where a start keeps its settings: beside a program whose folder can be written, else the user's.
+#include "AsOrdinaryUser.h"
 #include "FakeControls.h"
 #include "TempHome.h"
 #include "platform/Cp932.h"
@@ -60,27 +61,12 @@ TEST_F(SettingsFileChoice, TheUserFolderFollowsXdgConfigHomeElseHome)
 // (root may write anywhere): "path|seed|folder".
 QString choiceInReadOnlyFolder(const QString& beside, bool& skipped)
 {
-    int out[2];
-    if (::pipe(out) != 0)
-        return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(out[0]);
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) ||
-                                 ::setresuid(65534, 65534, 65534) != 0))
-            std::_Exit(77);
-        const SettingsFile f = settingsFileFor(beside);
-        const QByteArray text = (f.path + u'|' + f.seed + u'|' + f.unwritableFolder).toUtf8();
-        std::_Exit(::write(out[1], text.constData(), text.size()) == text.size() ? 0 : 1);
-    }
-    ::close(out[1]);
-    QByteArray text(4096, '\0');
-    const ssize_t n = ::read(out[0], text.data(), text.size());
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    skipped = WIFEXITED(status) && WEXITSTATUS(status) == 77;
-    return QString::fromUtf8(text.left(n > 0 ? n : 0));
+    return asOrdinaryUser(
+        [&beside] {
+            const SettingsFile f = settingsFileFor(beside);
+            return (f.path + u'|' + f.seed + u'|' + f.unwritableFolder).toUtf8();
+        },
+        skipped);
 }
 
 TEST_F(SettingsFileChoice, AFolderThatCannotBeWrittenSendsTheFileToTheUsersFolder)
