@@ -72,8 +72,7 @@ TEST(ViewerWindow, SearchCountsNextPreviousAndMatchingLinesOnly)
     Opened o(dir.filePath("log"));
     o.search(QStringLiteral("pppoe"));
     EXPECT_EQ(o.status(), QStringLiteral("2 matches in 2 lines"));
-    o.window.findNext();
-    EXPECT_EQ(o.currentLine(), 1);
+    EXPECT_EQ(o.currentLine(), 1); // the first match shows as soon as it is found
     QTest::keyClick(&o.window, Qt::Key_F3);
     EXPECT_EQ(o.currentLine(), 3);
     QTest::keyClick(&o.window, Qt::Key_F3); // around to the first again
@@ -133,8 +132,9 @@ TEST(ViewerWindow, FollowKeepsThePlaceAndMarksTheNewLines)
     EXPECT_EQ(o.window.view()->topRow(), 200);
     EXPECT_EQ(o.window.view()->selection(), (std::pair<qint64, qint64>{210, 212}));
     EXPECT_EQ(o.window.session().newLinesFrom(), before - 1);
+    // The count the fetch gives: the old file's last line, the prompt, is one of the new ones.
     EXPECT_TRUE(
-        o.window.findChild<QLabel*>("statusText")->text().contains("26 new since the last fetch"));
+        o.window.findChild<QLabel*>("statusText")->text().contains("25 added by the last fetch"));
 }
 
 TEST(ViewerWindow, SaysWhyThereIsNothingToShow)
