@@ -7,7 +7,8 @@
 #include <QFileInfo>
 
 LogSession::LogSession(const QString& path, IndexOptions options, QObject* parent)
-    : QObject(parent), path_(path), options_(options), index_(std::make_shared<LineIndex>())
+    : QObject(parent), path_(path), options_(options), index_(std::make_shared<LineIndex>()),
+      mailbox_(Mailbox::create(this))
 {
     Cp932Table::prepare();
     connect(&poll_, &QTimer::timeout, this, &LogSession::checkFile);
@@ -18,6 +19,7 @@ LogSession::LogSession(const QString& path, IndexOptions options, QObject* paren
 
 LogSession::~LogSession()
 {
+    mailbox_->close();
     builder_.reset(); // joins the threads before the indexes go
 }
 
@@ -81,9 +83,8 @@ void LogSession::startBuild(std::shared_ptr<LogReader> reader, bool reload)
     builder_ = std::make_unique<IndexBuilder>(
         reader, options_, [this, generation](IndexPiece&& piece, bool last, bool ok) {
             auto p = std::make_shared<IndexPiece>(std::move(piece));
-            QMetaObject::invokeMethod(
-                this, [this, generation, p, last, ok] { pieceReady(generation, p, last, ok); },
-                Qt::QueuedConnection);
+            mailbox_->post(
+                [this, generation, p, last, ok] { pieceReady(generation, p, last, ok); });
         });
     builder_->start();
 }

@@ -6,6 +6,7 @@
 #include "viewer/IndexBuilder.h"
 #include "viewer/LineIndex.h"
 #include "viewer/LogReader.h"
+#include "viewer/Mailbox.h"
 
 #include <QFileSystemWatcher>
 #include <QObject>
@@ -79,6 +80,7 @@ private:
     qint64 newCount_ = 0;
     bool openFailed_ = false; // the last open found no readable file
     QString problem_;
+    std::shared_ptr<Mailbox> mailbox_;
     QTimer poll_;
     QFileSystemWatcher watcher_;
 };

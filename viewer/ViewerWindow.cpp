@@ -20,9 +20,8 @@
 
 ViewerWindow::ViewerWindow(const QString& path, QWidget* parent)
     : QMainWindow(parent), session_(std::make_unique<LogSession>(path)),
-      mailbox_(std::make_shared<Mailbox>())
+      mailbox_(Mailbox::create(this))
 {
-    mailbox_->window = this;
     setObjectName(QStringLiteral("viewerWindow"));
     setWindowTitle(tr("%1 — varnok-view").arg(QFileInfo(path).fileName()));
     buildLayout();
@@ -65,10 +64,7 @@ ViewerWindow::ViewerWindow(const QString& path, QWidget* parent)
 
 ViewerWindow::~ViewerWindow()
 {
-    {
-        std::lock_guard<std::mutex> hold(mailbox_->lock);
-        mailbox_->window = nullptr;
-    }
+    mailbox_->close();
     stopSearch();
 }
 
@@ -199,8 +195,7 @@ void ViewerWindow::onIndexReady(bool reload, qint64 keepLines)
         first >= 0 ? rows_.lineOf(view_->currentRow() == first ? last : first) : -1;
     // At the end of the list, the list stays at the end as lines arrive (as tail -f does).
     const qint64 rowsBefore = rows_.rowCount();
-    const bool atEnd =
-        reload && rowsBefore > 0 && view_->topRow() + view_->visibleRows() >= rowsBefore;
+    const bool atEnd = reload && rowsBefore > 0 && view_->atEnd();
     const bool lastCurrent = reload && view_->currentRow() == rowsBefore - 1;
     linesTimer_.stop();
     linesPending_ = false;
@@ -222,12 +217,14 @@ void ViewerWindow::onIndexReady(bool reload, qint64 keepLines)
             view_->setCurrentRow(rows_.rowCount() - 1);
         else if (currentLine < keepLines)
             view_->selectRows(rows_.rowAtOrAfter(anchorLine), rows_.rowAtOrAfter(currentLine));
-        view_->setTopRow(qMax<qint64>(0, rows_.rowCount() - view_->visibleRows()));
+        view_->scrollToEnd();
     } else if (reload) {
         if (keepLines > 0 && topLine < keepLines) {
             view_->setTopRow(rows_.rowAtOrAfter(topLine));
             if (currentLine >= 0 && currentLine < keepLines)
                 view_->selectRows(rows_.rowAtOrAfter(anchorLine), rows_.rowAtOrAfter(currentLine));
+            else if (currentLine >= 0) // a line the fetch replaced: the nearest that is left
+                view_->setCurrentRow(qMin(rows_.rowAtOrAfter(currentLine), rows_.rowCount() - 1));
             view_->setTopRow(rows_.rowAtOrAfter(topLine));
         } else {
             view_->setTopRow(0);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "viewer/LogSession.h"
+#include "viewer/Mailbox.h"
 #include "viewer/RowMap.h"
 #include "viewer/Search.h"
 
@@ -11,7 +12,6 @@
 #include <QTimer>
 
 #include <memory>
-#include <mutex>
 
 class KindsPanel;
 class LogView;
@@ -85,12 +85,7 @@ private:
     QLabel* status_ = nullptr;
     QProgressBar* progress_ = nullptr;
 
-    // Where a search's results come back to: the search threads post through it while the
-    // window lives, and find it empty once the window is gone.
-    struct Mailbox {
-        std::mutex lock;
-        ViewerWindow* window = nullptr;
-    };
+    // Where a search's results come back to; closed when the window goes.
     std::shared_ptr<Mailbox> mailbox_;
     std::shared_ptr<SearchRunner> search_;
     std::shared_ptr<const LineMatcher> matcher_;

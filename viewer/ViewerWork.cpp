@@ -117,11 +117,7 @@ void ViewerWindow::runSearch(qint64 fromLine)
     view_->setMatches(&result_.lines, matcher_);
     const quint64 generation = searchGeneration_;
     std::shared_ptr<Mailbox> box = mailbox_;
-    auto post = [box](auto&& call) {
-        std::lock_guard<std::mutex> hold(box->lock);
-        if (box->window)
-            QMetaObject::invokeMethod(box->window, std::move(call), Qt::QueuedConnection);
-    };
+    auto post = [box](std::function<void()> call) { box->post(std::move(call)); };
     search_ = SearchRunner::create(
         searchReader_, searchIndex_, matcher, fromLine,
         [this, post, generation](SearchChunk&& chunk) {
