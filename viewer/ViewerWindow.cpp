@@ -149,7 +149,9 @@ void ViewerWindow::showEvent(QShowEvent* e)
         const QRect free = s->availableGeometry();
         const QSize frame = frameGeometry().size() - geometry().size();
         const QSize room = (free.size() - frame).expandedTo(minimumSizeHint());
-        const QSize want = QSize(1200, 760).boundedTo(room);
+        // A size someone asked for stands, as long as it fits.
+        const QSize asked = testAttribute(Qt::WA_Resized) ? size() : QSize(1200, 760);
+        const QSize want = asked.boundedTo(room);
         resize(want);
         const QRect outer(frameGeometry().topLeft(), want + frame);
         if (!free.contains(outer))
