@@ -8,7 +8,7 @@
 
 LogSession::LogSession(const QString& path, IndexOptions options, QObject* parent)
     : QObject(parent), path_(path), options_(options), index_(std::make_shared<LineIndex>()),
-      mailbox_(Mailbox::create(this))
+      mailbox_(Mailbox::create())
 {
     Cp932Table::prepare();
     connect(&poll_, &QTimer::timeout, this, &LogSession::checkFile);

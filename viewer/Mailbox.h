@@ -1,9 +1,11 @@
-// Hands calls from worker threads to an object's own thread, in the order they were posted.
+// Hands calls from worker threads to the thread that made the mailbox, in the order they were
+// posted.
 //
-// The calls wait in a queue behind a standard mutex, and only a wake-up goes through Qt's event
-// queue: whatever a worker wrote before posting is then seen by the receiver through that mutex
-// (which ThreadSanitizer sees too, as it cannot see inside Qt). Once closed, nothing posted runs,
-// so a worker that outlives its receiver posts into nothing and never waits for anyone.
+// The calls wait in a queue behind a standard mutex, and only a bare wake-up, carrying nothing,
+// goes through Qt's event queue: whatever a worker wrote before posting is seen by the receiving
+// thread through that mutex (which ThreadSanitizer sees too; it cannot see inside Qt). Once
+// closed, nothing posted runs, so a worker that outlives its receiver posts into nothing and never
+// waits for anyone.
 #pragma once
 
 #include <QObject>
@@ -13,58 +15,29 @@
 #include <memory>
 #include <mutex>
 
-class Mailbox : public std::enable_shared_from_this<Mailbox> {
+class Mailbox : public QObject {
+    Q_OBJECT
 public:
-    static std::shared_ptr<Mailbox> create(QObject* receiver)
+    // Made on the receiving thread; the last owner may let go of it on any thread.
+    static std::shared_ptr<Mailbox> create()
     {
-        return std::shared_ptr<Mailbox>(new Mailbox(receiver));
+        return std::shared_ptr<Mailbox>(new Mailbox, [](Mailbox* m) { m->deleteLater(); });
     }
+    ~Mailbox() override;
 
     // Any thread.
-    void post(std::function<void()> call)
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (!receiver_)
-            return;
-        calls_.push_back(std::move(call));
-        if (!wakePosted_) {
-            wakePosted_ = true;
-            QMetaObject::invokeMethod(
-                receiver_, [self = shared_from_this()] { self->deliver(); }, Qt::QueuedConnection);
-        }
-    }
+    void post(std::function<void()> call);
+    // The receiving thread, before the receiver goes.
+    void close();
 
-    // The receiver's thread, before the receiver goes.
-    void close()
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        receiver_ = nullptr;
-        calls_.clear();
-    }
+private slots:
+    void deliver();
 
 private:
-    explicit Mailbox(QObject* receiver) : receiver_(receiver) {}
-
-    void deliver()
-    {
-        std::deque<std::function<void()>> calls;
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            calls.swap(calls_);
-            wakePosted_ = false;
-        }
-        for (auto& call : calls) {
-            {
-                std::lock_guard<std::mutex> hold(lock_);
-                if (!receiver_)
-                    return; // closed by an earlier call
-            }
-            call();
-        }
-    }
+    Mailbox() = default;
 
     std::mutex lock_;
-    QObject* receiver_;
     std::deque<std::function<void()>> calls_;
+    bool closed_ = false;
     bool wakePosted_ = false;
 };

@@ -174,7 +174,7 @@ TEST(ViewerWindow, HoldsWhileTheFileIsReplacedAndCutDuringSearchesAndScrolls)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("Kelmora.txt");
-    const QList<QByteArray> lines = generateLogLines(40000, defaultLogStart(), 5);
+    const QList<QByteArray> lines = generateLogLines(150000, defaultLogStart(), 5);
     const QByteArray whole = joined(lines);
     writeAll(path, whole);
     Opened o(path);
@@ -197,6 +197,8 @@ TEST(ViewerWindow, HoldsWhileTheFileIsReplacedAndCutDuringSearchesAndScrolls)
             replaceFile(path, joined(lines.mid(round * 100, 3000)));
         }
         o.window.session().checkFile();
+        // The new index comes in while the search of the old one still runs.
+        runEventsUntil([&] { return !o.window.session().building(); }, 20000);
         o.window.view()->setTopRow((round * 7919) % 30000);
         o.window.view()->setCurrentRow((round * 104729) % 30000);
         runEventsFor(round % 7);
