@@ -1,6 +1,7 @@
 // The log file on POSIX: open(O_RDONLY) kept for the reader's life, pread from any thread.
 #include "viewer/LogReader.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cerrno>
@@ -25,10 +26,11 @@ FileIdentity identityOf(const struct stat& st)
 QString reason(const QString& path, int err)
 {
     if (err == ENOENT)
-        return QStringLiteral("%1: no such file").arg(path);
+        return QCoreApplication::translate("LogReader", "%1: no such file").arg(path);
     if (err == EISDIR)
-        return QStringLiteral("%1 is a folder, not a log file").arg(path);
-    return QStringLiteral("%1 cannot be read: %2").arg(path, QString::fromLocal8Bit(strerror(err)));
+        return QCoreApplication::translate("LogReader", "%1 is a folder, not a log file").arg(path);
+    return QCoreApplication::translate("LogReader", "%1 cannot be read: %2")
+        .arg(path, QString::fromLocal8Bit(strerror(err)));
 }
 
 } // namespace
@@ -56,7 +58,7 @@ std::shared_ptr<LogReader> LogReader::open(const QString& path, QString* error)
     else if (S_ISDIR(st.st_mode))
         refused = reason(path, EISDIR);
     else if (!S_ISREG(st.st_mode))
-        refused = QStringLiteral("%1 is not a regular file").arg(path);
+        refused = QCoreApplication::translate("LogReader", "%1 is not a regular file").arg(path);
     if (!refused.isEmpty()) {
         ::close(fd);
         *error = refused;

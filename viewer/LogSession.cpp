@@ -96,8 +96,7 @@ void LogSession::pieceReady(quint64 generation, std::shared_ptr<IndexPiece> piec
         return; // a build that was given up
     if (!ok)
         setProblem(
-            QStringLiteral("%1: reading stopped with an error; the lines before it are shown")
-                .arg(path_));
+            tr("%1: reading stopped with an error; the lines before it are shown").arg(path_));
     if (reloading_) {
         if (ok)
             pendingIndex_->append(std::move(*piece));
