@@ -268,11 +268,17 @@ void ViewerWindow::goToLine(qint64 line)
 
 void ViewerWindow::goToTime(quint32 time)
 {
+    // The line with the earliest time at or after the one asked for, the first such in the file:
+    // in a log in date order that is the first line from then on, and a few lines with a wrong
+    // date (a router whose clock went back to 2000) are still found by their own date.
     const LineIndex& index = session_->index();
     qint64 found = -1;
+    quint32 best = 0;
     index.forEachLine(0, index.lineCount(), [&](qint64 line, quint16, quint32 t) {
-        if (found < 0 && t >= time && t != 0)
+        if (t != 0 && t >= time && (found < 0 || t < best)) {
             found = line;
+            best = t;
+        }
     });
     if (found < 0) {
         bar_->setStatus(tr("No line at or after that time"), true);
@@ -281,7 +287,7 @@ void ViewerWindow::goToTime(quint32 time)
     goToLine(found);
     view_->setTopRow(view_->currentRow());
     // Says where it went, which also takes the place of an error from an earlier try.
-    bar_->setStatus(tr("Line %L1, the first at or after %2")
+    bar_->setStatus(tr("Line %L1: the earliest at or after %2")
                         .arg(found + 1)
                         .arg(QDateTime::fromSecsSinceEpoch(time, QTimeZone::utc())
                                  .toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"))));

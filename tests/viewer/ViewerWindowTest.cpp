@@ -257,6 +257,23 @@ TEST(ViewerWindow, FollowsAtTheEnd)
     EXPECT_GT(o.window.view()->topRow(), 500);
 }
 
+// A router whose clock went back to 2000 left two lines at the end: going to that date finds
+// them, and a later success replaces the error of an earlier try.
+TEST(ViewerWindow, GoesToADateAlsoWhenTheLinesAreOutOfOrder)
+{
+    QTemporaryDir dir;
+    writeAll(dir.filePath("log"), twoKinds() + "\r\n2000/01/01 00:00:05: PP[01] PPPoE Connect\r\n"
+                                               "2000/01/01 00:00:09: LAN2 link up\r\n");
+    Opened o(dir.filePath("log"));
+    o.window.goToTime(LineKind::stampTime("2030/01/01 00:00:00"));
+    EXPECT_EQ(o.status(), QStringLiteral("No line at or after that time"));
+    o.window.goToTime(LineKind::stampTime("2000/01/01 00:00:00"));
+    EXPECT_EQ(o.currentLine(), 6);
+    EXPECT_TRUE(o.status().startsWith(QLatin1String("Line 7:"))) << o.status().toStdString();
+    o.window.goToTime(LineKind::stampTime("2026/12/01 10:45:00"));
+    EXPECT_EQ(o.currentLine(), 3);
+}
+
 TEST(ViewerWindow, SaysWhyThereIsNothingToShow)
 {
     QTemporaryDir dir;
