@@ -34,36 +34,42 @@ private:
 };
 
 // The line [at, stop) joins the piece; only its first bytes decide its kind and time.
-void addLine(IndexPiece* piece, LocalKinds& kinds, qint64 begin, qint64 at, const char* line,
+void addLine(ScanScratch* lines, LocalKinds& kinds, qint64 begin, qint64 at, const char* line,
              qint64 length)
 {
     const QByteArrayView head(line, qMin<qint64>(length, LineKind::HeadBytes));
     char key[LineKind::KeyBytes + 16];
     const qsizetype n = LineKind::kindKey(head, key);
-    piece->starts.push_back(quint32(at - begin));
-    piece->times.push_back(LineKind::stampTime(head));
-    piece->kinds.push_back(kinds.idOf(key, n));
+    lines->starts.push_back(quint32(at - begin));
+    lines->times.push_back(LineKind::stampTime(head));
+    lines->kinds.push_back(kinds.idOf(key, n));
+}
+
+// The lines gathered are packed here, on the worker thread, at their exact size: growing and
+// shrinking each stretch's vectors would leave holes in the heap that add up to the index again.
+void packLines(const ScanScratch& lines, IndexPiece* piece)
+{
+    piece->lines.pack(lines.starts.data(), lines.times.data(), lines.kinds.data(),
+                      lines.starts.size());
+    piece->counts.assign(piece->keys.size(), 0);
+    for (quint16 kind : lines.kinds)
+        ++piece->counts[kind];
 }
 
 } // namespace
 
 bool scanStretch(const LogReader& reader, qint64 begin, qint64 end, qint64 chunkBytes,
-                 IndexPiece* piece, IndexPiece* scratchSpace)
+                 IndexPiece* piece, ScanScratch* scratchSpace)
 {
     piece->begin = begin;
     piece->end = end;
     const qint64 size = reader.size();
-    // The lines are gathered in the thread's own scratch vectors and copied out at their exact
-    // size: growing and shrinking each stretch's vectors would leave holes in the heap that add
-    // up to half the index again.
-    IndexPiece local;
-    IndexPiece& scratch = scratchSpace ? *scratchSpace : local;
-    scratch.starts.clear();
-    scratch.times.clear();
-    scratch.kinds.clear();
-    IndexPiece* const whole = piece;
-    piece = &scratch;
-    LocalKinds kinds(whole);
+    ScanScratch local;
+    ScanScratch* const lines = scratchSpace ? scratchSpace : &local;
+    lines->starts.clear();
+    lines->times.clear();
+    lines->kinds.clear();
+    LocalKinds kinds(piece);
     std::vector<char> buffer(std::size_t(chunkBytes + LineKind::HeadBytes + 1));
     for (qint64 c = begin; c < end; c += chunkBytes) {
         const qint64 c2 = qMin(c + chunkBytes, end);
@@ -90,7 +96,7 @@ bool scanStretch(const LogReader& reader, qint64 begin, qint64 end, qint64 chunk
             const char* q = (cr && (!lf || cr < lf)) ? cr : lf;
             const char* next = q + 1;
             if (open >= 0) {
-                addLine(piece, kinds, begin, open, base + open, (q - base) - open);
+                addLine(lines, kinds, begin, open, base + open, (q - base) - open);
                 open = -1;
             }
             if (*q == '\r') {
@@ -106,13 +112,11 @@ bool scanStretch(const LogReader& reader, qint64 begin, qint64 end, qint64 chunk
         }
         if (open >= 0) {
             const char* headEnd = base + qMin<qint64>(to, open + LineKind::HeadBytes);
-            addLine(piece, kinds, begin, open, base + open,
+            addLine(lines, kinds, begin, open, base + open,
                     findLineEnd(base + open, headEnd) - (base + open));
         }
     }
-    whole->starts.assign(scratch.starts.begin(), scratch.starts.end());
-    whole->times.assign(scratch.times.begin(), scratch.times.end());
-    whole->kinds.assign(scratch.kinds.begin(), scratch.kinds.end());
+    packLines(*lines, piece);
     return true;
 }
 
@@ -120,7 +124,7 @@ IndexBuilder::IndexBuilder(std::shared_ptr<const LogReader> reader, IndexOptions
                            PieceReady ready)
     : reader_(std::move(reader)), options_(options), ready_(std::move(ready))
 {
-    const qint64 size = reader_->size();
+    const qint64 size = qMax<qint64>(0, reader_->size() - options_.from);
     stretches_ =
         std::size_t(qMax<qint64>(1, (size + options_.stretchBytes - 1) / options_.stretchBytes));
     finished_.resize(stretches_);
@@ -152,12 +156,12 @@ void IndexBuilder::start()
 void IndexBuilder::work()
 {
     const qint64 size = reader_->size();
-    IndexPiece scratch; // reused by every stretch this thread scans
+    ScanScratch scratch; // reused by every stretch this thread scans
     for (;;) {
         const std::size_t s = next_++;
         if (s >= stretches_ || cancelled_)
             return;
-        const qint64 begin = qint64(s) * options_.stretchBytes;
+        const qint64 begin = qMin(size, options_.from + qint64(s) * options_.stretchBytes);
         const qint64 end = qMin(size, begin + options_.stretchBytes);
         IndexPiece piece;
         const bool ok = scanStretch(*reader_, begin, end, options_.chunkBytes, &piece, &scratch);
