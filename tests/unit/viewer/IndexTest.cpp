@@ -171,7 +171,7 @@ TEST(ViewerIndex, CopiesOfFirstLinesKeepTheirOwnCounts)
 TEST(ViewerIndex, LineEndsAloneTakeLessThanTheirBytes)
 {
     QTemporaryDir dir;
-    for (const QByteArray end : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
+    for (const QByteArray& end : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
         const QByteArray text = end.repeated(1 << 20);
         const LineIndex index = buildIndex(writeFile(dir, "ends", text), {1 << 20, 1 << 18, 2});
         ASSERT_EQ(index.lineCount(), 1 << 20);
