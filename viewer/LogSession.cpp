@@ -70,9 +70,19 @@ void LogSession::startBuild(std::shared_ptr<LogReader> reader, bool reload)
     builder_.reset();
     const quint64 generation = ++generation_;
     reloading_ = reload;
+    IndexOptions options = options_;
+    keptLines_ = 0;
     if (reload) {
         pendingReader_ = reader;
         pendingIndex_ = std::make_shared<LineIndex>();
+        // A file that carries on from the one shown: its first lines keep their index, and only
+        // what follows them is read.
+        const qint64 first = firstNewLine(anchor_, *reader);
+        if (first > 0 && first <= index_->lineCount()) {
+            *pendingIndex_ = index_->firstLines(first);
+            options.from = pendingIndex_->indexedEnd();
+            keptLines_ = first;
+        }
     } else {
         reader_ = reader;
         index_ = std::make_shared<LineIndex>();
@@ -80,8 +90,9 @@ void LogSession::startBuild(std::shared_ptr<LogReader> reader, bool reload)
         newCount_ = 0;
         emit indexReplaced();
     }
+    lastBuildFrom_ = options.from;
     builder_ = std::make_unique<IndexBuilder>(
-        reader, options_, [this, generation](IndexPiece&& piece, bool last, bool ok) {
+        reader, options, [this, generation](IndexPiece&& piece, bool last, bool ok) {
             auto p = std::make_shared<IndexPiece>(std::move(piece));
             mailbox_->post(
                 [this, generation, p, last, ok] { pieceReady(generation, p, last, ok); });

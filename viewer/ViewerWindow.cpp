@@ -19,8 +19,7 @@
 #include <QVBoxLayout>
 
 ViewerWindow::ViewerWindow(const QString& path, QWidget* parent)
-    : QMainWindow(parent), session_(std::make_unique<LogSession>(path)),
-      mailbox_(Mailbox::create())
+    : QMainWindow(parent), session_(std::make_unique<LogSession>(path)), mailbox_(Mailbox::create())
 {
     setObjectName(QStringLiteral("viewerWindow"));
     setWindowTitle(tr("%1 — varnok-view").arg(QFileInfo(path).fileName()));

@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "TestSupport.h"
 
 #ifndef _WIN32
@@ -91,6 +93,54 @@ TEST(ViewerFollow, AShorterOrUnrelatedFileSimplyReloads)
         EXPECT_EQ(ready.at(0).at(1).toLongLong(), 0);
         EXPECT_EQ(s.newLinesFrom(), -1);
         EXPECT_EQ(s.index().lineCount(), referenceLines(other + "\r\n").size());
+    }
+}
+
+// A reload keeps the index of the lines the new file carries on with and reads only the rest;
+// whatever it kept or read, the index is the new file's, line for line.
+TEST(ViewerFollow, AReloadReadsOnlyWhatIsNewAndIndexesTheWholeFile)
+{
+    const QByteArray base = "> \r\n2026/12/01 10:00:00: PP[01] PPPoE Connect\r\n"
+                            "2026/12/01 10:01:00: LAN2 link up\r\n";
+    QByteArray edited = base;
+    edited[6] = '7'; // a digit of the first date, in the last stretch before the anchor
+    const struct {
+        const char* what;
+        QByteArray before, after;
+        bool readsOnlyTheRest;
+    } cases[] = {
+        {"lines added", base + "> ", base + "2026/12/01 10:02:00: PP[01] PPPoE Disconnect\r\n> ",
+         true},
+        {"the last line went on", base + "2026/12/01 10:02:00: LAN2",
+         base + "2026/12/01 10:02:00: LAN2 link down\r\n", true},
+        {"a CR that became CR LF", base + "2026/12/01 10:02:00: LAN2\r",
+         base + "2026/12/01 10:02:00: LAN2\r\nmore\r\n", true},
+        {"an edit before the new lines", base + "> ", edited + "2026/12/01 10:02:00: x\r\n", false},
+        {"another file", base, "2026/12/02 00:00:00: other\r\n", false},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "Kelmora.txt", c.before);
+        LogSession s(path, {64, 16, 2});
+        s.setPollInterval(0);
+        QSignalSpy ready(&s, &LogSession::indexReady);
+        s.open();
+        ASSERT_TRUE(waitReady(ready));
+        ready.clear();
+        writeFile(dir, "next", c.after);
+        ASSERT_EQ(std::rename(qPrintable(dir.filePath("next")), qPrintable(path)), 0);
+        s.checkFile();
+        ASSERT_TRUE(waitReady(ready)) << c.what;
+        EXPECT_EQ(s.lastBuildFrom() > 0, c.readsOnlyTheRest) << c.what;
+        const std::vector<RefLine> want = referenceLines(c.after);
+        const LineIndex& index = s.index();
+        ASSERT_EQ(index.lineCount(), qint64(want.size())) << c.what;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(index.lineStart(qint64(i)), want[i].start) << c.what << " line " << i;
+            EXPECT_EQ(index.lineNext(qint64(i)), want[i].next) << c.what << " line " << i;
+            EXPECT_EQ(index.kinds().key(index.kind(qint64(i))), want[i].key) << c.what;
+            EXPECT_EQ(index.time(qint64(i)), want[i].time) << c.what << " line " << i;
+        }
     }
 }
 
