@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -74,8 +75,13 @@ std::shared_ptr<LogReader> LogReader::open(const QString& path, QString* error)
 
 LogReader::~LogReader()
 {
-    if (handle_ >= 0)
-        ::close(int(handle_));
+    if (handle_ < 0)
+        return;
+    // The last close of a file that a merge renamed a new one over frees the whole old file, and
+    // the system does that inside close(): a tenth of a second for a 1 GB log. Not on the
+    // window's thread.
+    const int fd = int(handle_);
+    std::thread([fd] { ::close(fd); }).detach();
 }
 
 bool LogReader::read(qint64 offset, char* dst, qint64 len) const
