@@ -15,6 +15,9 @@
 #include "TestSupport.h"
 
 #ifndef _WIN32
+#include "unit/shell/AsOrdinaryUser.h"
+
+#include <cstdlib>
 #include <unistd.h>
 #endif
 
@@ -184,6 +187,49 @@ TEST(ViewerFollow, ClearMessagesAndTheFileIsNeverWritten)
     EXPECT_TRUE(s.problem().isEmpty());
     EXPECT_EQ(readFileBytes(dir.filePath("later.txt")), text);
 }
+
+#ifndef _WIN32
+// A file that could not be read and then can (its mode or owner put right) shows without being
+// renamed: nothing about its identity changed. As the ordinary user, since root reads anything.
+TEST(ViewerFollow, AFileThatBecomesReadableShows)
+{
+    bool skipped = false;
+    const QString result = asOrdinaryUser(
+        [] {
+            char folder[] = "/tmp/varnok-readable.XXXXXX";
+            if (!::mkdtemp(folder))
+                return QByteArray("no folder");
+            const QString path = QString::fromLatin1(folder) + QStringLiteral("/Kelmora.txt");
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write(fetched(0, 3));
+            f.close();
+            QFile::setPermissions(path, QFileDevice::WriteOwner);
+            QByteArray out;
+            {
+                LogSession s(path, {1 << 20, 1 << 16, 1});
+                s.setPollInterval(0);
+                QSignalSpy ready(&s, &LogSession::indexReady);
+                s.open();
+                if (s.problem().isEmpty())
+                    out = "readable at first";
+                QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                s.checkFile();
+                if (out.isEmpty() && !waitReady(ready))
+                    out = "not shown";
+                if (out.isEmpty())
+                    out = s.problem().isEmpty() && s.index().lineCount() == 5 ? "ok" : "wrong";
+            }
+            QFile::remove(path);
+            ::rmdir(folder);
+            return out;
+        },
+        skipped);
+    if (skipped)
+        GTEST_SKIP() << "cannot become the ordinary user";
+    EXPECT_EQ(result, QStringLiteral("ok"));
+}
+#endif
 
 TEST(ViewerRows, FiltersAndTimeline)
 {
