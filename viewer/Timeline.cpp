@@ -20,14 +20,29 @@ DayCounts countDays(const LineIndex& index)
     d.lines.assign(Days, 0);
     d.first.assign(Days, 0xFFFFFFFFu);
     d.last.assign(Days, 0);
-    index.forEachLine(0, index.lineCount(), [&d](qint64, quint16, quint32 time) {
+    // Lines come in runs of one day: a run is counted here and written out when the day changes.
+    std::size_t day = 0;
+    quint32 lines = 0, first = 0xFFFFFFFFu, last = 0;
+    auto flush = [&] {
+        d.lines[day] += lines;
+        d.first[day] = std::min(d.first[day], first);
+        d.last[day] = std::max(d.last[day], last);
+    };
+    index.forEachLine(0, index.lineCount(), [&](qint64, quint16, quint32 time) {
         if (time == 0)
             return;
-        const std::size_t day = time / Day;
-        ++d.lines[day];
-        d.first[day] = std::min(d.first[day], time);
-        d.last[day] = std::max(d.last[day], time);
+        if (time / Day != day) {
+            flush();
+            day = time / Day;
+            lines = 0;
+            first = 0xFFFFFFFFu;
+            last = 0;
+        }
+        ++lines;
+        first = std::min(first, time);
+        last = std::max(last, time);
     });
+    flush();
     for (quint32 n : d.lines)
         d.total += n;
     return d;
@@ -117,6 +132,19 @@ TimeSpan bulkOfDates(const LineIndex& index)
     return bulkOf(countDays(index), &before, &after);
 }
 
+qint64 lineAtTime(const LineIndex& index, quint32 time)
+{
+    qint64 found = -1;
+    quint32 best = 0;
+    index.forEachLine(0, index.lineCount(), [&](qint64 line, quint16, quint32 t) {
+        if (t != 0 && t >= time && (found < 0 || t < best)) {
+            found = line;
+            best = t;
+        }
+    });
+    return found;
+}
+
 namespace {
 
 void countOutside(Timeline::Outside& o, qint64 line, quint32 time)
@@ -129,7 +157,8 @@ void countOutside(Timeline::Outside& o, qint64 line, quint32 time)
     o.latest = std::max(o.latest, time);
 }
 
-// The kinds drawn on their own and the column of every kind (the last for the rest).
+// The kinds drawn on their own and the column of every kind (the last for the rest, -1 for a
+// hidden kind).
 std::vector<int> stackKinds(Timeline& t, const KindTable& kinds, const std::vector<bool>& shown)
 {
     auto kindShown = [&shown](quint16 kind) { return kind >= shown.size() || shown[kind]; };
@@ -138,6 +167,10 @@ std::vector<int> stackKinds(Timeline& t, const KindTable& kinds, const std::vect
             t.stacked.push_back(id);
     }
     std::vector<int> column(std::size_t(kinds.size()), int(t.stacked.size()));
+    for (std::size_t id = 0; id < column.size(); ++id) {
+        if (!kindShown(quint16(id)))
+            column[id] = -1;
+    }
     for (std::size_t c = 0; c < t.stacked.size(); ++c)
         column[t.stacked[c]] = int(c);
     return column;
@@ -167,21 +200,32 @@ Timeline buildTimeline(const LineIndex& index, const std::vector<bool>& shown,
     const int width = t.columns();
     t.counts.assign(std::size_t(t.bins) * width, 0);
     t.firstLine.assign(std::size_t(t.bins), -1);
-    auto kindShown = [&shown](quint16 kind) { return kind >= shown.size() || shown[kind]; };
+    // Lines come in order of time mostly: the bin of the line before is tried first.
+    std::size_t bin = 0;
+    // The last bin may reach past the span: what lies past it is counted as after.
+    auto lastOf = [&](quint32 from) {
+        return quint32(std::min<qint64>(qint64(from) + t.binSeconds - 1, span.to));
+    };
+    quint32 binFrom = t.start, binTo = lastOf(t.start);
     index.forEachLine(0, index.lineCount(), [&](qint64 line, quint16 kind, quint32 time) {
-        if (time == 0 || !kindShown(kind))
+        const int c = column[kind];
+        if (time == 0 || c < 0)
             return;
         ++t.dated;
-        if (time < span.from) {
-            countOutside(t.before, line, time);
-            return;
+        if (time < binFrom || time > binTo) {
+            if (time < span.from) {
+                countOutside(t.before, line, time);
+                return;
+            }
+            if (time > span.to) {
+                countOutside(t.after, line, time);
+                return;
+            }
+            bin = (time - t.start) / t.binSeconds;
+            binFrom = t.start + quint32(bin) * t.binSeconds;
+            binTo = lastOf(binFrom);
         }
-        if (time > span.to) {
-            countOutside(t.after, line, time);
-            return;
-        }
-        const std::size_t bin = (time - t.start) / t.binSeconds;
-        ++t.counts[bin * width + std::size_t(column[kind])];
+        ++t.counts[bin * width + std::size_t(c)];
         if (t.firstLine[bin] < 0)
             t.firstLine[bin] = line;
     });

@@ -63,5 +63,10 @@ std::vector<quint16> kindsByCount(const KindTable& kinds);
 // line is dated.
 TimeSpan bulkOfDates(const LineIndex& index);
 
+// The line to go to for a time: of the lines dated at or after it, one with the earliest date (the
+// first in the file of those), so that a time reaches lines dated far from the rest of the file,
+// wherever they are; -1 when no line is dated so late.
+qint64 lineAtTime(const LineIndex& index, quint32 time);
+
 Timeline buildTimeline(const LineIndex& index, const std::vector<bool>& shown,
                        const TimelineRequest& request);

@@ -43,6 +43,9 @@ public:
     // As drawn, for tests: the number at the top of the axis and the times under it.
     QString axisMaximum() const;
     std::vector<AxisLabel> axisLabels() const;
+    // The frame of the plot, and the part of it with the bars (without the edge markers).
+    QRect plotArea() const;
+    QRect barsArea() const;
 
     QSize sizeHint() const override { return {800, 130}; }
 
@@ -65,8 +68,6 @@ protected:
 
 private:
     enum Part { Nowhere, Before, Bars, After };
-    QRect plotArea() const;
-    QRect barsArea() const;
     int edgeWidth() const;
     Part partAt(int x) const;
     int binAtX(int x) const;

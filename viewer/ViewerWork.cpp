@@ -8,6 +8,7 @@
 #include "viewer/LogView.h"
 #include "viewer/Memory.h"
 #include "viewer/SearchBar.h"
+#include "viewer/Timeline.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,9 +44,10 @@ void ViewerWindow::buildActions()
         const qint64 row = view_->currentRow();
         QString typed;
         const quint32 t = askGoToTime(this, row >= 0 ? timeNearRow(row, 1) : 0, &typed);
-        if (t)
+        if (t) {
+            bar_->setStatus({}); // an error of an earlier try is over
             goToTime(t);
-        else if (!typed.isEmpty())
+        } else if (!typed.isEmpty())
             bar_->setStatus(QStringLiteral("Not a date and time: %1").arg(typed), true);
     });
     add(QStringLiteral("Quit"), QKeySequence::Quit, [this] { close(); });
@@ -171,12 +173,7 @@ void ViewerWindow::goToLine(qint64 line)
 
 void ViewerWindow::goToTime(quint32 time)
 {
-    const LineIndex& index = session_->index();
-    qint64 found = -1;
-    index.forEachLine(0, index.lineCount(), [&](qint64 line, quint16, quint32 t) {
-        if (found < 0 && t >= time && t != 0)
-            found = line;
-    });
+    const qint64 found = lineAtTime(session_->index(), time);
     if (found < 0) {
         bar_->setStatus(QStringLiteral("No line at or after that time"), true);
         return;

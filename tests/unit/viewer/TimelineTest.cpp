@@ -123,6 +123,14 @@ TEST(ViewerTimeline, AFewWrongDatesStayOutsideButAreCountedAndReachable)
     EXPECT_EQ(t.dated, 2008);
     EXPECT_EQ(inBins(t) + t.before.lines + t.after.lines, t.dated);
 
+    // A time reaches the lines dated nearest after it, wherever they are in the file.
+    EXPECT_EQ(lineAtTime(index, at("2000/01/01 00:00:00")), 701);
+    EXPECT_EQ(lineAtTime(index, at("2000/01/01 00:00:06")), 703);
+    EXPECT_EQ(lineAtTime(index, from), 1);
+    EXPECT_EQ(lineAtTime(index, from + 98), 3);
+    EXPECT_EQ(lineAtTime(index, at("2030/01/01 00:00:00")), 1507);
+    EXPECT_EQ(lineAtTime(index, at("2038/01/01 00:00:01")), -1);
+
     // A span chosen around them shows them in its bars.
     const Timeline old = build(index, 1000, {at("1999/12/31 00:00:00"), at("2000/01/02 00:00:00")});
     EXPECT_TRUE(old.chosen);
