@@ -339,7 +339,9 @@ void TimelineWidget::drawAxis(QPainter& p)
                axisMaximum());
     p.drawText(QRect(0, a.bottom() - h + 1, axisWidth_ - 6, h), Qt::AlignRight | Qt::AlignBottom,
                QStringLiteral("0"));
+    const QColor text = palette().color(QPalette::Text);
     for (const AxisLabel& l : axisLabels()) {
+        p.setPen(l.tickX >= 0 ? text : EdgeColour); // the count of a marker in the marker's colour
         p.drawText(l.rect, Qt::AlignCenter, l.text);
         if (l.tickX >= 0)
             p.drawLine(l.tickX, a.bottom(), l.tickX, a.bottom() + 3);

@@ -211,6 +211,32 @@ TEST(ViewerKindColours, ThePanelAndTheTimelineShowTheSameColours)
     EXPECT_EQ(QColor(swatch.pixel(6, 6)), KindColours::distinct(0));
 }
 
+TEST(ViewerKindsPanel, AnUpdateTouchesOnlyTheRowsThatChanged)
+{
+    KindTable kinds;
+    const quint16 a = kinds.idOf("A"), b = kinds.idOf("B"), c = kinds.idOf("C");
+    kinds.addCount(a, 5);
+    kinds.addCount(b, 3);
+    KindsPanel panel;
+    panel.update(kinds);
+    ASSERT_EQ(panel.topLevelItem(0)->text(0), QStringLiteral("A"));
+    QSignalSpy layout(panel.model(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy data(panel.model(), &QAbstractItemModel::dataChanged);
+    panel.update(kinds); // nothing new
+    EXPECT_EQ(layout.count() + data.count(), 0);
+    kinds.addCount(b, 1); // a count, the order unchanged
+    panel.update(kinds);
+    EXPECT_EQ(layout.count(), 0);
+    EXPECT_GE(data.count(), 1);
+    kinds.addCount(c, 9); // a new kind at the top: sorted once
+    panel.update(kinds);
+    EXPECT_EQ(layout.count(), 1);
+    EXPECT_EQ(panel.topLevelItem(0)->text(0), QStringLiteral("C"));
+    EXPECT_EQ(panel.topLevelItem(0)->text(1), QStringLiteral("9"));
+    EXPECT_EQ(panel.colours().colour(c), KindColours::distinct(0));
+    EXPECT_EQ(panel.colours().colour(a), KindColours::distinct(1));
+}
+
 TEST(ViewerKindsPanel, InvalidBytesInANameShowAsHex)
 {
     QTemporaryDir dir;
