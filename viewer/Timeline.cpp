@@ -194,7 +194,7 @@ Timeline buildTimeline(const LineIndex& index, const std::vector<bool>& shown,
     const int columns = std::max(1, request.columns - t.leftEdge - t.rightEdge);
     const qint64 seconds = qint64(span.to) - span.from + 1;
     t.start = span.from;
-    t.binSeconds = quint32((seconds + columns - 1) / columns);
+    t.binSeconds = quint32(std::clamp<qint64>((seconds + columns - 1) / columns, 1, 0xFFFFFFFFLL));
     t.bins = int((seconds + t.binSeconds - 1) / t.binSeconds);
     const std::vector<int> column = stackKinds(t, index.kinds(), shown);
     const int width = t.columns();

@@ -46,7 +46,7 @@ struct Timeline {
     quint32 total(int bin) const;
     // The bin of a time, or -1 outside.
     int binOf(quint32 time) const;
-    quint32 binStart(int bin) const { return start + quint32(bin) * binSeconds; }
+    qint64 binStart(int bin) const { return qint64(start) + qint64(bin) * binSeconds; }
     // One past the last second the bins cover.
     qint64 end() const { return qint64(start) + qint64(bins) * binSeconds; }
 };

@@ -72,8 +72,9 @@ TEST(ViewerTimeline, TheAxisHoldsStillAndTheLabelsFitAtEveryWidth)
     const LineIndex& index = o.index();
     const std::vector<bool> shown(std::size_t(index.kinds().size()), true);
     TimelineWidget w;
-    if (qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2"))
+    if (qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2")) {
         EXPECT_EQ(w.devicePixelRatio(), 2.0); // the run at scale 2 is at scale 2
+    }
     std::map<int, quint32> tallest;
     for (int width : {300, 800, 1149, 1151, 2400}) {
         SCOPED_TRACE(width);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 namespace {
 
@@ -220,6 +221,37 @@ TEST(ViewerTimeline, KindsInOrderOfTheirCounts)
     for (int b = 0; b < t.bins; ++b)
         rest += t.count(b, StackedKinds);
     EXPECT_EQ(rest, 1 + 2 + 3 + 4 + 5);
+}
+
+TEST(ViewerTimeline, AnyDatesAtAnyWidthAreEachCountedOnce)
+{
+    std::mt19937 rng(11);
+    for (int round = 0; round < 40; ++round) {
+        Lines lines;
+        const int n = int(rng() % 300);
+        for (int i = 0; i < n; ++i) {
+            const quint32 pick = rng() % 4;
+            lines.add(pick == 0   ? 0
+                      : pick == 1 ? 1 + rng() % 100
+                      : pick == 2 ? 0xFFFFFFFFu - rng() % 100
+                                  : 1 + rng(),
+                      "K" + QByteArray::number(rng() % 30));
+        }
+        const LineIndex index = lines.index();
+        const int columns = 1 + int(rng() % 3000);
+        const TimeSpan span =
+            rng() % 3 ? TimeSpan{} : TimeSpan{quint32(1 + rng() % 1000), 0xFFFFFFFFu};
+        const Timeline t = build(index, columns, span, int(rng() % 20));
+        SCOPED_TRACE(round);
+        EXPECT_LE(t.bins + t.leftEdge + t.rightEdge,
+                  std::max(columns, 1 + t.leftEdge + t.rightEdge));
+        EXPECT_GE(t.binSeconds, 1u);
+        EXPECT_EQ(inBins(t) + t.before.lines + t.after.lines, t.dated);
+        qint64 dated = 0;
+        index.forEachLine(0, index.lineCount(),
+                          [&](qint64, quint16, quint32 time) { dated += time != 0; });
+        EXPECT_EQ(t.dated, t.bins ? dated : 0);
+    }
 }
 
 TEST(ViewerRows, ASpanOfTimeKeepsOnlyTheLinesDatedInIt)
