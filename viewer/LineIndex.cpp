@@ -46,6 +46,21 @@ qint64 LineIndex::lineAt(qint64 offset) const
     return e.firstLine + qint64(e.piece->lines.startsUpTo(rel)) - 1;
 }
 
+IndexPiece packPiece(qint64 begin, qint64 end, const std::vector<quint32>& starts,
+                     const std::vector<quint32>& times, const std::vector<quint16>& kinds,
+                     std::vector<QByteArray> keys)
+{
+    IndexPiece piece;
+    piece.begin = begin;
+    piece.end = end;
+    piece.lines.pack(starts.data(), times.data(), kinds.data(), starts.size());
+    piece.keys = std::move(keys);
+    piece.counts.assign(piece.keys.size(), 0);
+    for (quint16 kind : kinds)
+        ++piece.counts[kind];
+    return piece;
+}
+
 void LineIndex::append(IndexPiece&& piece)
 {
     end_ = qMax(end_, piece.end);

@@ -20,6 +20,11 @@ struct IndexPiece {
     std::vector<qint64> counts;   // lines of each of its keys
 };
 
+// A piece made from lines given one by one, for tests and benchmarks that need no file.
+IndexPiece packPiece(qint64 begin, qint64 end, const std::vector<quint32>& starts,
+                     const std::vector<quint32>& times, const std::vector<quint16>& kinds,
+                     std::vector<QByteArray> keys);
+
 class LineIndex {
 public:
     qint64 lineCount() const { return count_; }

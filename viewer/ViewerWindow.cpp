@@ -130,6 +130,8 @@ void ViewerWindow::buildLayout()
         }
     });
     connect(timeline_, &TimelineWidget::lineClicked, this, &ViewerWindow::goToLine);
+    connect(timeline_, &TimelineWidget::rebuildWanted, this, &ViewerWindow::rebuildTimeline);
+    connect(timeline_, &TimelineWidget::spanChosen, this, &ViewerWindow::rebuildRows);
     connect(bar_, &SearchBar::queryChanged, this, &ViewerWindow::startSearch);
     connect(bar_, &SearchBar::next, this, [this] { findNext(false); });
     connect(bar_, &SearchBar::previous, this, [this] { findNext(true); });
@@ -176,7 +178,7 @@ void ViewerWindow::onLinesAddedNow()
 {
     linesPending_ = false;
     const qint64 current = view_->currentRow() >= 0 ? rows_.lineOf(view_->currentRow()) : -1;
-    rows_ = RowMap::filtered(session_->index(), kinds_->shown(), nullptr);
+    rows_ = RowMap::filtered(session_->index(), kinds_->shown(), nullptr, timeline_->chosenSpan());
     view_->rowsChanged();
     if (current < 0 && rows_.rowCount() > 0)
         view_->setCurrentRow(0);
@@ -262,8 +264,8 @@ void ViewerWindow::rebuildRows()
                                ? rows_.lineOf(view_->currentRow())
                                : -1;
     const bool matching = bar_->matchingOnly() && haveResult_;
-    rows_ =
-        RowMap::filtered(session_->index(), kinds_->shown(), matching ? &result_.lines : nullptr);
+    rows_ = RowMap::filtered(session_->index(), kinds_->shown(),
+                             matching ? &result_.lines : nullptr, timeline_->chosenSpan());
     view_->rowsChanged();
     if (current >= 0 && rows_.rowCount() > 0) {
         view_->setCurrentRow(qMin(rows_.rowAtOrAfter(current), rows_.rowCount() - 1));
@@ -274,8 +276,8 @@ void ViewerWindow::rebuildRows()
 
 void ViewerWindow::rebuildTimeline()
 {
-    timeline_->setTimeline(buildTimeline(session_->index(), kinds_->shown()),
-                           session_->index().kinds());
+    timeline_->setTimeline(buildTimeline(session_->index(), kinds_->shown(), timeline_->request()),
+                           kinds_->colours());
     updateShownSpan();
 }
 

@@ -8,6 +8,7 @@
 #include "viewer/LogView.h"
 #include "viewer/Memory.h"
 #include "viewer/SearchBar.h"
+#include "viewer/Timeline.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,9 +45,10 @@ void ViewerWindow::buildActions()
         const qint64 row = view_->currentRow();
         QString typed;
         const quint32 t = askGoToTime(this, row >= 0 ? timeNearRow(row, 1) : 0, &typed);
-        if (t)
+        if (t) {
+            bar_->setStatus({}); // an error of an earlier try is over
             goToTime(t);
-        else if (!typed.isEmpty())
+        } else if (!typed.isEmpty())
             bar_->setStatus(tr("Not a date and time: %1").arg(typed), true);
     });
     add(tr("Quit"), QKeySequence::Quit, [this] { close(); });
@@ -268,18 +270,8 @@ void ViewerWindow::goToLine(qint64 line)
 
 void ViewerWindow::goToTime(quint32 time)
 {
-    // The line with the earliest time at or after the one asked for, the first such in the file:
-    // in a log in date order that is the first line from then on, and a few lines with a wrong
-    // date (a router whose clock went back to 2000) are still found by their own date.
-    const LineIndex& index = session_->index();
-    qint64 found = -1;
-    quint32 best = 0;
-    index.forEachLine(0, index.lineCount(), [&](qint64 line, quint16, quint32 t) {
-        if (t != 0 && t >= time && (found < 0 || t < best)) {
-            found = line;
-            best = t;
-        }
-    });
+    // The earliest line at or after the time: lines with a wrong date are found by that date.
+    const qint64 found = lineAtTime(session_->index(), time);
     if (found < 0) {
         bar_->setStatus(tr("No line at or after that time"), true);
         return;

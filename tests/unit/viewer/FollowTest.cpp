@@ -256,14 +256,15 @@ TEST(ViewerRows, FiltersAndTimeline)
     const std::vector<quint32> matching{2, 3, 9};
     EXPECT_EQ(RowMap::filtered(index, shown, &matching).rowCount(), 2);
 
-    const Timeline t = buildTimeline(index, shown);
-    EXPECT_EQ(t.binSeconds, 3600u);
-    EXPECT_EQ(t.bins, 9); // 10:00 to 18:00
+    // Nine columns for 10:10 to 18:20: 3,267 seconds each.
+    const Timeline t = buildTimeline(index, shown, {9, 0, {}});
+    EXPECT_EQ(t.binSeconds, 3267u);
+    EXPECT_EQ(t.bins, 9);
     EXPECT_EQ(t.total(0), 1u);
     EXPECT_EQ(t.total(1), 0u);
     EXPECT_EQ(t.firstLine[2], 3);
     EXPECT_EQ(t.tallest, 1u);
-    EXPECT_EQ(buildTimeline(index, std::vector<bool>(shown.size(), true)).tallest, 2u);
+    EXPECT_EQ(buildTimeline(index, std::vector<bool>(shown.size(), true), {9, 0, {}}).tallest, 2u);
 }
 
 } // namespace
