@@ -178,6 +178,7 @@ TEST(ViewerWindow, HoldsWhileTheFileIsReplacedAndCutDuringSearchesAndScrolls)
     const QByteArray whole = joined(lines);
     writeAll(path, whole);
     Opened o(path);
+    o.window.setBackgroundTimelineLines(1); // the timeline built on a thread, as for a big log
     const char* const queries[] = {"PP\\[\\d+\\].*Connect", "PPPoE", "(?i)rejected.*\\d$", "LAN"};
     for (int round = 0; round < 30; ++round) {
         o.window.findChild<QCheckBox*>("searchRegex")->setChecked(round % 2 == 0);
@@ -214,6 +215,7 @@ TEST(ViewerWindow, HoldsWhileTheFileIsReplacedAndCutDuringSearchesAndScrolls)
     for (const QByteArray& l : lines)
         want += l.contains("PPPoE");
     EXPECT_EQ(qint64(o.window.searchResult().lines.size()), want);
+    EXPECT_TRUE(runEventsUntil([&] { return o.window.timeline()->timeline().bins > 0; }, 20000));
 }
 
 // The window never waits for a search: one that backtracks for minutes on every line is left
