@@ -5,6 +5,7 @@
 #include "platform/Failure.h"
 #include "platform/Guard.h"
 
+#include <QCoreApplication>
 #include <utility>
 
 namespace {
@@ -22,15 +23,19 @@ Failure notificationFailure(int code)
 // An open, send or receive that the socket layer refused at once.
 Failure callFailure(int code, const char* operation)
 {
-    return Failure(QStringLiteral("Socket error %1 on %2").arg(code).arg(QLatin1String(operation)),
+    return Failure(QCoreApplication::translate("ClientSocket", "Socket error %1 on %2")
+                       .arg(code)
+                       .arg(QLatin1String(operation)),
                    Failure::Origin::SocketCall, code);
 }
 } // namespace
 
 Failure noSocketFailure(int code)
 {
-    return Failure(QStringLiteral("ソケットを作成できません (Socket error %1)").arg(code),
-                   Failure::Origin::SocketCall, code);
+    return Failure(
+        QCoreApplication::translate("ClientSocket", "Cannot make a socket (socket error %1)")
+            .arg(code),
+        Failure::Origin::SocketCall, code);
 }
 
 ClientSocket::ClientSocket(QObject* parent) : QObject(parent)
