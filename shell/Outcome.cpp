@@ -14,7 +14,7 @@ QString outcomeLine(const QString& status, bool merged, qsizetype linesAdded, bo
 {
     QStringList notes;
     if (merged)
-        notes << QCoreApplication::translate("Outcome", "%n line(s) added to Kelmora.txt", nullptr,
+        notes << QCoreApplication::translate("Outcome", "%n lines added to Kelmora.txt", nullptr,
                                              int(linesAdded));
     if (endedBySilence)
         notes << QCoreApplication::translate("Outcome", "the log ended without the prompt");

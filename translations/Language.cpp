@@ -13,7 +13,7 @@ struct Catalogues {
 
 // Embedded at build time (lrelease), so that a copied program or the Windows folder needs no
 // file beside it. Japanese brings Qt's own texts too (--help, a line edit's menu); the English
-// catalogue holds only the plural forms ("1 line", "2 lines") of texts written as "%n line(s)".
+// catalogue holds only the plural forms ("1 line", "2 lines") of texts written as "%n lines".
 const Catalogues spoken[] = {
     {QLocale::Japanese, {QStringLiteral("varnok_ja"), QStringLiteral("qtbase_ja")}},
     {QLocale::English, {QStringLiteral("varnok_en")}},
@@ -47,4 +47,12 @@ QLocale::Language installTranslations(QCoreApplication& app, const QLocale& loca
     }
     install(app, spoken[1]);
     return QLocale::English;
+}
+
+void removeTranslations(QCoreApplication& app)
+{
+    for (QTranslator* t : app.findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly)) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
 }

@@ -11,3 +11,5 @@ class QCoreApplication;
 // language installed.
 QLocale::Language installTranslations(QCoreApplication& app,
                                       const QLocale& locale = QLocale::system());
+// Takes off again what installTranslations installed: the texts made after it are English.
+void removeTranslations(QCoreApplication& app);

@@ -4,7 +4,7 @@
 <context>
     <name>Outcome</name>
     <message numerus="yes">
-        <source>%n line(s) added to Kelmora.txt</source>
+        <source>%n lines added to Kelmora.txt</source>
         <translation>
             <numerusform>%n line added to Kelmora.txt</numerusform>
             <numerusform>%n lines added to Kelmora.txt</numerusform>

@@ -29,7 +29,7 @@
 <context>
     <name>Outcome</name>
     <message numerus="yes">
-        <source>%n line(s) added to Kelmora.txt</source>
+        <source>%n lines added to Kelmora.txt</source>
         <translation>
             <numerusform>Kelmora.txtに%n行を追加しました</numerusform>
         </translation>

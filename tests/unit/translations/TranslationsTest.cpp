@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTranslator>
 #include <gtest/gtest.h>
 
 #ifdef VARNOK_HAS_LUPDATE
@@ -25,14 +24,7 @@ namespace {
 // would find none.
 class Translations : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        for (QTranslator* t :
-             qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly)) {
-            QCoreApplication::removeTranslator(t);
-            delete t;
-        }
-    }
+    void TearDown() override { removeTranslations(*qApp); }
     static QString regexBoxText()
     {
         SearchBar bar;
