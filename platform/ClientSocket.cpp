@@ -32,10 +32,8 @@ Failure callFailure(int code, const char* operation)
 
 Failure noSocketFailure(int code)
 {
-    return Failure(
-        QCoreApplication::translate("ClientSocket", "Cannot make a socket (socket error %1)")
-            .arg(code),
-        Failure::Origin::SocketCall, code);
+    return Failure(QStringLiteral("ソケットを作成できません (Socket error %1)").arg(code),
+                   Failure::Origin::SocketCall, code);
 }
 
 ClientSocket::ClientSocket(QObject* parent) : QObject(parent)

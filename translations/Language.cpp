@@ -12,10 +12,11 @@ struct Catalogues {
 };
 
 // Embedded at build time (lrelease), so that a copied program or the Windows folder needs no
-// file beside it. Japanese brings Qt's own texts too (--help, a line edit's menu); the English
-// catalogue holds only the plural forms ("1 line", "2 lines") of texts written as "%n lines".
+// file beside it. The Japanese holds the Qt texts the programs show too (QtTexts.cpp); the
+// English catalogue holds only the plural forms ("1 line", "2 lines") of texts written as
+// "%n lines".
 const Catalogues spoken[] = {
-    {QLocale::Japanese, {QStringLiteral("varnok_ja"), QStringLiteral("qtbase_ja")}},
+    {QLocale::Japanese, {QStringLiteral("varnok_ja")}},
     {QLocale::English, {QStringLiteral("varnok_en")}},
 };
 

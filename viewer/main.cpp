@@ -9,14 +9,6 @@
 #include <QCommandLineParser>
 #include <QIcon>
 
-namespace {
-// Two lines of --help that Qt's own Japanese lacks: ours has them.
-[[maybe_unused]] const char* const qtHelpTexts[] = {
-    QT_TRANSLATE_NOOP("QCommandLineParser", "Displays help on commandline options."),
-    QT_TRANSLATE_NOOP("QCommandLineParser", "Displays help including Qt specific options."),
-};
-} // namespace
-
 int main(int argc, char** argv)
 {
     returnLargeBuffers();

@@ -79,13 +79,19 @@ TEST_F(Translations, TheOutcomeLineCountsLinesInEitherLanguage)
 TEST_F(Translations, QtsOwnTextsComeInJapaneseToo)
 {
     installTranslations(*QCoreApplication::instance(), QLocale(QStringLiteral("ja_JP")));
-    // One of Qt's own catalogue and one that ours adds because Qt's lacks it.
-    for (const char* text :
-         {"Displays version information.", "Displays help on commandline options."}) {
-        const QString shown = QCoreApplication::translate("QCommandLineParser", text);
-        EXPECT_NE(shown, QString::fromLatin1(text));
-        EXPECT_FALSE(shown.isEmpty());
-    }
+    // Qt's texts that the programs show come from our catalogue.
+    const struct {
+        const char* context;
+        const char* text;
+        const char* japanese;
+    } rows[] = {
+        {"QCommandLineParser", "Displays version information.", "バージョン情報を表示する。"},
+        {"QLineEdit", "&Copy", "コピー(&C)"},
+        {"QPlatformTheme", "Cancel", "キャンセル"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(QCoreApplication::translate(row.context, row.text),
+                  QString::fromUtf8(row.japanese));
 }
 
 #ifdef VARNOK_HAS_LUPDATE
