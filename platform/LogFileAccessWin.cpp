@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -20,8 +21,9 @@ QString reasonOf(DWORD error)
     FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                        FORMAT_MESSAGE_IGNORE_INSERTS,
                    nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    const QString reason = text ? QString::fromWCharArray(text).trimmed()
-                                : QStringLiteral("Windows error %1").arg(error);
+    const QString reason =
+        text ? QString::fromWCharArray(text).trimmed()
+             : QCoreApplication::translate("LogFileAccess", "Windows error %1").arg(error);
     LocalFree(text);
     return reason;
 }
