@@ -11,4 +11,14 @@
         </translation>
     </message>
 </context>
+<context>
+    <name>TimelineWidget</name>
+    <message numerus="yes">
+        <source>%n days %1</source>
+        <translation>
+            <numerusform>%n day %1</numerusform>
+            <numerusform>%n days %1</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

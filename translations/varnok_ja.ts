@@ -9,6 +9,17 @@
     </message>
 </context>
 <context>
+    <name>GoToTime</name>
+    <message>
+        <source>Go to date and time</source>
+        <translation>日時へ移動</translation>
+    </message>
+    <message>
+        <source>Date and time (YYYY/MM/DD hh:mm:ss; the time may be left out):</source>
+        <translation>日時 (YYYY/MM/DD hh:mm:ss、時刻は省略可):</translation>
+    </message>
+</context>
+<context>
     <name>Guard</name>
     <message>
         <source>Unknown failure</source>
@@ -16,10 +27,73 @@
     </message>
 </context>
 <context>
+    <name>KindTable</name>
+    <message>
+        <source>Undated lines (prompt, command echo)</source>
+        <translation>日時のない行 (プロンプト、コマンドのエコー)</translation>
+    </message>
+    <message>
+        <source>Separator: log cleared or a gap</source>
+        <translation>区切り: ログの消去または欠落</translation>
+    </message>
+    <message>
+        <source>Other kinds</source>
+        <translation>その他の種類</translation>
+    </message>
+</context>
+<context>
+    <name>KindsPanel</name>
+    <message>
+        <source>Kind</source>
+        <translation>種類</translation>
+    </message>
+    <message>
+        <source>Lines</source>
+        <translation>行数</translation>
+    </message>
+</context>
+<context>
     <name>LogFileAccess</name>
     <message>
         <source>Windows error %1</source>
         <translation>Windowsのエラー %1</translation>
+    </message>
+</context>
+<context>
+    <name>LogReader</name>
+    <message>
+        <source>%1: no such file</source>
+        <translation>%1: ファイルがありません</translation>
+    </message>
+    <message>
+        <source>%1 is a folder, not a log file</source>
+        <translation>%1 はフォルダです。ログファイルではありません</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read: %2</source>
+        <translation>%1 を読めません: %2</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 は通常のファイルではありません</translation>
+    </message>
+</context>
+<context>
+    <name>LogSession</name>
+    <message>
+        <source>%1: reading stopped with an error; the lines before it are shown</source>
+        <translation>%1: 読み込み中にエラーが起きました。それより前の行を表示しています</translation>
+    </message>
+</context>
+<context>
+    <name>LogView</name>
+    <message>
+        <source>… %L1 bytes in all; Ctrl+C copies the whole line</source>
+        <translation>… 全%L1バイト（Ctrl+Cで行全体をコピー）</translation>
+    </message>
+    <message>
+        <source> log cleared or a gap </source>
+        <translation> ログの消去または欠落 </translation>
     </message>
 </context>
 <context>
@@ -218,6 +292,167 @@
     <message>
         <source>unknown failure</source>
         <translation>原因不明のエラー</translation>
+    </message>
+</context>
+<context>
+    <name>TimelineWidget</name>
+    <message>
+        <source>Whole span</source>
+        <translation>全期間</translation>
+    </message>
+    <message>
+        <source>Show every time again (Escape, or a double click on the timeline)</source>
+        <translation>すべての期間を再び表示します（Escキー、またはタイムラインをダブルクリック）</translation>
+    </message>
+    <message>
+        <source>No dated lines to show</source>
+        <translation>表示する日時付きの行がありません</translation>
+    </message>
+    <message>
+        <source>%L1 lines dated before the span shown (%2); a click goes to the first</source>
+        <translation>表示中の期間より前の日時の行が%L1行あります（%2）。クリックで最初の行へ移動します</translation>
+    </message>
+    <message>
+        <source>%L1 lines dated after the span shown (%2); a click goes to the first</source>
+        <translation>表示中の期間より後の日時の行が%L1行あります（%2）。クリックで最初の行へ移動します</translation>
+    </message>
+    <message>
+        <source>%1: %L2 lines</source>
+        <translation>%1: %L2行</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n days %1</source>
+        <translation>
+            <numerusform>%n日 %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The most lines in one column; each column is %1 (h:mm:ss) of time</source>
+        <translation>1列あたりの最多行数。1列は%1（時:分:秒）の期間です</translation>
+    </message>
+</context>
+<context>
+    <name>ViewerWindow</name>
+    <message>
+        <source>%1 — varnok-view</source>
+        <translation>%1 — varnok-view</translation>
+    </message>
+    <message>
+        <source>The viewer waits for the file to appear.</source>
+        <translation>ファイルが現れるまで待ちます。</translation>
+    </message>
+    <message>
+        <source>%1 — %L2 lines, %L3 kinds</source>
+        <translation>%1 — %L2行、%L3種類</translation>
+    </message>
+    <message>
+        <source>; %L1 shown</source>
+        <translation>、%L1行を表示</translation>
+    </message>
+    <message>
+        <source>; %L1 added by the last fetch</source>
+        <translation>、前回の取得で%L1行追加</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>検索</translation>
+    </message>
+    <message>
+        <source>Next match</source>
+        <translation>次の一致</translation>
+    </message>
+    <message>
+        <source>Previous match</source>
+        <translation>前の一致</translation>
+    </message>
+    <message>
+        <source>Go to date and time</source>
+        <translation>日時へ移動</translation>
+    </message>
+    <message>
+        <source>Not a date and time: %1</source>
+        <translation>日時ではありません: %1</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>終了</translation>
+    </message>
+    <message>
+        <source>1 match</source>
+        <translation>1件</translation>
+    </message>
+    <message>
+        <source>%L1 matches</source>
+        <translation>%L1件</translation>
+    </message>
+    <message>
+        <source>in 1 line</source>
+        <translation>1行</translation>
+    </message>
+    <message>
+        <source>in %L1 lines</source>
+        <translation>%L1行</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <comment>a count of matches, then of lines</comment>
+        <translation>%2で%1一致</translation>
+    </message>
+    <message>
+        <source>Searching once the index is whole…</source>
+        <translation>索引ができしだい検索します…</translation>
+    </message>
+    <message>
+        <source>Searching…</source>
+        <translation>検索中…</translation>
+    </message>
+    <message>
+        <source>Searching… %1 so far</source>
+        <translation>検索中… ここまで%1</translation>
+    </message>
+    <message>
+        <source>No match</source>
+        <translation>一致なし</translation>
+    </message>
+    <message>
+        <source>Reading the file failed; the counts are of the part read</source>
+        <translation>ファイルを読めませんでした。件数は読めた部分のものです</translation>
+    </message>
+    <message>
+        <source>%1 — number %L2 of them</source>
+        <translation>%1 — そのうち%L2番目</translation>
+    </message>
+    <message>
+        <source>%1 — number %L2 of them, from the end</source>
+        <translation>%1 — そのうち%L2番目（末尾から折り返し）</translation>
+    </message>
+    <message>
+        <source>%1 — number %L2 of them, from the top</source>
+        <translation>%1 — そのうち%L2番目（先頭から折り返し）</translation>
+    </message>
+    <message>
+        <source>No line at or after that time</source>
+        <translation>その日時以降の行がありません</translation>
+    </message>
+    <message>
+        <source>Line %L1: the earliest at or after %2</source>
+        <translation>%L1行目: %2以降で最も早い行</translation>
+    </message>
+    <message>
+        <source>1 line copied</source>
+        <translation>1行をコピーしました</translation>
+    </message>
+    <message>
+        <source>%L1 lines copied</source>
+        <translation>%L1行をコピーしました</translation>
+    </message>
+    <message>
+        <source>Indexing</source>
+        <translation>索引作成中</translation>
+    </message>
+    <message>
+        <source>Searching</source>
+        <translation>検索中</translation>
     </message>
 </context>
 <context>
