@@ -286,6 +286,11 @@
         <source>Matching lines only</source>
         <translation>一致する行のみ</translation>
     </message>
+    <message>
+        <source>Only</source>
+        <comment>short for: matching lines only</comment>
+        <translation>のみ</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>

@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -274,6 +275,28 @@ TEST(ViewerWindow, GoesToADateAlsoWhenTheLinesAreOutOfOrder)
     EXPECT_TRUE(o.status().startsWith(QLatin1String("Line 7:"))) << o.status().toStdString();
     o.window.goToTime(LineKind::stampTime("2026/12/01 10:45:00"));
     EXPECT_EQ(o.currentLine(), 3);
+}
+
+// The window fits a small screen and a high scale: it can be made narrow, and the search row
+// keeps every control usable there.
+TEST(ViewerWindow, FitsASmallScreen)
+{
+    QTemporaryDir dir;
+    writeAll(dir.filePath("log"), twoKinds());
+    Opened o(dir.filePath("log"));
+    // As opened: within the screen's free area (offscreen: 800 x 600, 400 x 300 at scale 2).
+    const QRect free = o.window.screen()->availableGeometry();
+    EXPECT_LE(o.window.frameGeometry().width(), free.width());
+    EXPECT_LE(o.window.frameGeometry().height(), free.height());
+    EXPECT_LE(o.window.minimumSizeHint().width(), qMin(640, free.width()));
+    o.window.resize(qMin(640, free.width()), 300);
+    QCoreApplication::processEvents();
+    for (const char* name : {"searchText", "searchRegex", "searchCase", "matchingOnly"}) {
+        auto* w = o.window.findChild<QWidget*>(name);
+        ASSERT_TRUE(w) << name;
+        EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name;
+        EXPECT_TRUE(w->isVisible()) << name;
+    }
 }
 
 TEST(ViewerWindow, SaysWhyThereIsNothingToShow)
