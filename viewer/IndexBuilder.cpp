@@ -78,7 +78,23 @@ private:
                 bytes[i] = '0';
             }
         }
-        return std::memcmp(bytes, s.bytes, s.length) == 0;
+        return same(bytes, s.bytes, s.length);
+    }
+
+    // Inline, eight bytes at a time: most lines are compared with one or two that came before.
+    static bool same(const uchar* a, const uchar* b, qsizetype n)
+    {
+        quint64 diff = 0;
+        qsizetype i = 0;
+        for (; i + 8 <= n; i += 8) {
+            quint64 x, y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            diff |= x ^ y;
+        }
+        for (; i < n; ++i)
+            diff |= a[i] ^ b[i];
+        return diff == 0;
     }
 
     static void remember(Seen* s, QByteArrayView head, const LineKind::KeySource& source,
@@ -171,6 +187,8 @@ bool scanStretch(const LogReader& reader, qint64 begin, qint64 end, qint64 chunk
             return false;
         const char* const base = buffer.data() - from;
         const char* const bufEnd = base + to;
+        if (c2 == end)
+            piece->endsAtLineEnd = base[end - 1] == '\r' || base[end - 1] == '\n';
         // A line is added when its end is found, so that its length is known without a search;
         // one still open at the end of the chunk is added from the head the buffer holds.
         qint64 open = -1;

@@ -2,6 +2,7 @@
 #include "viewer/LinePack.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -10,11 +11,12 @@ int widthFor(quint32 max)
     return max == 0 ? 0 : max <= 0xFF ? 1 : max <= 0xFFFF ? 2 : 4;
 }
 
-// Little-endian, as LinePack::load reads it.
-void store(std::vector<uchar>& out, int width, quint32 v)
+// Little-endian, as LinePack::load reads it; out has room.
+uchar* store(uchar* out, int width, quint32 v)
 {
     for (int i = 0; i < width; ++i)
-        out.push_back(uchar(v >> (8 * i)));
+        *out++ = uchar(v >> (8 * i));
+    return out;
 }
 
 } // namespace
@@ -26,8 +28,9 @@ void LinePack::pack(const quint32* starts, const quint32* times, const quint16* 
     blocks_.clear();
     data_.clear();
     blocks_.reserve((n + BlockLines - 1) / BlockLines);
-    std::vector<uchar> bytes; // gathered at its full size, then copied out exactly
-    bytes.reserve(n * 8);
+    // Gathered at the most a block can take, then copied out at the size it took.
+    const std::unique_ptr<uchar[]> bytes(new uchar[n * 10]);
+    uchar* out = bytes.get();
     for (std::size_t at = 0; at < n; at += BlockLines) {
         const std::size_t m = qMin<std::size_t>(BlockLines, n - at);
         const quint32* s = starts + at;
@@ -35,7 +38,7 @@ void LinePack::pack(const quint32* starts, const quint32* times, const quint16* 
         const quint16* k = kinds + at;
         Block block{};
         block.startBase = s[0];
-        block.data = quint32(bytes.size());
+        block.data = quint32(out - bytes.get());
         // Starts: one stride for the block, or offsets from its first start.
         const quint32 stride = m > 1 ? s[1] - s[0] : 0;
         bool uniform = stride <= 0xFFFF;
@@ -46,7 +49,7 @@ void LinePack::pack(const quint32* starts, const quint32* times, const quint16* 
         } else {
             block.startWidth = quint8(qMax(1, widthFor(s[m - 1] - s[0])));
             for (std::size_t j = 0; j < m; ++j)
-                store(bytes, block.startWidth, s[j] - s[0]);
+                out = store(out, block.startWidth, s[j] - s[0]);
         }
         // Times: one for the block, or 1 + the distance from its earliest dated time (0 for
         // an undated line).
@@ -63,17 +66,17 @@ void LinePack::pack(const quint32* starts, const quint32* times, const quint16* 
             block.timeBase = lo;
             block.timeWidth = quint8(qMax(1, widthFor(hi - lo + 1)));
             for (std::size_t j = 0; j < m; ++j)
-                store(bytes, block.timeWidth, t[j] ? t[j] - lo + 1 : 0);
+                out = store(out, block.timeWidth, t[j] ? t[j] - lo + 1 : 0);
         }
         // Kinds: one for the block, or the distance from its smallest.
         const auto [kLo, kHi] = std::minmax_element(k, k + m);
         block.kindBase = *kLo;
         block.kindWidth = quint8(widthFor(quint32(*kHi - *kLo)));
         for (std::size_t j = 0; block.kindWidth && j < m; ++j)
-            store(bytes, block.kindWidth, quint32(k[j] - *kLo));
+            out = store(out, block.kindWidth, quint32(k[j] - *kLo));
         blocks_.push_back(block);
     }
-    data_.assign(bytes.begin(), bytes.end());
+    data_.assign(bytes.get(), out);
 }
 
 LinePack LinePack::first(std::size_t n) const
