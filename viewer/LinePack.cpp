@@ -71,9 +71,15 @@ void LinePack::pack(const quint32* starts, const quint32* times, const quint16* 
         // Kinds: one for the block, or the distance from its smallest.
         const auto [kLo, kHi] = std::minmax_element(k, k + m);
         block.kindBase = *kLo;
-        block.kindWidth = quint8(widthFor(quint32(*kHi - *kLo)));
-        for (std::size_t j = 0; block.kindWidth && j < m; ++j)
-            out = store(out, block.kindWidth, quint32(k[j] - *kLo));
+        const int range = *kHi - *kLo;
+        block.kindBits = quint8(range == 0 ? 0 : range < 16 ? 4 : range <= 0xFF ? 8 : 16);
+        if (block.kindBits == 4) { // two lines a byte: a log with a few kinds in each block
+            for (std::size_t j = 0; j < m; j += 2)
+                *out++ = uchar((k[j] - *kLo) | (j + 1 < m ? (k[j + 1] - *kLo) << 4 : 0));
+        } else {
+            for (std::size_t j = 0; block.kindBits && j < m; ++j)
+                out = store(out, block.kindBits / 8, quint32(k[j] - *kLo));
+        }
         blocks_.push_back(block);
     }
     data_.assign(bytes.get(), out);
@@ -98,7 +104,7 @@ LinePack LinePack::first(std::size_t n) const
     p = timesOf(k, b);
     cut.data_.insert(cut.data_.end(), p, p + m * k.timeWidth);
     p = kindsOf(k, b);
-    cut.data_.insert(cut.data_.end(), p, p + m * k.kindWidth);
+    cut.data_.insert(cut.data_.end(), p, p + (m * k.kindBits + 7) / 8);
     return cut;
 }
 
@@ -121,9 +127,9 @@ quint16 LinePack::kind(std::size_t i) const
 {
     const std::size_t b = i / BlockLines;
     const Block& k = blocks_[b];
-    if (k.kindWidth == 0)
+    if (k.kindBits == 0)
         return k.kindBase;
-    return quint16(k.kindBase + load(kindsOf(k, b), k.kindWidth, i % BlockLines));
+    return quint16(k.kindBase + loadKind(kindsOf(k, b), k.kindBits, i % BlockLines));
 }
 
 std::size_t LinePack::startsUpTo(quint32 rel) const
@@ -154,12 +160,12 @@ void LinePack::decode(std::size_t b, std::size_t from, std::size_t to, quint16* 
                       quint32* times) const
 {
     const Block& k = blocks_[b];
-    if (k.kindWidth == 0) {
+    if (k.kindBits == 0) {
         std::fill(kinds + from, kinds + to, k.kindBase);
     } else {
         const uchar* p = kindsOf(k, b);
         for (std::size_t j = from; j < to; ++j)
-            kinds[j] = quint16(k.kindBase + load(p, k.kindWidth, j));
+            kinds[j] = quint16(k.kindBase + loadKind(p, k.kindBits, j));
     }
     if (k.timeWidth == 0) {
         std::fill(times + from, times + to, k.timeBase);

@@ -41,7 +41,7 @@ private:
         quint16 kindBase;  // width 0: every line's kind; else the smallest
         quint8 startWidth; // bytes a line: 0, 1, 2 or 4
         quint8 timeWidth;
-        quint8 kindWidth;
+        quint8 kindBits; // bits a line: 0, 4, 8 or 16
     };
     static quint32 load(const uchar* p, int width, std::size_t j)
     {
@@ -55,6 +55,10 @@ private:
             p += 4 * j;
             return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
         }
+    }
+    static quint32 loadKind(const uchar* p, int bits, std::size_t j)
+    {
+        return bits == 4 ? (p[j / 2] >> (4 * (j & 1))) & 15 : load(p, bits / 8, j);
     }
     std::size_t linesIn(std::size_t b) const
     {
