@@ -127,6 +127,7 @@ private:
             return it->second;
         const auto id = quint16(qMin<std::size_t>(piece_->keys.size(), 0xFFFF));
         piece_->keys.emplace_back(key, n);
+        piece_->counts.push_back(0);
         const QByteArray& stored = piece_->keys.back();
         // The map's views point into the keys' own buffers, which moving a QByteArray keeps.
         ids_.emplace(std::string_view(stored.constData(), size_t(stored.size())), id);
@@ -143,24 +144,13 @@ private:
 };
 
 // The line [at, stop) joins the piece; only its first bytes decide its kind and time.
-void addLine(ScanScratch* lines, LocalKinds& kinds, qint64 begin, qint64 at, const char* line,
-             qint64 length)
+void addLine(ScanScratch* scratch, IndexPiece* piece, LocalKinds& kinds, qint64 at,
+             const char* line, qint64 length)
 {
     const QByteArrayView head(line, qMin<qint64>(length, LineKind::HeadBytes));
-    lines->starts.push_back(quint32(at - begin));
-    lines->times.push_back(LineKind::stampTime(head));
-    lines->kinds.push_back(kinds.kindOf(head));
-}
-
-// The lines gathered are packed here, on the worker thread, at their exact size: growing and
-// shrinking each stretch's vectors would leave holes in the heap that add up to the index again.
-void packLines(const ScanScratch& lines, IndexPiece* piece)
-{
-    piece->lines.pack(lines.starts.data(), lines.times.data(), lines.kinds.data(),
-                      lines.starts.size());
-    piece->counts.assign(piece->keys.size(), 0);
-    for (quint16 kind : lines.kinds)
-        ++piece->counts[kind];
+    const quint16 kind = kinds.kindOf(head);
+    ++piece->counts[kind];
+    scratch->lines.add(quint32(at - piece->begin), LineKind::stampTime(head), kind);
 }
 
 } // namespace
@@ -172,10 +162,8 @@ bool scanStretch(const LogReader& reader, qint64 begin, qint64 end, qint64 chunk
     piece->end = end;
     const qint64 size = reader.size();
     ScanScratch local;
-    ScanScratch* const lines = scratchSpace ? scratchSpace : &local;
-    lines->starts.clear();
-    lines->times.clear();
-    lines->kinds.clear();
+    ScanScratch* const scratch = scratchSpace ? scratchSpace : &local;
+    scratch->lines.take(); // whatever a failed stretch left
     LocalKinds kinds(piece);
     std::vector<char> buffer(std::size_t(chunkBytes + LineKind::HeadBytes + 1));
     for (qint64 c = begin; c < end; c += chunkBytes) {
@@ -205,7 +193,7 @@ bool scanStretch(const LogReader& reader, qint64 begin, qint64 end, qint64 chunk
             const char* q = (cr && (!lf || cr < lf)) ? cr : lf;
             const char* next = q + 1;
             if (open >= 0) {
-                addLine(lines, kinds, begin, open, base + open, (q - base) - open);
+                addLine(scratch, piece, kinds, open, base + open, (q - base) - open);
                 open = -1;
             }
             if (*q == '\r') {
@@ -221,11 +209,11 @@ bool scanStretch(const LogReader& reader, qint64 begin, qint64 end, qint64 chunk
         }
         if (open >= 0) {
             const char* headEnd = base + qMin<qint64>(to, open + LineKind::HeadBytes);
-            addLine(lines, kinds, begin, open, base + open,
+            addLine(scratch, piece, kinds, open, base + open,
                     findLineEnd(base + open, headEnd) - (base + open));
         }
     }
-    packLines(*lines, piece);
+    piece->lines = scratch->lines.take();
     return true;
 }
 

@@ -2,7 +2,6 @@
 #include "viewer/LinePack.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -24,65 +23,80 @@ uchar* store(uchar* out, int width, quint32 v)
 void LinePack::pack(const quint32* starts, const quint32* times, const quint16* kinds,
                     std::size_t n)
 {
-    count_ = n;
-    blocks_.clear();
-    data_.clear();
-    blocks_.reserve((n + BlockLines - 1) / BlockLines);
-    // Gathered at the most a block can take, then copied out at the size it took.
-    const std::unique_ptr<uchar[]> bytes(new uchar[n * 10]);
-    uchar* out = bytes.get();
-    for (std::size_t at = 0; at < n; at += BlockLines) {
-        const std::size_t m = qMin<std::size_t>(BlockLines, n - at);
-        const quint32* s = starts + at;
-        const quint32* t = times + at;
-        const quint16* k = kinds + at;
-        Block block{};
-        block.startBase = s[0];
-        block.data = quint32(out - bytes.get());
-        // Starts: one stride for the block, or offsets from its first start.
-        const quint32 stride = m > 1 ? s[1] - s[0] : 0;
-        bool uniform = stride <= 0xFFFF;
-        for (std::size_t j = 2; j < m && uniform; ++j)
-            uniform = s[j] - s[j - 1] == stride;
-        if (uniform) {
-            block.stride = quint16(stride);
-        } else {
-            block.startWidth = quint8(qMax(1, widthFor(s[m - 1] - s[0])));
-            for (std::size_t j = 0; j < m; ++j)
-                out = store(out, block.startWidth, s[j] - s[0]);
-        }
-        // Times: one for the block, or 1 + the distance from its earliest dated time (0 for
-        // an undated line).
-        if (std::all_of(t, t + m, [&](quint32 v) { return v == t[0]; })) {
-            block.timeBase = t[0];
-        } else {
-            quint32 lo = 0xFFFFFFFFu, hi = 0;
-            for (std::size_t j = 0; j < m; ++j) {
-                if (t[j]) {
-                    lo = qMin(lo, t[j]);
-                    hi = qMax(hi, t[j]);
-                }
-            }
-            block.timeBase = lo;
-            block.timeWidth = quint8(qMax(1, widthFor(hi - lo + 1)));
-            for (std::size_t j = 0; j < m; ++j)
-                out = store(out, block.timeWidth, t[j] ? t[j] - lo + 1 : 0);
-        }
-        // Kinds: one for the block, or the distance from its smallest.
-        const auto [kLo, kHi] = std::minmax_element(k, k + m);
-        block.kindBase = *kLo;
-        const int range = *kHi - *kLo;
-        block.kindBits = quint8(range == 0 ? 0 : range < 16 ? 4 : range <= 0xFF ? 8 : 16);
-        if (block.kindBits == 4) { // two lines a byte: a log with a few kinds in each block
-            for (std::size_t j = 0; j < m; j += 2)
-                *out++ = uchar((k[j] - *kLo) | (j + 1 < m ? (k[j + 1] - *kLo) << 4 : 0));
-        } else {
-            for (std::size_t j = 0; block.kindBits && j < m; ++j)
-                out = store(out, block.kindBits / 8, quint32(k[j] - *kLo));
-        }
-        blocks_.push_back(block);
+    LinePackBuilder builder;
+    for (std::size_t i = 0; i < n; ++i)
+        builder.add(starts[i], times[i], kinds[i]);
+    *this = builder.take();
+}
+
+void LinePack::appendBlock(const quint32* s, const quint32* t, const quint16* k, std::size_t m)
+{
+    uchar bytes[BlockLines * 10]; // the most a block takes
+    uchar* out = bytes;
+    Block block{};
+    block.startBase = s[0];
+    block.data = quint32(data_.size());
+    // Starts: one stride for the block, or offsets from its first start.
+    const quint32 stride = m > 1 ? s[1] - s[0] : 0;
+    bool uniform = stride <= 0xFFFF;
+    for (std::size_t j = 2; j < m && uniform; ++j)
+        uniform = s[j] - s[j - 1] == stride;
+    if (uniform) {
+        block.stride = quint16(stride);
+    } else {
+        block.startWidth = quint8(qMax(1, widthFor(s[m - 1] - s[0])));
+        for (std::size_t j = 0; j < m; ++j)
+            out = store(out, block.startWidth, s[j] - s[0]);
     }
-    data_.assign(bytes.get(), out);
+    // Times: one for the block, or 1 + the distance from its earliest dated time (0 for an
+    // undated line).
+    if (std::all_of(t, t + m, [&](quint32 v) { return v == t[0]; })) {
+        block.timeBase = t[0];
+    } else {
+        quint32 lo = 0xFFFFFFFFu, hi = 0;
+        for (std::size_t j = 0; j < m; ++j) {
+            if (t[j]) {
+                lo = qMin(lo, t[j]);
+                hi = qMax(hi, t[j]);
+            }
+        }
+        block.timeBase = lo;
+        block.timeWidth = quint8(qMax(1, widthFor(hi - lo + 1)));
+        for (std::size_t j = 0; j < m; ++j)
+            out = store(out, block.timeWidth, t[j] ? t[j] - lo + 1 : 0);
+    }
+    // Kinds: one for the block, or the distance from its smallest.
+    const auto [kLo, kHi] = std::minmax_element(k, k + m);
+    block.kindBase = *kLo;
+    const int range = *kHi - *kLo;
+    block.kindBits = quint8(range == 0 ? 0 : range < 16 ? 4 : range <= 0xFF ? 8 : 16);
+    if (block.kindBits == 4) { // two lines a byte: a log with a few kinds in each block
+        for (std::size_t j = 0; j < m; j += 2)
+            *out++ = uchar((k[j] - *kLo) | (j + 1 < m ? (k[j + 1] - *kLo) << 4 : 0));
+    } else {
+        for (std::size_t j = 0; block.kindBits && j < m; ++j)
+            out = store(out, block.kindBits / 8, quint32(k[j] - *kLo));
+    }
+    blocks_.push_back(block);
+    data_.insert(data_.end(), bytes, out);
+    count_ += m;
+}
+
+LinePack LinePackBuilder::take()
+{
+    if (n_ > 0)
+        pack_.appendBlock(starts_, times_, kinds_, n_);
+    n_ = 0;
+    // Copied out at their exact size; the vectors stay for the next stretch, so that growing
+    // and shrinking each stretch's own leaves no holes in the heap.
+    LinePack out;
+    out.count_ = pack_.count_;
+    out.blocks_.assign(pack_.blocks_.begin(), pack_.blocks_.end());
+    out.data_.assign(pack_.data_.begin(), pack_.data_.end());
+    pack_.count_ = 0;
+    pack_.blocks_.clear();
+    pack_.data_.clear();
+    return out;
 }
 
 LinePack LinePack::first(std::size_t n) const

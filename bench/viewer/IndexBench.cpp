@@ -17,6 +17,18 @@ namespace {
 
 constexpr int Runs = 5;
 
+long peakKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return 0;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -70,13 +82,15 @@ double indexMs(const QString& path, int threads, LineIndex* out)
 
 void measure(const char* name, const QString& path)
 {
-    QProcess cat;
-    cat.start(QStringLiteral("cat"), {path}); // into the page cache
+    QProcess cat; // into the page cache, and not into this process
+    cat.setStandardOutputFile(QProcess::nullDevice());
+    cat.start(QStringLiteral("cat"), {path});
     cat.waitForFinished(-1);
     std::vector<double> wc, index;
     LineIndex built;
     for (int i = 0; i < Runs; ++i) {
         wc.push_back(wcMs(path));
+        built = LineIndex(); // one index at a time, for the peak
         index.push_back(indexMs(path, qEnvironmentVariableIntValue("INDEX_THREADS") ?: 8, &built));
     }
     const double size = double(QFile(path).size());
@@ -87,6 +101,7 @@ void measure(const char* name, const QString& path)
                 built.heapBytes() / 1048576.0);
     std::printf("index_%s_ms %.1f\nindex_%s_wc_ms %.1f\nindex_%s_ratio %.2f\n", name, median(index),
                 name, median(wc), name, median(index) / median(wc));
+    std::printf("index_%s_peak_mb %.1f\n", name, peakKb() / 1024.0); // the whole process so far
     std::fflush(stdout);
 }
 
