@@ -170,24 +170,57 @@ std::size_t LinePack::heapBytes() const
     return blocks_.capacity() * sizeof(Block) + data_.capacity();
 }
 
+namespace {
+
+// One loop for each width, so that the width is not asked again for every line.
+template <int Width>
+void decodeTimes(const uchar* p, quint32 base, std::size_t from, std::size_t to, quint32* times)
+{
+    for (std::size_t j = from; j < to; ++j) {
+        quint32 v = p[Width * j];
+        if constexpr (Width >= 2)
+            v |= quint32(p[Width * j + 1]) << 8;
+        if constexpr (Width == 4)
+            v |= quint32(p[4 * j + 2]) << 16 | quint32(p[4 * j + 3]) << 24;
+        times[j] = v ? base + v - 1 : 0;
+    }
+}
+
+} // namespace
+
 void LinePack::decode(std::size_t b, std::size_t from, std::size_t to, quint16* kinds,
                       quint32* times) const
 {
     const Block& k = blocks_[b];
-    if (k.kindBits == 0) {
+    const uchar* p = kindsOf(k, b);
+    switch (k.kindBits) {
+    case 0:
         std::fill(kinds + from, kinds + to, k.kindBase);
-    } else {
-        const uchar* p = kindsOf(k, b);
+        break;
+    case 4:
         for (std::size_t j = from; j < to; ++j)
-            kinds[j] = quint16(k.kindBase + loadKind(p, k.kindBits, j));
+            kinds[j] = quint16(k.kindBase + ((p[j / 2] >> (4 * (j & 1))) & 15));
+        break;
+    case 8:
+        for (std::size_t j = from; j < to; ++j)
+            kinds[j] = quint16(k.kindBase + p[j]);
+        break;
+    default:
+        for (std::size_t j = from; j < to; ++j)
+            kinds[j] = quint16(k.kindBase + (p[2 * j] | p[2 * j + 1] << 8));
     }
-    if (k.timeWidth == 0) {
+    p = timesOf(k, b);
+    switch (k.timeWidth) {
+    case 0:
         std::fill(times + from, times + to, k.timeBase);
-    } else {
-        const uchar* p = timesOf(k, b);
-        for (std::size_t j = from; j < to; ++j) {
-            const quint32 v = load(p, k.timeWidth, j);
-            times[j] = v ? k.timeBase + v - 1 : 0;
-        }
+        break;
+    case 1:
+        decodeTimes<1>(p, k.timeBase, from, to, times);
+        break;
+    case 2:
+        decodeTimes<2>(p, k.timeBase, from, to, times);
+        break;
+    default:
+        decodeTimes<4>(p, k.timeBase, from, to, times);
     }
 }

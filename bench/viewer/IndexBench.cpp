@@ -93,6 +93,16 @@ void measure(const char* name, const QString& path)
         built = LineIndex(); // one index at a time, for the peak
         index.push_back(indexMs(path, qEnvironmentVariableIntValue("INDEX_THREADS") ?: 8, &built));
     }
+    // One pass over every line, as the timeline and the row maps make them.
+    std::vector<double> pass;
+    quint64 sum = 0;
+    for (int i = 0; i < Runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        built.forEachLine(0, built.lineCount(),
+                          [&](qint64, quint16 kind, quint32 time) { sum += kind + time; });
+        pass.push_back(t.nsecsElapsed() / 1e6);
+    }
     const double size = double(QFile(path).size());
     std::printf("index_%s_mb %.1f\nindex_%s_lines %lld\n", name, size / 1048576.0, name,
                 (long long)built.lineCount());
@@ -101,6 +111,7 @@ void measure(const char* name, const QString& path)
                 built.heapBytes() / 1048576.0);
     std::printf("index_%s_ms %.1f\nindex_%s_wc_ms %.1f\nindex_%s_ratio %.2f\n", name, median(index),
                 name, median(wc), name, median(index) / median(wc));
+    std::printf("index_%s_pass_ms %.1f\n", name, median(pass) + double(sum % 2) * 0);
     std::printf("index_%s_peak_mb %.1f\n", name, peakKb() / 1024.0); // the whole process so far
     std::fflush(stdout);
 }
