@@ -1,6 +1,7 @@
 // The index alone: bytes a line and the time to scan a file with 8 threads, beside wc -l on the
-// same cached file, for files of line ends alone and a generated log of about 1 GB.
-//   bench_viewer_index FOLDER [LOG_MB [lf|crlf|log]...]   files are made in FOLDER once and kept
+// same cached file, for files of line ends alone, a generated log of about 1 GB and a quarter
+// of that with Japanese text.
+//   bench_viewer_index FOLDER [LOG_MB [lf|crlf|log|ja]...]   files are made in FOLDER once and kept
 #include "tools/router-sim/LogGenerator.h"
 #include "viewer/IndexBuilder.h"
 
@@ -138,10 +139,24 @@ int main(int argc, char** argv)
             while (b->size() < (1 << 20))
                 *b += gen.next() + "\r\n";
         });
+    // The same log with Japanese text in every fourth message, as a router set to Japanese
+    // writes some of its messages.
+    LogLineGenerator genJa(11, defaultLogStart());
+    int lineNo = 0;
+    const QString ja =
+        ensureFile(folder + QStringLiteral("/log-ja.txt"), logBytes / 4, [&](QByteArray* b) {
+            while (b->size() < (1 << 20)) {
+                QByteArray line = genJa.next();
+                if (++lineNo % 4 == 0)
+                    line.insert(21, "\x83\x8D\x83\x4F\x83\x43\x83\x93 \x90\xDA\x91\xB1 ");
+                *b += line + "\r\n";
+            }
+        });
     QStringList only;
     for (int i = 3; i < argc; ++i)
         only << QString::fromLocal8Bit(argv[i]);
-    for (const auto& [name, path] : {std::pair{"lf", lf}, {"crlf", crlf}, {"log", log}}) {
+    for (const auto& [name, path] :
+         {std::pair{"lf", lf}, {"crlf", crlf}, {"log", log}, {"ja", ja}}) {
         if (only.isEmpty() || only.contains(QLatin1String(name)))
             measure(name, path);
     }
