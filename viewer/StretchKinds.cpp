@@ -29,8 +29,8 @@ quint16 StretchKinds::kindOf(QByteArrayView head)
 {
     if (!IsLogDateLine(head)) {
         if (head.size() == 40 && LineKind::isSeparator(head))
-            return fixedId(&separator_, "(separator)");
-        return fixedId(&undated_, "(undated)");
+            return fixedId(&separator_, LineKind::SeparatorKey);
+        return fixedId(&undated_, LineKind::UndatedKey);
     }
     if (head.size() <= Stamp) { // a stamp alone: no message to compare
         char key[LineKind::KeyBytes + 16];
