@@ -81,7 +81,7 @@ double cpAndSyncMs(const QString& file, int runs)
 
 struct Side {
     QString file; // the template the run starts from
-    std::vector<double> wall, peak;
+    std::vector<double> wall, peak, cpu;
     qint64 grown = 0;
 };
 
@@ -108,6 +108,7 @@ bool measure(Job& job, RouterSim& sim, const QList<QByteArray>& log, Side& side,
     side.grown = grown;
     side.wall.push_back(run.wallMs - benchTimeOut2);
     side.peak.push_back(run.peakMb);
+    side.cpu.push_back(run.cpuMs);
     return true;
 }
 
@@ -122,6 +123,13 @@ void report(const QString& name, const Side& small, const Side& big, double cp)
     p("cost_ms", cost);
     p("cp_sync_ms", cp);
     p("ratio", cost / cp);
+    // Each big run beside the small run just before it: less moved by a busy machine.
+    std::vector<double> paired;
+    for (size_t r = 0; r < big.wall.size(); ++r)
+        paired.push_back(big.wall[r] - small.wall[r]);
+    p("paired_cost_ms", median(paired));
+    p("small_cpu_ms", median(small.cpu));
+    p("big_cpu_ms", median(big.cpu));
     p("small_peak_mb", median(small.peak));
     p("big_peak_mb", median(big.peak));
     p("big_file_mb", QFileInfo(big.file).size() / 1048576.0);
@@ -151,12 +159,13 @@ bool benchFolder(const QString& name, const QString& folder, const QString& prog
     // The first run writes the small log; a big one is the same with older lines before it.
     if (!runOnce(job, sim, run, "bench_merge_runs"))
         return false;
-    Side small{job.root.path() + "/small.orig", {}, {}, 0};
+    Side small{job.root.path() + "/small.orig", {}, {}, {}, 0};
     QFile::rename(kelmora, small.file);
     for (int megabytes : sizes) {
-        Side big{job.root.path() + "/big.orig", {}, {}, 0};
+        Side big{job.root.path() + "/big.orig", {}, {}, {}, 0};
         small.wall.clear();
         small.peak.clear();
+        small.cpu.clear();
         QFile out(big.file);
         QFile in(small.file);
         if (!out.open(QIODevice::WriteOnly) || !in.open(QIODevice::ReadOnly) ||
