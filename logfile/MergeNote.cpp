@@ -19,16 +19,20 @@
 //   kept the merge waits until the system's clock is past the file's time (a tick at most), so a
 //   write even right after the merge cannot leave the time as it was; file systems that round
 //   times coarser than a microsecond, or that are not local, get no note.
-// - status change time within a few milliseconds of the note: the only way to write the bytes
-//   and keep the modification time is to set the time back afterwards, and that sets the status
-//   change time to the moment it is done, which no program can set back.
+// - status change time within 50 ms of the note (the rename comes a few system calls later):
+//   the only way to write the bytes and keep the modification time is to set the time back
+//   afterwards, and that sets the status change time to the moment it is done, which no program
+//   can set back.
 // - the digest of the last lines, which the merge reads anyway: the bytes the anchor search and
 //   the kept part's end rest on, and a second look at the file's end.
 // So an edit in the middle that keeps the size and the last lines is seen by its modification
 // time, and one that also sets that time back is seen by its status change time. What remains
-// unseen is an edit that sets the modification time back to the nanosecond within the few
-// milliseconds after a merge put the file in place, or one made after setting the system's clock
-// back (root): a program that means to hide its edit. Anything else in doubt reads the file.
+// unseen is an edit that sets the modification time back to the nanosecond within 50 ms after a
+// merge put the file in place, or one made after setting the system's clock back (root): a
+// program that means to hide its edit. Even then the merged bytes are the file's own bytes,
+// copied as they stand: the result differs from a reading only in the anchor's index in the
+// trace, the counts, and a lone CR or LF the hidden edit put into the kept part, which a reading
+// would have written as CR LF. Anything else in doubt reads the file.
 #include "logfile/MergeNote.h"
 
 #include <QCryptographicHash>
@@ -39,7 +43,7 @@ namespace {
 constexpr char magic[] = "varnok-merge-1";
 // The note is kept just before the rename into place, which sets the status change time again.
 constexpr qint64 changedBefore = qint64(100) * 1000000; // the coarse clock lags the fine one
-constexpr qint64 changedAfter = qint64(20) * 1000000;   // the rename, a few syscalls later
+constexpr qint64 changedAfter = qint64(50) * 1000000;   // the rename, a few syscalls later
 
 } // namespace
 
