@@ -131,7 +131,7 @@ TEST(ViewerFollow, AReloadReadsOnlyWhatIsNewAndIndexesTheWholeFile)
         ASSERT_TRUE(waitReady(ready));
         ready.clear();
         writeFile(dir, "next", c.after);
-        ASSERT_EQ(std::rename(qPrintable(dir.filePath("next")), qPrintable(path)), 0);
+        ASSERT_TRUE(renameOver(dir.filePath("next"), path));
         s.checkFile();
         ASSERT_TRUE(waitReady(ready)) << c.what;
         EXPECT_EQ(s.lastBuildFrom() > 0, c.readsOnlyTheRest) << c.what;
