@@ -19,6 +19,14 @@ inline bool runEventsUntil(const std::function<bool()>& done, int limitMs)
     return done();
 }
 
+// Runs the event loop for about ms, whatever comes: for tests that let work overlap on purpose.
+inline void runEventsFor(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+}
+
 // The whole file, or nothing when it cannot be read.
 inline QByteArray readFileBytes(const QString& path)
 {

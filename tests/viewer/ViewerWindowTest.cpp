@@ -138,6 +138,17 @@ TEST(ViewerWindow, FollowKeepsThePlaceAndMarksTheNewLines)
     // The count the fetch gives: the old file's last line, the prompt, is one of the new ones.
     EXPECT_TRUE(
         o.window.findChild<QLabel*>("statusText")->text().contains("25 added by the last fetch"));
+
+    // At the end of the list, the list stays at the end as the next fetch adds lines.
+    o.window.view()->setCurrentRow(o.window.rows().rowCount() - 1);
+    ready.clear();
+    log += continueLogLines(log, 40, 5);
+    MergeLog(fetchText(log), trace, path);
+    o.window.session().checkFile();
+    ASSERT_TRUE(waitFor(ready));
+    EXPECT_EQ(o.window.view()->currentRow(), o.window.rows().rowCount() - 1);
+    EXPECT_TRUE(o.window.view()->atEnd());
+    EXPECT_GT(o.window.view()->topRow(), 500);
 }
 
 QByteArray joined(const QList<QByteArray>& lines)
@@ -160,13 +171,6 @@ void replaceFile(const QString& path, const QByteArray& bytes)
 {
     writeAll(path + ".new", bytes);
     ASSERT_TRUE(std::rename(qPrintable(path + ".new"), qPrintable(path)) == 0);
-}
-
-void runEventsFor(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 // What broke once: a fetch replacing or cutting the file while a search ran and the list scrolled.
@@ -237,27 +241,6 @@ TEST(ViewerWindow, ANewSearchNeverWaitsForTheOneBefore)
     o.search(QStringLiteral("needle"));
     EXPECT_EQ(o.status(), QStringLiteral("1 match in 1 line"));
     EXPECT_EQ(o.currentLine(), 3000);
-}
-
-// At the end of the list, the list stays at the end as a fetch adds lines.
-TEST(ViewerWindow, FollowsAtTheEnd)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath("Kelmora.txt");
-    Trace trace;
-    QList<QByteArray> log = generateLogLines(500, defaultLogStart(), 3);
-    MergeLog(fetchText(log), trace, path);
-    Opened o(path);
-    o.window.view()->setCurrentRow(o.window.rows().rowCount() - 1);
-    QSignalSpy ready(&o.window.session(), &LogSession::indexReady);
-    log += continueLogLines(log, 40, 4);
-    MergeLog(fetchText(log), trace, path);
-    o.window.session().checkFile();
-    ASSERT_TRUE(waitFor(ready));
-    const qint64 rows = o.window.rows().rowCount();
-    EXPECT_EQ(o.window.view()->currentRow(), rows - 1);
-    EXPECT_TRUE(o.window.view()->atEnd());
-    EXPECT_GT(o.window.view()->topRow(), 500);
 }
 
 // A router whose clock went back to 2000 left two lines at the end: going to that date finds

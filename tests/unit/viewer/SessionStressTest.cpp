@@ -31,13 +31,6 @@ QByteArray logText(int lines, int salt)
     return out;
 }
 
-void runEventsFor(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-}
-
 TEST(ViewerSessionStress, SearchesOutliveTheIndexesTheSessionLetsGo)
 {
     QTemporaryDir dir;

@@ -148,13 +148,18 @@ inline QString writeFile(const QTemporaryDir& dir, const QString& name, const QB
 }
 
 // A file renamed over another, as a merge puts its new file in place (POSIX rename replaces the
-// old name at once; Windows' rename refuses an existing name, its MoveFileEx replaces it).
+// old name at once; Windows' rename refuses an existing name, its MoveFileEx replaces it, once no
+// read of the viewer has the file open: those are short, so it is tried again a while).
 inline bool renameOver(const QString& from, const QString& to)
 {
 #ifdef _WIN32
-    return MoveFileExW(reinterpret_cast<const wchar_t*>(from.utf16()),
-                       reinterpret_cast<const wchar_t*>(to.utf16()),
-                       MOVEFILE_REPLACE_EXISTING) != 0;
+    for (int tries = 0; tries < 500; ++tries) {
+        if (MoveFileExW(reinterpret_cast<const wchar_t*>(from.utf16()),
+                        reinterpret_cast<const wchar_t*>(to.utf16()), MOVEFILE_REPLACE_EXISTING))
+            return true;
+        Sleep(10);
+    }
+    return false;
 #else
     return std::rename(qPrintable(from), qPrintable(to)) == 0;
 #endif
