@@ -81,22 +81,40 @@ int Cp932Table::unitAt(const uchar* p, const uchar* end, char16_t* ch)
 
 QString Cp932Table::decode(QByteArrayView bytes)
 {
+    QString out(bytes.size(), Qt::Uninitialized);
+    out.truncate(decodeTo(bytes, reinterpret_cast<char16_t*>(out.data())));
+    return out;
+}
+
+// Written straight into the caller's units: appending one character at a time to a QString
+// costs more than the whole table look-up.
+qsizetype Cp932Table::decodeTo(QByteArrayView bytes, char16_t* out)
+{
     prepare();
-    QString out;
-    out.reserve(bytes.size());
+    const Table& t = table();
     const auto* p = reinterpret_cast<const uchar*>(bytes.data());
     const auto* const end = p + bytes.size();
+    char16_t* o = out;
     while (p < end) {
-        if (*p < 0x80 && *p != 0) { // the common case: ASCII as it stands
-            out += QChar(char16_t(*p++));
+        const uchar b = *p;
+        if (b < 0x80 && b != 0) { // the common case: ASCII as it stands
+            *o++ = b;
+            ++p;
             continue;
         }
-        char16_t ch = 0;
-        const int n = unitAt(p, end, &ch);
-        out += ch != 0 ? QChar(ch) : QChar(QChar::ReplacementCharacter);
-        p += n;
+        if (Cp932::isLeadByte(b) && p + 1 < end) {
+            const char16_t u = t.pairs[std::size_t(b - 0x81) * 256 + p[1]];
+            if (u != 0) {
+                *o++ = u;
+                p += 2;
+                continue;
+            }
+        }
+        const char16_t u = Cp932::isLeadByte(b) ? 0 : t.single[b];
+        *o++ = u != 0 ? u : char16_t(QChar::ReplacementCharacter);
+        ++p;
     }
-    return out;
+    return o - out;
 }
 
 QString Cp932Table::decodeEscaped(QByteArrayView bytes)
