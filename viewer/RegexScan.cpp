@@ -111,6 +111,8 @@ void matchJoined(const QRegularExpression& re, Slice& s, const std::atomic<bool>
             if (stop && stop->load(std::memory_order_relaxed))
                 return;
             const QRegularExpressionMatch m = it.next();
+            if (m.capturedStart() > s.ends.back())
+                return;
             line = s.lineOf(m.capturedStart(), line);
             const qsizetype end = m.capturedEnd();
             if (end <= s.ends[line]) {
@@ -238,7 +240,9 @@ qint64 LineMatcher::scanRegex(const LineIndex& index, qint64 first, qint64 last,
             s.ends.push_back(at);
             out[at++] = u'\n';
         }
-        s.text.truncate(at - 1);
+        // The last line ends in a line end too: PCRE2's ^ never matches after a line end that
+        // ends the text, which would lose an empty last line. Nothing is found beyond it.
+        s.text.truncate(at);
         s.counts.assign(contents.size(), 0);
         if (joinable_)
             matchJoined(expression_, s, stop, &gaveUp);

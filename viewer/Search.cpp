@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -31,15 +32,18 @@ int commonness(uchar b)
     return 30;
 }
 
+constexpr qsizetype SampleBytes = 4096; // the start of a unit, to choose the key by
+
 } // namespace
 
 // The next candidate: a place where the key byte stands where the pattern has it. Two keys (a
 // letter without case) each keep the place of their next hit, so neither is scanned twice.
 struct LineMatcher::Finder {
-    explicit Finder(const LineMatcher& m) : m(m) {}
+    Finder(const LineMatcher& m, const Key& key) : size(m.pattern_.size()), key(key) {}
     const uchar* next(const uchar* from, const uchar* end);
 
-    const LineMatcher& m;
+    const qsizetype size;
+    const Key& key;
     const uchar* limit = nullptr;
     const uchar* nextKey = nullptr;
     const uchar* nextOther = nullptr;
@@ -47,29 +51,28 @@ struct LineMatcher::Finder {
 
 const uchar* LineMatcher::Finder::next(const uchar* from, const uchar* end)
 {
-    const qsizetype size = m.pattern_.size();
     if (end - from < size)
         return nullptr;
-    const uchar* const lo = from + m.keyOffset_;
-    const uchar* const hi = end - size + m.keyOffset_ + 1;
-    auto first = [lo, hi](uchar key) {
-        const void* p = std::memchr(lo, key, std::size_t(hi - lo));
+    const uchar* const lo = from + key.offset;
+    const uchar* const hi = end - size + key.offset + 1;
+    auto first = [lo, hi](uchar b) {
+        const void* p = std::memchr(lo, b, std::size_t(hi - lo));
         return p ? static_cast<const uchar*>(p) : hi;
     };
-    if (!m.twoKeys_) {
-        const uchar* p = first(m.key_);
-        return p == hi ? nullptr : p - m.keyOffset_;
+    if (!key.two) {
+        const uchar* p = first(key.byte);
+        return p == hi ? nullptr : p - key.offset;
     }
     if (hi != limit) {
         limit = hi;
         nextKey = nextOther = nullptr;
     }
     if (!nextKey || nextKey < lo)
-        nextKey = first(m.key_);
+        nextKey = first(key.byte);
     if (!nextOther || nextOther < lo)
-        nextOther = first(m.otherKey_);
+        nextOther = first(key.other);
     const uchar* p = qMin(nextKey, nextOther);
-    return p == hi ? nullptr : p - m.keyOffset_;
+    return p == hi ? nullptr : p - key.offset;
 }
 
 QByteArrayView lineContent(QByteArrayView withEnd)
@@ -107,27 +110,33 @@ std::shared_ptr<const LineMatcher> LineMatcher::make(const SearchQuery& query, Q
         for (char& c : m->folded_)
             c = char(Cp932::asciiUpper(uchar(c)));
     }
-    m->chooseKey();
+    m->key_ = m->keyFor(nullptr, 0);
     return m;
 }
 
-void LineMatcher::chooseKey()
+// The pattern's byte seen least often in sample, or by commonness() without one.
+LineMatcher::Key LineMatcher::keyFor(const uchar* sample, qsizetype size) const
 {
+    int seen[256] = {};
+    for (qsizetype i = 0; i < size; ++i)
+        ++seen[sample[i]];
+    auto cost = [&](uchar b) { return size ? seen[b] * 128 + commonness(b) : commonness(b); };
     const bool noCase = !query_.caseSensitive;
     auto letter = [noCase](uchar b) { return noCase && b >= 'A' && b <= 'Z'; };
-    int best = 1 << 20;
+    Key k;
+    int best = INT_MAX;
     for (qsizetype i = 0; i < folded_.size(); ++i) {
         const auto b = uchar(folded_[i]);
-        const int cost =
-            letter(b) ? commonness(b) + commonness(uchar(b - 'A' + 'a')) : commonness(b);
-        if (cost < best) {
-            best = cost;
-            keyOffset_ = i;
+        const int c = letter(b) ? cost(b) + cost(uchar(b - 'A' + 'a')) : cost(b);
+        if (c < best) {
+            best = c;
+            k.offset = i;
         }
     }
-    key_ = uchar(folded_[keyOffset_]);
-    twoKeys_ = letter(key_);
-    otherKey_ = twoKeys_ ? uchar(key_ - 'A' + 'a') : key_;
+    k.byte = uchar(folded_[k.offset]);
+    k.two = letter(k.byte);
+    k.other = k.two ? uchar(k.byte - 'A' + 'a') : k.byte;
+    return k;
 }
 
 // The bytes at p (pattern_.size() of them) against the pattern, a to z folded when case does
@@ -172,11 +181,12 @@ bool LineMatcher::unitsMatch(const uchar* p, const uchar* end) const
 // With the same bytes, starting where a character starts, the pattern's characters fall as the
 // line's do; only a folded comparison needs the character-wise check.
 qint64 LineMatcher::plainIn(const uchar* line, qint64 size, qint64 stopAt, qint64* resume,
-                            std::vector<std::pair<qsizetype, qsizetype>>* ranges) const
+                            std::vector<std::pair<qsizetype, qsizetype>>* ranges,
+                            const Key& key) const
 {
     const uchar* const end = line + size;
     const qsizetype length = pattern_.size();
-    Finder finder(*this);
+    Finder finder(*this, key);
     qint64 n = 0, cursor = 0, pos = 0;
     char16_t ch;
     while (pos < stopAt) {
@@ -209,8 +219,9 @@ qint64 LineMatcher::scanPiece(QByteArrayView piece, qint64 stopAt, qint64* resum
         *resume = stopAt;
         return 0;
     }
-    return plainIn(reinterpret_cast<const uchar*>(piece.data()), piece.size(), stopAt, resume,
-                   nullptr);
+    const auto* p = reinterpret_cast<const uchar*>(piece.data());
+    return plainIn(p, piece.size(), stopAt, resume, nullptr,
+                   keyFor(p, qMin<qsizetype>(piece.size(), SampleBytes)));
 }
 
 int LineMatcher::countIn(QByteArrayView line, bool* limited) const
@@ -220,7 +231,7 @@ int LineMatcher::countIn(QByteArrayView line, bool* limited) const
     if (never_)
         return 0;
     return int(plainIn(reinterpret_cast<const uchar*>(line.data()), line.size(), line.size(),
-                       nullptr, nullptr));
+                       nullptr, nullptr, key_));
 }
 
 std::vector<std::pair<qsizetype, qsizetype>> LineMatcher::rangesIn(QByteArrayView line) const
@@ -230,7 +241,7 @@ std::vector<std::pair<qsizetype, qsizetype>> LineMatcher::rangesIn(QByteArrayVie
     std::vector<std::pair<qsizetype, qsizetype>> out;
     if (!never_)
         plainIn(reinterpret_cast<const uchar*>(line.data()), line.size(), line.size(), nullptr,
-                &out);
+                &out, key_);
     return out;
 }
 
@@ -250,7 +261,8 @@ qint64 LineMatcher::scanPlain(const LineIndex& index, qint64 bufferStart, QByteA
 {
     const auto* const base = reinterpret_cast<const uchar*>(buffer.data());
     const auto* const end = base + buffer.size();
-    Finder finder(*this);
+    const Key key = keyFor(base, qMin<qsizetype>(buffer.size(), SampleBytes));
+    Finder finder(*this, key);
     qint64 total = 0;
     for (const uchar* from = base; from < end;) {
         const uchar* hit = finder.next(from, end);
@@ -263,7 +275,8 @@ qint64 LineMatcher::scanPlain(const LineIndex& index, qint64 bufferStart, QByteA
         const qint64 line = index.lineAt(bufferStart + (hit - base));
         const qint64 begin = index.lineStart(line) - bufferStart;
         const qint64 next = index.lineNext(line) - bufferStart;
-        if (const qint64 n = plainIn(base + begin, next - begin, next - begin, nullptr, nullptr)) {
+        if (const qint64 n =
+                plainIn(base + begin, next - begin, next - begin, nullptr, nullptr, key)) {
             total += n;
             lines->push_back(quint32(line));
         }

@@ -60,11 +60,19 @@ public:
     qint64 regexLineBytes() const { return regexLineBytes_; }
 
 private:
+    // Candidates are found by one byte of the pattern (both cases of a letter when case does
+    // not count), the rarest in the text at hand, at offset into the pattern.
+    struct Key {
+        qsizetype offset = 0;
+        uchar byte = 0, other = 0;
+        bool two = false;
+    };
     struct Finder;
+    Key keyFor(const uchar* sample, qsizetype size) const;
     bool unitsMatch(const uchar* p, const uchar* end) const;
     bool bytesMatch(const uchar* p) const;
     qint64 plainIn(const uchar* line, qint64 size, qint64 stopAt, qint64* resume,
-                   std::vector<std::pair<qsizetype, qsizetype>>* ranges) const;
+                   std::vector<std::pair<qsizetype, qsizetype>>* ranges, const Key& key) const;
     qint64 scanPlain(const LineIndex& index, qint64 bufferStart, QByteArrayView buffer,
                      std::vector<quint32>* lines) const;
     qint64 scanRegex(const LineIndex& index, qint64 first, qint64 last, qint64 bufferStart,
@@ -73,16 +81,11 @@ private:
     bool prepareExpression(QString* error);
     int countRegexIn(QByteArrayView line, bool* limited) const;
     std::vector<std::pair<qsizetype, qsizetype>> regexRangesIn(QByteArrayView line) const;
-    void chooseKey();
 
     SearchQuery query_;
     QByteArray pattern_; // CP932 bytes of a plain query
     QByteArray folded_;  // the same with a to z in upper case
-    // Candidates are found by one byte of the pattern (both cases of a letter when case does
-    // not count), the rarest in a log, at keyOffset_ into it.
-    qsizetype keyOffset_ = 0;
-    uchar key_ = 0, otherKey_ = 0;
-    bool twoKeys_ = false;
+    Key key_;            // for text not seen before: by how often bytes turn up in a log
     QRegularExpression expression_;
     // Whether the expression may run over many lines joined by line ends at once: only when no
     // part of it can tell that from lines matched alone.
