@@ -34,6 +34,22 @@ int commonness(uchar b)
 
 constexpr qsizetype SampleBytes = 4096; // the start of a unit, to choose the key by
 
+// The first character start at or after to, from the character start cursor. A byte below 0x40
+// is never the second of a double-byte character, so the walk begins after the last of them:
+// on a long line it then covers a few bytes, not all of them from the line's start.
+qint64 walkTo(const uchar* line, const uchar* end, qint64 cursor, qint64 to)
+{
+    if (cursor >= to)
+        return cursor;
+    qint64 q = to;
+    while (q > cursor && line[q - 1] >= 0x40)
+        --q;
+    char16_t ch;
+    while (q < to)
+        q += Cp932Table::unitAt(line + q, end, &ch);
+    return q;
+}
+
 } // namespace
 
 // The next candidate: a place where the key byte stands where the pattern has it. Two keys (a
@@ -188,14 +204,12 @@ qint64 LineMatcher::plainIn(const uchar* line, qint64 size, qint64 stopAt, qint6
     const qsizetype length = pattern_.size();
     Finder finder(*this, key);
     qint64 n = 0, cursor = 0, pos = 0;
-    char16_t ch;
     while (pos < stopAt) {
         const uchar* hit = finder.next(line + pos, end);
         if (!hit || hit - line >= stopAt)
             break;
         const qint64 at = hit - line;
-        while (cursor < at)
-            cursor += Cp932Table::unitAt(line + cursor, end, &ch);
+        cursor = walkTo(line, end, cursor, at);
         if (cursor == at && bytesMatch(hit) && (query_.caseSensitive || unitsMatch(hit, end))) {
             ++n;
             if (ranges)
@@ -205,11 +219,8 @@ qint64 LineMatcher::plainIn(const uchar* line, qint64 size, qint64 stopAt, qint6
             pos = at + 1;
         }
     }
-    if (resume) {
-        while (cursor < stopAt)
-            cursor += Cp932Table::unitAt(line + cursor, end, &ch);
-        *resume = cursor;
-    }
+    if (resume)
+        *resume = walkTo(line, end, cursor, stopAt);
     return n;
 }
 

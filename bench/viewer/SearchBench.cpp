@@ -3,6 +3,8 @@
 // grep -c -i -F. Runs alternate between the two; the figures are medians. grep runs with LC_ALL=C,
 // its fastest: the log is CP932, which no UTF-8 locale would read as text anyway.
 //   bench_viewer_search [folder] [threads] [megabytes...]
+//   bench_viewer_search --one file text [regex|nocase]: one search of any file, with its peak
+//   memory (e.g. a file of one long line)
 #include "SearchLog.h"
 
 #include "viewer/Cp932Table.h"
@@ -109,12 +111,48 @@ void runCases(const QString& path, int threads, int runs)
     }
 }
 
+long peakKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return 0;
+}
+
+int searchOne(const QString& path, const QString& text, const QString& how)
+{
+    const Indexed file = indexOf(path);
+    const long indexed = peakKb();
+    QString error;
+    auto matcher = LineMatcher::make(
+        {text, how == QLatin1String("regex"), how != QLatin1String("nocase")}, &error);
+    if (!matcher) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    QElapsedTimer t;
+    t.start();
+    const SearchResult r = searchAll(file.reader, file.index, matcher, 4);
+    std::printf("lines %lld matches %lld limited %d ms %.1f peak_after_index_mb %.1f "
+                "peak_mb %.1f\n",
+                (long long)r.lines.size(), (long long)r.matches, int(r.limited),
+                t.nsecsElapsed() / 1e6, indexed / 1024.0, peakKb() / 1024.0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     Cp932Table::prepare();
+    if (argc >= 4 && qstrcmp(argv[1], "--one") == 0)
+        return searchOne(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                         argc > 4 ? QString::fromLatin1(argv[4]) : QString());
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
     const int threads = argc > 2 ? std::atoi(argv[2]) : 4;
     std::vector<qint64> sizes;
