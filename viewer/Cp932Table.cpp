@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -96,8 +97,20 @@ qsizetype Cp932Table::decodeTo(QByteArrayView bytes, char16_t* out)
     const auto* const end = p + bytes.size();
     char16_t* o = out;
     while (p < end) {
+        // The common case, eight bytes of ASCII without a NUL, widened at once.
+        if (end - p >= 8) {
+            quint64 w;
+            std::memcpy(&w, p, 8);
+            if (((w | ((w - 0x0101010101010101ull) & ~w)) & 0x8080808080808080ull) == 0) {
+                for (int i = 0; i < 8; ++i)
+                    o[i] = p[i];
+                p += 8;
+                o += 8;
+                continue;
+            }
+        }
         const uchar b = *p;
-        if (b < 0x80 && b != 0) { // the common case: ASCII as it stands
+        if (b < 0x80 && b != 0) {
             *o++ = b;
             ++p;
             continue;

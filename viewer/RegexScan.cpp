@@ -218,10 +218,11 @@ qint64 LineMatcher::scanRegex(const LineIndex& index, qint64 first, qint64 last,
         contents.clear();
         qsizetype bytes = 0;
         const qint64 from = line;
+        qint64 next = index.lineStart(line) - bufferStart;
         for (; line < last && (contents.empty() || bytes < SliceBytes); ++line) {
-            const qint64 b = index.lineStart(line) - bufferStart;
-            QByteArrayView c =
-                lineContent(buffer.sliced(b, index.lineNext(line) - bufferStart - b));
+            const qint64 b = next;
+            next = index.lineNext(line) - bufferStart;
+            QByteArrayView c = lineContent(buffer.sliced(b, next - b));
             if (c.size() > regexLineBytes_) {
                 c = c.first(regexLineBytes_);
                 gaveUp = true;
