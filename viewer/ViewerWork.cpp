@@ -135,7 +135,7 @@ void ViewerWindow::runSearch(qint64 fromLine)
         });
     bar_->setStatus(tr("Searching…"));
     searchClock_.start();
-    search_->start(4); // four threads outrun grep already; more only hold more buffers
+    search_->start(0); // every core up to eight: each holds one unit of 256 KiB
 }
 
 void ViewerWindow::onSearchChunk(quint64 generation, const SearchChunk& chunk)

@@ -2,7 +2,7 @@
 // expression against grep -c -E, plain text against grep -c -F, plain text without case against
 // grep -c -i -F. Runs alternate between the two; the figures are medians. grep runs with LC_ALL=C,
 // its fastest: the log is CP932, which no UTF-8 locale would read as text anyway.
-//   bench_viewer_search [folder] [threads] [megabytes...]
+//   bench_viewer_search [folder] [threads, 0 as the window] [megabytes...]
 //   bench_viewer_search --one file text [regex|nocase]: one search of any file, with its peak
 //   memory (e.g. a file of one long line)
 #include "SearchLog.h"
@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -136,7 +137,7 @@ int searchOne(const QString& path, const QString& text, const QString& how)
     }
     QElapsedTimer t;
     t.start();
-    const SearchResult r = searchAll(file.reader, file.index, matcher, 4);
+    const SearchResult r = searchAll(file.reader, file.index, matcher, 0);
     std::printf("lines %lld matches %lld limited %d ms %.1f peak_after_index_mb %.1f "
                 "peak_mb %.1f\n",
                 (long long)r.lines.size(), (long long)r.matches, int(r.limited),
@@ -154,13 +155,15 @@ int main(int argc, char** argv)
         return searchOne(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                          argc > 4 ? QString::fromLatin1(argv[4]) : QString());
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
-    const int threads = argc > 2 ? std::atoi(argv[2]) : 4;
+    // 0: as the window runs it, one thread a core up to eight.
+    const int threads = argc > 2 ? std::atoi(argv[2]) : 0;
     std::vector<qint64> sizes;
     for (int i = 3; i < argc; ++i)
         sizes.push_back(std::atoll(argv[i]));
     if (sizes.empty())
         sizes = {100, 1024};
-    std::printf("search_threads %d\n", threads);
+    std::printf("search_threads %d\n",
+                threads > 0 ? threads : int(qBound(1u, std::thread::hardware_concurrency(), 8u)));
     for (qint64 mb : sizes) {
         const QString path =
             makeSearchLog(folder + QStringLiteral("/search-%1mb.txt").arg(mb), mb << 20);
