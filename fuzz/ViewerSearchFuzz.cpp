@@ -63,6 +63,9 @@ Reference reference(const QByteArray& text, const SearchQuery& q, qint64 regexLi
                                     q.text,
                                 q.caseSensitive ? QRegularExpression::NoPatternOption
                                                 : QRegularExpression::CaseInsensitiveOption);
+    // Text that CP932 cannot hold matches nothing (never the "?" it would become).
+    if (!q.regex && (pattern.isEmpty() || Cp932Table::decode(pattern) != q.text))
+        return r;
     const std::vector<RefLine> lines = referenceLines(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         qint64 n = 0;
