@@ -4,7 +4,13 @@
 #include "platform/Cp932.h"
 
 #include <QStringList>
+#include <QtAlgorithms>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -57,8 +63,13 @@ void fill()
 
 void Cp932Table::prepare()
 {
+    // Called for every stretch decoded: the flag spares call_once's cost after the first time.
+    static std::atomic<bool> ready{false};
+    if (ready.load(std::memory_order_acquire))
+        return;
     static std::once_flag once;
     std::call_once(once, fill);
+    ready.store(true, std::memory_order_release);
 }
 
 int Cp932Table::unitAt(const uchar* p, const uchar* end, char16_t* ch)
@@ -97,7 +108,25 @@ qsizetype Cp932Table::decodeTo(QByteArrayView bytes, char16_t* out)
     const auto* const end = p + bytes.size();
     char16_t* o = out;
     while (p < end) {
-        // The common case, eight bytes of ASCII without a NUL, widened at once.
+#ifdef __SSE2__
+        // The common case, ASCII without a NUL: sixteen bytes widened at once, of which those
+        // before the first other byte are kept. There is room for all sixteen units, since
+        // out has as many as there are bytes and o never runs ahead of p.
+        if (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i zero = _mm_setzero_si128();
+            const unsigned other =
+                unsigned(_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, zero))));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
+            const int n = other ? qCountTrailingZeroBits(other) : 16;
+            p += n;
+            o += n;
+            if (n)
+                continue;
+        }
+#endif
+        // Eight bytes of ASCII without a NUL, widened at once.
         if (end - p >= 8) {
             quint64 w;
             std::memcpy(&w, p, 8);

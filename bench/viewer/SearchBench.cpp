@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <thread>
@@ -124,6 +126,15 @@ long peakKb()
     return 0;
 }
 
+// The process's processor time so far, all threads, user and system.
+double cpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
 int searchOne(const QString& path, const QString& text, const QString& how)
 {
     const Indexed file = indexOf(path);
@@ -136,12 +147,13 @@ int searchOne(const QString& path, const QString& text, const QString& how)
         return 1;
     }
     QElapsedTimer t;
+    const double cpuBefore = cpuMs();
     t.start();
     const SearchResult r = searchAll(file.reader, file.index, matcher, 0);
-    std::printf("lines %lld matches %lld limited %d ms %.1f peak_after_index_mb %.1f "
+    std::printf("lines %lld matches %lld limited %d ms %.1f cpu_ms %.1f peak_after_index_mb %.1f "
                 "peak_mb %.1f\n",
                 (long long)r.lines.size(), (long long)r.matches, int(r.limited),
-                t.nsecsElapsed() / 1e6, indexed / 1024.0, peakKb() / 1024.0);
+                t.nsecsElapsed() / 1e6, cpuMs() - cpuBefore, indexed / 1024.0, peakKb() / 1024.0);
     return 0;
 }
 

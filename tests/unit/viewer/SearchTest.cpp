@@ -283,4 +283,33 @@ TEST(ViewerSearch, ACatastrophicExpressionEndsAndSaysItWasLimited)
     EXPECT_EQ(done.load(), 0);
 }
 
+// The decoding the expressions see, sixteen or eight bytes at a time where it can, against one
+// character at a time: runs of ASCII of every length around NULs, high bytes and pairs.
+TEST(ViewerSearch, DecodeAgreesWithCharacterByCharacter)
+{
+    Cp932Table::prepare();
+    RandomLog log(3);
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bytes;
+        while (bytes.size() < int(log.below(90))) {
+            const quint32 pick = log.below(6);
+            if (pick == 0)
+                bytes += log.noise(1 + int(log.below(3)));
+            else if (pick == 1)
+                bytes += "\x83\x8D\x90\xDA";
+            else
+                bytes += QByteArray(int(log.below(40)), char('a' + log.below(26)));
+        }
+        QString want;
+        const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+        const auto* const end = p + bytes.size();
+        while (p < end) {
+            char16_t ch;
+            p += Cp932Table::unitAt(p, end, &ch);
+            want += ch ? QChar(ch) : QChar(QChar::ReplacementCharacter);
+        }
+        EXPECT_EQ(Cp932Table::decode(bytes), want) << bytes.toHex().constData();
+    }
+}
+
 } // namespace
