@@ -15,7 +15,8 @@ namespace {
 // Whether matching lines joined by line ends is sure to give what each line alone gives. Erring
 // on the side of no: anything that sees beyond the match (lookaround, \A \z \Z \G, \K), that
 // keeps PCRE2 from trying the other ways after a part ran over a line end (atomic groups,
-// possessive repeats, the backtracking verbs) or that could switch multi-line mode off.
+// possessive repeats, the backtracking verbs) or that could switch multi-line mode off (or hide a
+// possessive repeat behind blanks).
 bool joinable(const QString& p)
 {
     const qsizetype n = p.size();
@@ -46,7 +47,8 @@ bool joinable(const QString& p)
         for (qsizetype j = i + 2;
              j < n && (p[j].isLetter() || p[j] == QLatin1Char('-') || p[j] == QLatin1Char('^'));
              ++j) {
-            if (p[j] == QLatin1Char('-') || p[j] == QLatin1Char('^'))
+            // x: blanks may then stand between a repeat and the + that makes it possessive.
+            if (p[j] == QLatin1Char('-') || p[j] == QLatin1Char('^') || p[j] == QLatin1Char('x'))
                 return false;
         }
     }

@@ -143,6 +143,7 @@ TEST(ViewerSearch, RandomFilesMatchTheReference)
         {"\\A\\d|\\z", true, true},
         {"(?-m)^\\d\\d", true, true},
         {"\\b\\w", true, false},
+        {"(?x) \\s * + $", true, true},
     };
 #ifdef _WIN32
     const quint32 seeds = 3; // see the index test
