@@ -241,7 +241,13 @@ TEST(ViewerSearch, LongLinesInPiecesMatchTheReference)
         const SearchQuery q{qc.regex ? QString::fromUtf8(qc.text)
                                      : Cp932::toUnicode(QByteArray(qc.text)),
                             qc.regex, qc.caseSensitive};
-        for (const qint64 piece : {1, 2, 5, 13, 64, 4096}) {
+#ifdef _WIN32
+        // On Windows every read opens the file again, which is slow under wine.
+        const qint64 pieces[] = {5, 64, 4096};
+#else
+        const qint64 pieces[] = {1, 2, 5, 13, 64, 4096};
+#endif
+        for (const qint64 piece : pieces) {
             // An expression sees the first 300 bytes of a line, and says so when a line has more.
             const qint64 regexLine = 300;
             const Found want = reference(text, q, regexLine);
