@@ -32,10 +32,13 @@ inline void PrintTo(const QByteArray& bytes, std::ostream* os)
 }
 
 // The environment of a program run by a test: this one's, with home (and its config folder)
-// and an off-screen display, so that nothing of the developer's own is read or shown.
+// and an off-screen display, so that nothing of the developer's own is read or shown, and the
+// English the tests compare with whatever language the developer reads.
 inline QProcessEnvironment programEnvironment(const QString& home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("LANGUAGE");
+    env.insert("LC_ALL", "C.UTF-8");
     env.insert("HOME", home);
     env.insert("XDG_CONFIG_HOME", home + "/.config");
     env.insert("QT_QPA_PLATFORM", "offscreen");

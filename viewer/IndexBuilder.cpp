@@ -2,68 +2,35 @@
 #include "viewer/IndexBuilder.h"
 
 #include "logfile/LogLines.h"
-#include "viewer/KindTable.h"
 #include "viewer/LineKind.h"
+#include "viewer/StretchKinds.h"
 
 #include <cstring>
-#include <unordered_map>
 
 namespace {
 
-// A stretch's kinds: local ids by key; a stretch has a few dozen.
-class LocalKinds {
-public:
-    explicit LocalKinds(IndexPiece* piece) : piece_(piece) {}
-    quint16 idOf(const char* key, qsizetype n)
-    {
-        const std::string_view k(key, size_t(n));
-        auto it = ids_.find(k);
-        if (it != ids_.end())
-            return it->second;
-        const auto id = quint16(qMin<std::size_t>(piece_->keys.size(), 0xFFFF));
-        piece_->keys.emplace_back(key, n);
-        const QByteArray& stored = piece_->keys.back();
-        // The map's views point into the keys' own buffers, which moving a QByteArray keeps.
-        ids_.emplace(std::string_view(stored.constData(), size_t(stored.size())), id);
-        return id;
-    }
-
-private:
-    IndexPiece* piece_;
-    std::unordered_map<std::string_view, quint16> ids_;
-};
-
 // The line [at, stop) joins the piece; only its first bytes decide its kind and time.
-void addLine(IndexPiece* piece, LocalKinds& kinds, qint64 begin, qint64 at, const char* line,
-             qint64 length)
+void addLine(ScanScratch* scratch, IndexPiece* piece, StretchKinds& kinds, qint64 at,
+             const char* line, qint64 length)
 {
     const QByteArrayView head(line, qMin<qint64>(length, LineKind::HeadBytes));
-    char key[LineKind::KeyBytes + 16];
-    const qsizetype n = LineKind::kindKey(head, key);
-    piece->starts.push_back(quint32(at - begin));
-    piece->times.push_back(LineKind::stampTime(head));
-    piece->kinds.push_back(kinds.idOf(key, n));
+    const quint16 kind = kinds.kindOf(head);
+    ++piece->counts[kind];
+    scratch->lines.add(quint32(at - piece->begin), LineKind::stampTime(head), kind);
 }
 
 } // namespace
 
 bool scanStretch(const LogReader& reader, qint64 begin, qint64 end, qint64 chunkBytes,
-                 IndexPiece* piece, IndexPiece* scratchSpace)
+                 IndexPiece* piece, ScanScratch* scratchSpace)
 {
     piece->begin = begin;
     piece->end = end;
     const qint64 size = reader.size();
-    // The lines are gathered in the thread's own scratch vectors and copied out at their exact
-    // size: growing and shrinking each stretch's vectors would leave holes in the heap that add
-    // up to half the index again.
-    IndexPiece local;
-    IndexPiece& scratch = scratchSpace ? *scratchSpace : local;
-    scratch.starts.clear();
-    scratch.times.clear();
-    scratch.kinds.clear();
-    IndexPiece* const whole = piece;
-    piece = &scratch;
-    LocalKinds kinds(whole);
+    ScanScratch local;
+    ScanScratch* const scratch = scratchSpace ? scratchSpace : &local;
+    scratch->lines.take(); // whatever a failed stretch left
+    StretchKinds kinds(piece);
     std::vector<char> buffer(std::size_t(chunkBytes + LineKind::HeadBytes + 1));
     for (qint64 c = begin; c < end; c += chunkBytes) {
         const qint64 c2 = qMin(c + chunkBytes, end);
@@ -74,6 +41,8 @@ bool scanStretch(const LogReader& reader, qint64 begin, qint64 end, qint64 chunk
             return false;
         const char* const base = buffer.data() - from;
         const char* const bufEnd = base + to;
+        if (c2 == end)
+            piece->endsAtLineEnd = base[end - 1] == '\r' || base[end - 1] == '\n';
         // A line is added when its end is found, so that its length is known without a search;
         // one still open at the end of the chunk is added from the head the buffer holds.
         qint64 open = -1;
@@ -90,7 +59,7 @@ bool scanStretch(const LogReader& reader, qint64 begin, qint64 end, qint64 chunk
             const char* q = (cr && (!lf || cr < lf)) ? cr : lf;
             const char* next = q + 1;
             if (open >= 0) {
-                addLine(piece, kinds, begin, open, base + open, (q - base) - open);
+                addLine(scratch, piece, kinds, open, base + open, (q - base) - open);
                 open = -1;
             }
             if (*q == '\r') {
@@ -106,13 +75,11 @@ bool scanStretch(const LogReader& reader, qint64 begin, qint64 end, qint64 chunk
         }
         if (open >= 0) {
             const char* headEnd = base + qMin<qint64>(to, open + LineKind::HeadBytes);
-            addLine(piece, kinds, begin, open, base + open,
+            addLine(scratch, piece, kinds, open, base + open,
                     findLineEnd(base + open, headEnd) - (base + open));
         }
     }
-    whole->starts.assign(scratch.starts.begin(), scratch.starts.end());
-    whole->times.assign(scratch.times.begin(), scratch.times.end());
-    whole->kinds.assign(scratch.kinds.begin(), scratch.kinds.end());
+    piece->lines = scratch->lines.take();
     return true;
 }
 
@@ -120,7 +87,7 @@ IndexBuilder::IndexBuilder(std::shared_ptr<const LogReader> reader, IndexOptions
                            PieceReady ready)
     : reader_(std::move(reader)), options_(options), ready_(std::move(ready))
 {
-    const qint64 size = reader_->size();
+    const qint64 size = qMax<qint64>(0, reader_->size() - options_.from);
     stretches_ =
         std::size_t(qMax<qint64>(1, (size + options_.stretchBytes - 1) / options_.stretchBytes));
     finished_.resize(stretches_);
@@ -152,12 +119,12 @@ void IndexBuilder::start()
 void IndexBuilder::work()
 {
     const qint64 size = reader_->size();
-    IndexPiece scratch; // reused by every stretch this thread scans
+    ScanScratch scratch; // reused by every stretch this thread scans
     for (;;) {
         const std::size_t s = next_++;
         if (s >= stretches_ || cancelled_)
             return;
-        const qint64 begin = qint64(s) * options_.stretchBytes;
+        const qint64 begin = qMin(size, options_.from + qint64(s) * options_.stretchBytes);
         const qint64 end = qMin(size, begin + options_.stretchBytes);
         IndexPiece piece;
         const bool ok = scanStretch(*reader_, begin, end, options_.chunkBytes, &piece, &scratch);

@@ -7,7 +7,8 @@
 #include <QFileInfo>
 
 LogSession::LogSession(const QString& path, IndexOptions options, QObject* parent)
-    : QObject(parent), path_(path), options_(options), index_(std::make_shared<LineIndex>())
+    : QObject(parent), path_(path), options_(options), index_(std::make_shared<LineIndex>()),
+      mailbox_(Mailbox::create())
 {
     Cp932Table::prepare();
     connect(&poll_, &QTimer::timeout, this, &LogSession::checkFile);
@@ -18,6 +19,7 @@ LogSession::LogSession(const QString& path, IndexOptions options, QObject* paren
 
 LogSession::~LogSession()
 {
+    mailbox_->close();
     builder_.reset(); // joins the threads before the indexes go
 }
 
@@ -68,9 +70,19 @@ void LogSession::startBuild(std::shared_ptr<LogReader> reader, bool reload)
     builder_.reset();
     const quint64 generation = ++generation_;
     reloading_ = reload;
+    IndexOptions options = options_;
+    keptLines_ = 0;
     if (reload) {
         pendingReader_ = reader;
         pendingIndex_ = std::make_shared<LineIndex>();
+        // A file that carries on from the one shown: its first lines keep their index, and only
+        // what follows them is read.
+        const qint64 first = firstNewLine(anchor_, *reader);
+        if (first > 0 && first <= index_->lineCount()) {
+            *pendingIndex_ = index_->firstLines(first);
+            options.from = pendingIndex_->indexedEnd();
+            keptLines_ = first;
+        }
     } else {
         reader_ = reader;
         index_ = std::make_shared<LineIndex>();
@@ -78,12 +90,12 @@ void LogSession::startBuild(std::shared_ptr<LogReader> reader, bool reload)
         newCount_ = 0;
         emit indexReplaced();
     }
+    lastBuildFrom_ = options.from;
     builder_ = std::make_unique<IndexBuilder>(
-        reader, options_, [this, generation](IndexPiece&& piece, bool last, bool ok) {
+        reader, options, [this, generation](IndexPiece&& piece, bool last, bool ok) {
             auto p = std::make_shared<IndexPiece>(std::move(piece));
-            QMetaObject::invokeMethod(
-                this, [this, generation, p, last, ok] { pieceReady(generation, p, last, ok); },
-                Qt::QueuedConnection);
+            mailbox_->post(
+                [this, generation, p, last, ok] { pieceReady(generation, p, last, ok); });
         });
     builder_->start();
 }
@@ -95,8 +107,7 @@ void LogSession::pieceReady(quint64 generation, std::shared_ptr<IndexPiece> piec
         return; // a build that was given up
     if (!ok)
         setProblem(
-            QStringLiteral("%1: reading stopped with an error; the lines before it are shown")
-                .arg(path_));
+            tr("%1: reading stopped with an error; the lines before it are shown").arg(path_));
     if (reloading_) {
         if (ok)
             pendingIndex_->append(std::move(*piece));

@@ -6,6 +6,7 @@
 #include "viewer/IndexBuilder.h"
 #include "viewer/LineIndex.h"
 #include "viewer/LogReader.h"
+#include "viewer/Mailbox.h"
 
 #include <QFileSystemWatcher>
 #include <QObject>
@@ -32,6 +33,8 @@ public:
     // Progress of the index being built (the first one, or a reload's).
     qint64 bytesDone() const { return builder_ ? builder_->bytesDone() : 0; }
     qint64 bytesTotal() const { return builder_ ? builder_->bytesTotal() : 0; }
+    // Where the latest build began to read the file: 0, or the end of the lines a reload kept.
+    qint64 lastBuildFrom() const { return lastBuildFrom_; }
     // The first line the latest fetch added, -1 when none is marked.
     qint64 newLinesFrom() const { return newFrom_; }
     // How many lines the latest fetch added, as the fetch counts them (the lines of the new file
@@ -72,6 +75,8 @@ private:
     std::shared_ptr<LineIndex> pendingIndex_;
     std::unique_ptr<IndexBuilder> builder_;
     bool reloading_ = false;
+    qint64 lastBuildFrom_ = 0;
+    qint64 keptLines_ = 0; // lines of the index shown that the reload keeps as they are
     quint64 generation_ = 0;
     FileIdentity watched_;
     FollowAnchor anchor_; // taken when an index became whole, while the file was that one
@@ -79,6 +84,7 @@ private:
     qint64 newCount_ = 0;
     bool openFailed_ = false; // the last open found no readable file
     QString problem_;
+    std::shared_ptr<Mailbox> mailbox_;
     QTimer poll_;
     QFileSystemWatcher watcher_;
 };

@@ -95,8 +95,13 @@ qint64 LogView::visibleRows() const
 void LogView::updateScrollBars()
 {
     const qint64 n = rows_ ? rows_->rowCount() : 0;
-    verticalScrollBar()->setPageStep(int(visibleRows()));
-    verticalScrollBar()->setRange(0, int(qMax<qint64>(0, n - visibleRows())));
+    // Scrolled to the bottom, it stays at the bottom when the rows or the room for them change.
+    QScrollBar* bar = verticalScrollBar();
+    const bool atBottom = bar->value() > 0 && bar->value() >= bar->maximum();
+    bar->setPageStep(int(visibleRows()));
+    bar->setRange(0, int(qMax<qint64>(0, n - visibleRows())));
+    if (atBottom)
+        bar->setValue(bar->maximum());
     horizontalScrollBar()->setPageStep(viewport()->width());
     horizontalScrollBar()->setRange(0, qMax(0, widest_ + gutterWidth() - viewport()->width()));
 }
@@ -105,6 +110,17 @@ void LogView::setTopRow(qint64 row)
 {
     verticalScrollBar()->setValue(int(row));
     emit viewChanged();
+}
+
+bool LogView::atEnd() const
+{
+    return verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+}
+
+void LogView::scrollToEnd()
+{
+    updateScrollBars();
+    setTopRow(verticalScrollBar()->maximum());
 }
 
 void LogView::scrollToRow(qint64 row)

@@ -38,6 +38,9 @@ public:
     // Brings row into view, a few rows below the top when it has to scroll.
     void scrollToRow(qint64 row);
     void setTopRow(qint64 row);
+    // Scrolled as far down as it goes (or nothing to scroll); scrollToEnd goes there.
+    bool atEnd() const;
+    void scrollToEnd();
     // The selected rows [first, last], first <= last; (-1, -1) for none.
     std::pair<qint64, qint64> selection() const;
     void selectRows(qint64 anchor, qint64 current);

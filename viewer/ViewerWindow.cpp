@@ -5,6 +5,7 @@
 #include "viewer/KindsPanel.h"
 #include "viewer/LogView.h"
 #include "viewer/SearchBar.h"
+#include "viewer/SearchThreads.h"
 #include "viewer/TimelineWidget.h"
 
 #include <QApplication>
@@ -19,10 +20,8 @@
 #include <QVBoxLayout>
 
 ViewerWindow::ViewerWindow(const QString& path, QWidget* parent)
-    : QMainWindow(parent), session_(std::make_unique<LogSession>(path)),
-      mailbox_(std::make_shared<Mailbox>())
+    : QMainWindow(parent), session_(std::make_unique<LogSession>(path)), mailbox_(Mailbox::create())
 {
-    mailbox_->window = this;
     setObjectName(QStringLiteral("viewerWindow"));
     setWindowTitle(tr("%1 — varnok-view").arg(QFileInfo(path).fileName()));
     buildLayout();
@@ -65,10 +64,7 @@ ViewerWindow::ViewerWindow(const QString& path, QWidget* parent)
 
 ViewerWindow::~ViewerWindow()
 {
-    {
-        std::lock_guard<std::mutex> hold(mailbox_->lock);
-        mailbox_->window = nullptr;
-    }
+    mailbox_->close();
     stopSearch();
 }
 
@@ -135,6 +131,8 @@ void ViewerWindow::buildLayout()
         }
     });
     connect(timeline_, &TimelineWidget::lineClicked, this, &ViewerWindow::goToLine);
+    connect(timeline_, &TimelineWidget::rebuildWanted, this, &ViewerWindow::rebuildTimeline);
+    connect(timeline_, &TimelineWidget::spanChosen, this, &ViewerWindow::rebuildRows);
     connect(bar_, &SearchBar::queryChanged, this, &ViewerWindow::startSearch);
     connect(bar_, &SearchBar::next, this, [this] { findNext(false); });
     connect(bar_, &SearchBar::previous, this, [this] { findNext(true); });
@@ -153,7 +151,9 @@ void ViewerWindow::showEvent(QShowEvent* e)
         const QRect free = s->availableGeometry();
         const QSize frame = frameGeometry().size() - geometry().size();
         const QSize room = (free.size() - frame).expandedTo(minimumSizeHint());
-        const QSize want = QSize(1200, 760).boundedTo(room);
+        // A size someone asked for stands, as long as it fits.
+        const QSize asked = testAttribute(Qt::WA_Resized) ? size() : QSize(1200, 760);
+        const QSize want = asked.boundedTo(room);
         resize(want);
         const QRect outer(frameGeometry().topLeft(), want + frame);
         if (!free.contains(outer))
@@ -179,7 +179,7 @@ void ViewerWindow::onLinesAddedNow()
 {
     linesPending_ = false;
     const qint64 current = view_->currentRow() >= 0 ? rows_.lineOf(view_->currentRow()) : -1;
-    rows_ = RowMap::filtered(session_->index(), kinds_->shown(), nullptr);
+    rows_ = RowMap::filtered(session_->index(), kinds_->shown(), nullptr, timeline_->chosenSpan());
     view_->rowsChanged();
     if (current < 0 && rows_.rowCount() > 0)
         view_->setCurrentRow(0);
@@ -199,8 +199,7 @@ void ViewerWindow::onIndexReady(bool reload, qint64 keepLines)
         first >= 0 ? rows_.lineOf(view_->currentRow() == first ? last : first) : -1;
     // At the end of the list, the list stays at the end as lines arrive (as tail -f does).
     const qint64 rowsBefore = rows_.rowCount();
-    const bool atEnd =
-        reload && rowsBefore > 0 && view_->topRow() + view_->visibleRows() >= rowsBefore;
+    const bool atEnd = reload && rowsBefore > 0 && view_->atEnd();
     const bool lastCurrent = reload && view_->currentRow() == rowsBefore - 1;
     linesTimer_.stop();
     linesPending_ = false;
@@ -222,12 +221,14 @@ void ViewerWindow::onIndexReady(bool reload, qint64 keepLines)
             view_->setCurrentRow(rows_.rowCount() - 1);
         else if (currentLine < keepLines)
             view_->selectRows(rows_.rowAtOrAfter(anchorLine), rows_.rowAtOrAfter(currentLine));
-        view_->setTopRow(qMax<qint64>(0, rows_.rowCount() - view_->visibleRows()));
+        view_->scrollToEnd();
     } else if (reload) {
         if (keepLines > 0 && topLine < keepLines) {
             view_->setTopRow(rows_.rowAtOrAfter(topLine));
             if (currentLine >= 0 && currentLine < keepLines)
                 view_->selectRows(rows_.rowAtOrAfter(anchorLine), rows_.rowAtOrAfter(currentLine));
+            else if (currentLine >= 0) // a line the fetch replaced: the nearest that is left
+                view_->setCurrentRow(qMin(rows_.rowAtOrAfter(currentLine), rows_.rowCount() - 1));
             view_->setTopRow(rows_.rowAtOrAfter(topLine));
         } else {
             view_->setTopRow(0);
@@ -264,8 +265,8 @@ void ViewerWindow::rebuildRows()
                                ? rows_.lineOf(view_->currentRow())
                                : -1;
     const bool matching = bar_->matchingOnly() && haveResult_;
-    rows_ =
-        RowMap::filtered(session_->index(), kinds_->shown(), matching ? &result_.lines : nullptr);
+    rows_ = RowMap::filtered(session_->index(), kinds_->shown(),
+                             matching ? &result_.lines : nullptr, timeline_->chosenSpan());
     view_->rowsChanged();
     if (current >= 0 && rows_.rowCount() > 0) {
         view_->setCurrentRow(qMin(rows_.rowAtOrAfter(current), rows_.rowCount() - 1));
@@ -276,9 +277,28 @@ void ViewerWindow::rebuildRows()
 
 void ViewerWindow::rebuildTimeline()
 {
-    timeline_->setTimeline(buildTimeline(session_->index(), kinds_->shown()),
-                           session_->index().kinds());
-    updateShownSpan();
+    const LineIndex& index = session_->index();
+    const quint64 generation = ++timelineGeneration_;
+    if (index.lineCount() < backgroundTimelineLines_) {
+        timeline_->setTimeline(buildTimeline(index, kinds_->shown(), timeline_->request()),
+                               kinds_->colours());
+        updateShownSpan();
+        return;
+    }
+    // A pass over millions of lines: on a search thread, over a copy of the index that shares
+    // its pieces, so that the index may grow meanwhile and the window stays free.
+    auto snapshot = std::make_shared<const LineIndex>(index);
+    std::shared_ptr<Mailbox> box = mailbox_;
+    SearchThreads::run(
+        [this, box, snapshot, generation, shown = kinds_->shown(), request = timeline_->request()] {
+            auto built = std::make_shared<Timeline>(buildTimeline(*snapshot, shown, request));
+            box->post([this, generation, built] {
+                if (generation != timelineGeneration_)
+                    return; // a newer one is on its way
+                timeline_->setTimeline(std::move(*built), kinds_->colours());
+                updateShownSpan();
+            });
+        });
 }
 
 // The time of the row, or of the nearest dated row in the direction of step.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "viewer/LogSession.h"
+#include "viewer/Mailbox.h"
 #include "viewer/RowMap.h"
 #include "viewer/Search.h"
 
@@ -11,7 +12,6 @@
 #include <QTimer>
 
 #include <memory>
-#include <mutex>
 
 class KindsPanel;
 class LogView;
@@ -41,6 +41,9 @@ public:
     void goToTime(quint32 time);
     void copySelection();
     void goToLine(qint64 line);
+
+    // Indexes of at least this many lines get their timeline built on a thread (tests lower it).
+    void setBackgroundTimelineLines(qint64 lines) { backgroundTimelineLines_ = lines; }
 
     // How a search's counts read: "3 matches in 2 lines".
     static QString countText(qint64 matches, qint64 lines);
@@ -85,12 +88,7 @@ private:
     QLabel* status_ = nullptr;
     QProgressBar* progress_ = nullptr;
 
-    // Where a search's results come back to: the search threads post through it while the
-    // window lives, and find it empty once the window is gone.
-    struct Mailbox {
-        std::mutex lock;
-        ViewerWindow* window = nullptr;
-    };
+    // Where a search's results come back to; closed when the window goes.
     std::shared_ptr<Mailbox> mailbox_;
     std::shared_ptr<SearchRunner> search_;
     std::shared_ptr<const LineMatcher> matcher_;
@@ -112,6 +110,8 @@ private:
     QElapsedTimer indexClock_;
     QTimer progressTimer_;
     QTimer timelineTimer_;
+    quint64 timelineGeneration_ = 0;
     bool firstShown_ = false;
     bool placed_ = false;
+    qint64 backgroundTimelineLines_ = 1'000'000;
 };

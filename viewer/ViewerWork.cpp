@@ -8,6 +8,7 @@
 #include "viewer/LogView.h"
 #include "viewer/Memory.h"
 #include "viewer/SearchBar.h"
+#include "viewer/Timeline.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,9 +45,10 @@ void ViewerWindow::buildActions()
         const qint64 row = view_->currentRow();
         QString typed;
         const quint32 t = askGoToTime(this, row >= 0 ? timeNearRow(row, 1) : 0, &typed);
-        if (t)
+        if (t) {
+            bar_->setStatus({}); // an error of an earlier try is over
             goToTime(t);
-        else if (!typed.isEmpty())
+        } else if (!typed.isEmpty())
             bar_->setStatus(tr("Not a date and time: %1").arg(typed), true);
     });
     add(tr("Quit"), QKeySequence::Quit, [this] { close(); });
@@ -117,11 +119,7 @@ void ViewerWindow::runSearch(qint64 fromLine)
     view_->setMatches(&result_.lines, matcher_);
     const quint64 generation = searchGeneration_;
     std::shared_ptr<Mailbox> box = mailbox_;
-    auto post = [box](auto&& call) {
-        std::lock_guard<std::mutex> hold(box->lock);
-        if (box->window)
-            QMetaObject::invokeMethod(box->window, std::move(call), Qt::QueuedConnection);
-    };
+    auto post = [box](std::function<void()> call) { box->post(std::move(call)); };
     search_ = SearchRunner::create(
         searchReader_, searchIndex_, matcher, fromLine,
         [this, post, generation](SearchChunk&& chunk) {
@@ -277,12 +275,8 @@ void ViewerWindow::goToLine(qint64 line)
 
 void ViewerWindow::goToTime(quint32 time)
 {
-    const LineIndex& index = session_->index();
-    qint64 found = -1;
-    index.forEachLine(0, index.lineCount(), [&](qint64 line, quint16, quint32 t) {
-        if (found < 0 && t >= time && t != 0)
-            found = line;
-    });
+    // The earliest line at or after the time: lines with a wrong date are found by that date.
+    const qint64 found = lineAtTime(session_->index(), time);
     if (found < 0) {
         bar_->setStatus(tr("No line at or after that time"), true);
         return;
@@ -290,7 +284,7 @@ void ViewerWindow::goToTime(quint32 time)
     goToLine(found);
     view_->setTopRow(view_->currentRow());
     // Says where it went, which also takes the place of an error from an earlier try.
-    bar_->setStatus(tr("Line %L1, the first at or after %2")
+    bar_->setStatus(tr("Line %L1: the earliest at or after %2")
                         .arg(found + 1)
                         .arg(QDateTime::fromSecsSinceEpoch(time, QTimeZone::utc())
                                  .toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"))));
