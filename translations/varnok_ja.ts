@@ -53,6 +53,21 @@
     </message>
 </context>
 <context>
+    <name>LineMatcher</name>
+    <message>
+        <source>Nothing to search for</source>
+        <translation>検索する文字列がありません</translation>
+    </message>
+    <message>
+        <source>A line end cannot be searched for: every line is searched alone</source>
+        <translation>改行は検索できません: 行ごとに検索します</translation>
+    </message>
+    <message>
+        <source>Not a regular expression: %1</source>
+        <translation>正規表現ではありません: %1</translation>
+    </message>
+</context>
+<context>
     <name>LogFileAccess</name>
     <message>
         <source>Windows error %1</source>
@@ -414,6 +429,10 @@
     <message>
         <source>Searching… %1 so far</source>
         <translation>検索中… ここまで%1</translation>
+    </message>
+    <message>
+        <source>%1, but the expression gave up on some lines (too long or too complex)</source>
+        <translation>%1 (ただし、長すぎるか複雑すぎる行の一部は正規表現で調べきれませんでした)</translation>
     </message>
     <message>
         <source>No match</source>

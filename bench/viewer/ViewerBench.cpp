@@ -102,7 +102,7 @@ double searchMs(const QString& path, qint64* found)
     auto matcher = LineMatcher::make({QString::fromLatin1(Needle), false, true}, &error);
     QElapsedTimer t;
     t.start();
-    *found = qint64(searchAll(reader, index, matcher, 4).lines.size()); // 4: as the window runs it
+    *found = qint64(searchAll(reader, index, matcher, 0).lines.size()); // 0: as the window runs it
     return t.nsecsElapsed() / 1e6;
 }
 
