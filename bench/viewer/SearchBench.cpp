@@ -5,7 +5,7 @@
 //   bench_viewer_search [folder] [threads, 0 as the window] [megabytes...]
 //   bench_viewer_search --one file text [regex|nocase]: one search of any file, with its peak
 //   memory (e.g. a file of one long line)
-#include "SearchLog.h"
+#include "BenchFiles.h"
 
 #include "viewer/Cp932Table.h"
 #include "viewer/IndexBuilder.h"
@@ -25,12 +25,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // The milliseconds grep takes, and the lines it counted.
 double grepMs(const QStringList& args, qint64* lines)
@@ -107,9 +101,9 @@ void runCases(const QString& path, int threads, int runs)
         }
         std::printf("search_%s_%.0fmb ours_ms %.1f grep_ms %.1f ratio %.2f lines %lld grep_lines "
                     "%lld%s\n",
-                    c.name, mb, median(ours), median(grep), median(ours) / median(grep),
-                    (long long)ourLines, (long long)grepLines,
-                    ourLines == grepLines ? "" : " MISMATCH");
+                    c.name, mb, ViewerBench::median(ours), ViewerBench::median(grep),
+                    ViewerBench::median(ours) / ViewerBench::median(grep), (long long)ourLines,
+                    (long long)grepLines, ourLines == grepLines ? "" : " MISMATCH");
         std::fflush(stdout);
     }
 }
@@ -178,7 +172,7 @@ int main(int argc, char** argv)
                 threads > 0 ? threads : int(qBound(1u, std::thread::hardware_concurrency(), 8u)));
     for (qint64 mb : sizes) {
         const QString path =
-            makeSearchLog(folder + QStringLiteral("/search-%1mb.txt").arg(mb), mb << 20);
+            ViewerBench::makeLog(folder + QStringLiteral("/Kelmora-%1mb.txt").arg(mb), mb << 20);
         QProcess cat;
         cat.start(QStringLiteral("cat"), {path}); // into the page cache
         cat.waitForFinished(-1);
