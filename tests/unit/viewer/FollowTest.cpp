@@ -193,6 +193,9 @@ TEST(ViewerFollow, ClearMessagesAndTheFileIsNeverWritten)
 // renamed: nothing about its identity changed. As the ordinary user, since root reads anything.
 TEST(ViewerFollow, AFileThatBecomesReadableShows)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer does not follow a child that starts threads after fork";
+#endif
     bool skipped = false;
     const QString result = asOrdinaryUser(
         [] {
