@@ -131,19 +131,11 @@ void LogSession::pieceReady(quint64 generation, std::shared_ptr<IndexPiece> piec
 void LogSession::finishReload()
 {
     builder_.reset();
-    qint64 keep = 0;
-    newFrom_ = -1;
-    newCount_ = 0;
-    if (reader_) {
-        const qint64 first = firstNewLine(anchor_, *pendingReader_);
-        if (first >= 0 && first <= pendingIndex_->lineCount()) {
-            keep = first;
-            newFrom_ = first < pendingIndex_->lineCount() ? first : -1;
-            newCount_ = newFrom_ >= 0
-                            ? qMax<qint64>(0, pendingIndex_->lineCount() - index_->lineCount())
-                            : 0;
-        }
-    }
+    // The lines kept when the build began are the lines that stay the same.
+    const qint64 keep = keptLines_;
+    newFrom_ = keep > 0 && keep < pendingIndex_->lineCount() ? keep : -1;
+    newCount_ =
+        newFrom_ >= 0 ? qMax<qint64>(0, pendingIndex_->lineCount() - index_->lineCount()) : 0;
     // Searches and the list may still hold the old index; it goes when the last of them lets go.
     reader_ = std::move(pendingReader_);
     index_ = std::move(pendingIndex_);
