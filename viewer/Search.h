@@ -3,8 +3,8 @@
 // and start only where a character starts, never on the second byte of a double-byte one.
 #pragma once
 
+#include "platform/LogReader.h"
 #include "viewer/LineIndex.h"
-#include "viewer/LogReader.h"
 
 #include <QByteArray>
 #include <QRegularExpression>

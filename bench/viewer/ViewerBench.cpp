@@ -1,9 +1,9 @@
 // The viewer's goals on a generated 100 MB Kelmora.txt: the first screen, the whole index against
 // wc -l, a plain search against grep -c -F, and the memory above an empty viewer. Each timed part
 // that runs a process (the first screen, the memory) runs this program again as a child.
+#include "platform/Memory.h"
 #include "tools/router-sim/LogGenerator.h"
 #include "viewer/IndexBuilder.h"
-#include "viewer/Memory.h"
 #include "viewer/Search.h"
 #include "viewer/SearchBar.h"
 #include "viewer/ViewerWindow.h"
