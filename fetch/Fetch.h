@@ -3,21 +3,25 @@
 #pragma once
 
 #include "fetch/AwaitSearch.h"
-#include "fetch/TelnetFilter.h"
+#include "link/ConsoleProtocol.h"
 
 #include <QByteArray>
 #include <QString>
 
 class FetchWindow;
+class LinkApi;
 class LogTarget;
-class SocketApi;
 class TimerApi;
 class Trace;
 enum class LoginRefusal;
 
 enum class FetchStateValue : quint8 {
     Idle = 0,
+    // Telnet's option negotiation.
     Negotiating,
+    // The same state over a link that logs in itself (SSH): its handshake and login run, under
+    // the link's own deadline, until it reports the console there.
+    LinkLogin = Negotiating,
     WaitPassword,
     WaitPrompt1,
     WaitPrompt2,
@@ -34,20 +38,21 @@ QByteArray loginPart(const QByteArray& text, qsizetype at);
 // line end (CR or LF); 0 when it holds none.
 qsizetype wholeLinesLength(const QByteArray& text);
 
-// The socket and the timer must outlive the Fetch: it binds their notifications to its handlers
-// (a window may bind them to its own handlers in turn) and unbinds them when it goes. The log it
-// receives goes to log.
+// The link and the timer must outlive the Fetch: it binds their notifications to its handlers
+// and unbinds them when it goes; the window only observes (status, trace, the host key question).
+// The log it receives goes to log. The conversation speaks as the link's console does (telnet's
+// negotiation, or a shell's prompt), never looking at the address itself.
 class Fetch {
 public:
-    Fetch(FetchWindow& window, LogTarget& log, Trace& trace, SocketApi& socket, TimerApi& timer);
+    Fetch(FetchWindow& window, LogTarget& log, Trace& trace, LinkApi& link, TimerApi& timer);
     ~Fetch();
     Fetch(const Fetch&) = delete;
     Fetch& operator=(const Fetch&) = delete;
 
     // The start button's click; the window's Button1Click hands it on.
     void start();
-    // The socket's notifications and the wait's expiry, which the window's ClientSocket1Connect,
-    // ClientSocket1Read, ClientSocket1Disconnect, ClientSocket1Error and Timer1Timer hand on.
+    // The link's notifications (the socket component's ClientSocket1Connect, ClientSocket1Read,
+    // ClientSocket1Disconnect and ClientSocket1Error) and the wait's expiry (Timer1Timer).
     void onConnected();
     void onData();
     void onDisconnected();
@@ -95,9 +100,9 @@ private:
     static const StateRow rows[];
     static const StateRow& rowOf(FetchStateValue state);
 
-    void startOverSsh(const QString& address);
+    void startLinkLogin(ConsoleProtocol& console);
     void takeArrival();
-    void refuseLaterRequests(const QList<TelnetCommand>& commands);
+    void answerAtOnce(const ConsoleAnswer& answer);
     void negotiatingData(const StateRow& row);
     void negotiatingExpiry(const StateRow& row);
     void waitPasswordData(const StateRow& row);
@@ -132,25 +137,22 @@ private:
     // An empty line, then text as it came, then a repaint of the trace window.
     void traceRaw(const QByteArray& text);
     void closeConnection();
+    // The text as a line of the link's console, sent unless over the line limit.
+    void sendConsoleLine(const QByteArray& text);
     void sendLine(const QByteArray& line);
     void emptyRecvStr();
+    ConsoleProtocol& console();
 
     FetchWindow& window_;
     LogTarget& log_;
     Trace& trace_;
-    SocketApi& socket_;
+    LinkApi& link_;
     TimerApi& timer_;
 
     FetchStateValue state_ = FetchStateValue::Idle;
     QByteArray RecvStr_;
     QByteArray LastRecvStr_;
     QByteArray NegoStr_;
-    // The connection's bytes as telnet: the text of state 1 without its commands, kept for state
-    // 2, and from state 2 on every arrival before it reaches RecvStr.
-    TelnetFilter telnet_;
-    QByteArray negotiationText_;
-    // Every byte of state 1 as it came, NULs included: what the option reply is built from.
-    QByteArray negotiationBytes_;
     bool logEndedBySilence_ = false;
     // The last usable waits of the fields.
     qint32 timeOut1_ = 0;

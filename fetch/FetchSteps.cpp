@@ -3,11 +3,9 @@
 #include "fetch/Fetch.h"
 
 #include "fetch/FetchWindow.h"
-#include "fetch/LineLimit.h"
 #include "fetch/LogTarget.h"
 #include "fetch/StatusTexts.h"
 #include "platform/Cp932.h"
-#include "platform/SocketApi.h"
 #include "trace/Trace.h"
 
 using S = FetchStateValue;
@@ -228,20 +226,20 @@ void Fetch::traceRaw(const QByteArray& text)
 
 void Fetch::sendPassword()
 {
-    sendLine(routerLine(Cp932::fromUnicode(window_.password()), !socket_.logsIn()));
+    sendConsoleLine(Cp932::fromUnicode(window_.password()));
 }
 
 void Fetch::sendConsoleLines()
 {
-    sendLine(routerLine(QByteArrayLiteral("console lines infinity"), !socket_.logsIn()));
+    sendConsoleLine(QByteArrayLiteral("console lines infinity"));
 }
 
 void Fetch::sendConsoleColumns()
 {
-    sendLine(routerLine(QByteArrayLiteral("console columns 200"), !socket_.logsIn()));
+    sendConsoleLine(QByteArrayLiteral("console columns 200"));
 }
 
 void Fetch::sendShowLog()
 {
-    sendLine(routerLine(QByteArrayLiteral("show log"), !socket_.logsIn()));
+    sendConsoleLine(QByteArrayLiteral("show log"));
 }

@@ -1,7 +1,8 @@
 // The real main window against the simulated router on 127.0.0.1 port 23, in a private network
 // namespace and a temporary current directory.
 #include "fetch/Fetch.h"
-#include "fetch/NegoReply.h"
+#include "link/NegoReply.h"
+#include "link/TelnetFilter.h"
 #include "logfile/LogLines.h"
 #include "platform/Cp932.h"
 #include "shell/NumberField.h"
@@ -166,6 +167,22 @@ TEST_F(FetchAgainstRouter, GoodFetchWritesTheLogFile)
                                        "console lines infinity" + crNul + "console columns 200" +
                                        crNul + "show log" + crNul);
     EXPECT_TRUE(form->isVisible()); // an interactive run stays open
+}
+
+// Over telnet the same log is telnet: commands taken out (a request among them refused), a
+// doubled 255 one byte, NULs dropped; the rest lands as it came.
+TEST_F(FetchAgainstRouter, EveryByteOfTheLogIsReadAsTelnet)
+{
+    const QList<QByteArray> log = everyByteLog();
+    sim.options().logLines = log;
+    ASSERT_TRUE(fetchOnce());
+    QByteArray text = TelnetFilter().feed(joinLogLines(log)).text;
+    text.removeIf([](char c) { return c == '\0'; });
+    EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(splitLogLines(text)));
+    // The WILL in the log is refused once more than in the option reply.
+    const QByteArray dont = QByteArray::fromHex("FFFE01");
+    EXPECT_EQ(sim.receivedBytes().count(dont),
+              MakeNegoReply(sim.options().negotiation).count(dont) + 1);
 }
 
 // A router that asks for BINARY (option 0) first gets it refused like any other option.

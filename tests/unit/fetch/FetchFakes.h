@@ -4,9 +4,11 @@
 
 #include "fetch/FetchWindow.h"
 #include "fetch/LogTarget.h"
+#include "link/LinkApi.h"
+#include "link/ShellConsole.h"
+#include "link/TelnetConsole.h"
 #include "platform/Cp932.h"
 #include "platform/Failure.h"
-#include "platform/SocketApi.h"
 #include "platform/TimerApi.h"
 #include "trace/Trace.h"
 
@@ -115,8 +117,8 @@ private:
     EventLog& log_;
 };
 
-// A socket whose arrivals and notifications the test gives by hand.
-class FakeSocket : public SocketApi {
+// A link whose arrivals and notifications the test gives by hand; its consoles are the real ones.
+class FakeSocket : public LinkApi {
 public:
     explicit FakeSocket(EventLog& log) : log_(log) {}
 
@@ -135,8 +137,12 @@ public:
     }
     QByteArray receiveAll() override { return std::exchange(pending, {}); }
     void send(const QByteArray& bytes) override { log_ << sentEvent(bytes); }
-    // A link that logs in itself (SSH) for ssh:// addresses, as the window's link chooses.
-    bool logsIn() const override { return sshLink; }
+    // A link that logs in itself (SSH), its console a shell's, as the window's link chooses for
+    // ssh:// addresses.
+    ConsoleProtocol& console() override
+    {
+        return sshLink ? static_cast<ConsoleProtocol&>(shell) : telnet;
+    }
     void setPassword(const QByteArray& password) override
     {
         log_ << QStringLiteral("password:") + QString::fromUtf8(password);
@@ -166,6 +172,8 @@ public:
     bool openFails = false;
     bool sshLink = false;
     QByteArray pending;
+    TelnetConsole telnet;
+    ShellConsole shell;
 
 private:
     EventLog& log_;
