@@ -6,12 +6,18 @@
 #include "fetch/FetchWindow.h"
 #include "fetch/StatusTexts.h"
 #include "link/LinkApi.h"
+#include "platform/ClockApi.h"
 #include "platform/Cp932.h"
 #include "platform/TimerApi.h"
 #include "trace/Trace.h"
 
 Fetch::Fetch(FetchWindow& window, LogTarget& log, Trace& trace, LinkApi& link, TimerApi& timer)
-    : window_(window), log_(log), trace_(trace), link_(link), timer_(timer),
+    : Fetch(window, log, trace, link, timer, steadyClock())
+{}
+
+Fetch::Fetch(FetchWindow& window, LogTarget& log, Trace& trace, LinkApi& link, TimerApi& timer,
+             const ClockApi& clock)
+    : window_(window), log_(log), trace_(trace), link_(link), timer_(timer), clock_(clock),
       passwordSearch_(QByteArray(Texts::passwordPrompt)),
       promptSearch_(QByteArray(Texts::commandPrompt)), lineFeedSearch_(QByteArrayLiteral("\n"))
 {
@@ -110,6 +116,8 @@ void Fetch::takeArrival()
     // RecvStr never keeps a NUL of such a console, so only the bytes just appended can hold one.
     if (console.dropsNul())
         DeleteNull(RecvStr_, trace_, window_, before);
+    if (state_ != FetchStateValue::Idle && replyOutOfBounds())
+        return;
     if (!answer.reply.isEmpty())
         answerAtOnce(answer);
     const StateRow& row = rowOf(state_);
@@ -128,6 +136,44 @@ void Fetch::answerAtOnce(const ConsoleAnswer& answer)
     trace_.TraceHex(answer.reply);
     window_.repaintTrace();
     sendLine(answer.reply);
+}
+
+qint64 Fetch::replyTimeLimitMs(qint32 timeOut1, qint32 timeOut2)
+{
+    constexpr qint64 shortest = 10 * 60 * 1000;
+    return qMax(shortest, 10 * qint64(timeOut1) + 1200 * qint64(timeOut2));
+}
+
+bool Fetch::replyOutOfBounds()
+{
+    if (RecvStr_.size() > maxReplyBytes_) {
+        const QString line = QString::fromUtf8(Texts::TraceOnly::replyTooLarge)
+                                 .arg(QString::number(maxReplyBytes_ >> 20));
+        endAtBound(Texts::replyTooLarge, Cp932::fromUnicode(line));
+        return true;
+    }
+    const qint64 limit = replyTimeLimitMs(timeOut1(), timeOut2());
+    if (clock_.nowMs() - replyStartedMs_ > limit) {
+        const QString line =
+            QString::fromUtf8(Texts::TraceOnly::replyTooLong).arg(QString::number(limit / 1000));
+        endAtBound(Texts::replyTooLong, Cp932::fromUnicode(line));
+        return true;
+    }
+    return false;
+}
+
+// Like a failure at the expiry: the connection closed, then the bound's texts. What came is no
+// log, and its bytes go at once rather than with the next start.
+void Fetch::endAtBound(const char* statusText, const QByteArray& traceText)
+{
+    stopWait();
+    trace_.TraceLine(traceText);
+    window_.repaintTrace();
+    closeConnection();
+    emptyRecvStr();
+    RecvStr_.squeeze();
+    status(statusText);
+    traceLine(statusText);
 }
 
 void Fetch::onWaitExpired()
@@ -332,6 +378,8 @@ ConsoleProtocol& Fetch::console()
 
 void Fetch::emptyRecvStr()
 {
+    // A new reply begins: its bounds count from here.
+    replyStartedMs_ = clock_.nowMs();
     RecvStr_.clear();
     passwordSearch_.reset();
     promptSearch_.reset();

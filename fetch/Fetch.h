@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+class ClockApi;
 class FetchWindow;
 class LinkApi;
 class LogTarget;
@@ -44,7 +45,11 @@ qsizetype wholeLinesLength(const QByteArray& text);
 // negotiation, or a shell's prompt), never looking at the address itself.
 class Fetch {
 public:
+    // The clock measures how long a reply takes (the system's steady clock unless a test gives
+    // its own).
     Fetch(FetchWindow& window, LogTarget& log, Trace& trace, LinkApi& link, TimerApi& timer);
+    Fetch(FetchWindow& window, LogTarget& log, Trace& trace, LinkApi& link, TimerApi& timer,
+          const ClockApi& clock);
     ~Fetch();
     Fetch(const Fetch&) = delete;
     Fetch& operator=(const Fetch&) = delete;
@@ -67,6 +72,17 @@ public:
     void sendConsoleLines();
     void sendConsoleColumns();
     void sendShowLog();
+
+    // The bounds of one reply, that is of what comes between the start or a line we send and the
+    // next line we send. Its size: far above any router's "show log" (a few MB), and low enough
+    // that the fetch's own copies fit in memory.
+    static constexpr qsizetype maxReplyBytes = qsizetype(256) << 20;
+    // Its length in time, from the start or the line sent on: ten times TimeOut1 (the longest
+    // wait for its first byte) and 1200 times TimeOut2 (the longest gap between two arrivals),
+    // 10.5 minutes at the default waits, and never less than 10 minutes. Only a router that keeps
+    // sending reaches it: silence ends a reply by the wait.
+    static qint64 replyTimeLimitMs(qint32 timeOut1, qint32 timeOut2);
+    void setMaxReplyBytesForTest(qsizetype bytes) { maxReplyBytes_ = bytes; }
 
     FetchStateValue FetchState() const { return state_; }
     const QByteArray& RecvStr() const { return RecvStr_; }
@@ -103,6 +119,9 @@ private:
     void startLinkLogin(ConsoleProtocol& console);
     void takeArrival();
     void answerAtOnce(const ConsoleAnswer& answer);
+    // Ends the fetch when the reply has outgrown its size or its time; true then.
+    bool replyOutOfBounds();
+    void endAtBound(const char* statusText, const QByteArray& traceText);
     void negotiatingData(const StateRow& row);
     void negotiatingExpiry(const StateRow& row);
     void waitPasswordData(const StateRow& row);
@@ -148,6 +167,7 @@ private:
     Trace& trace_;
     LinkApi& link_;
     TimerApi& timer_;
+    const ClockApi& clock_;
 
     FetchStateValue state_ = FetchStateValue::Idle;
     QByteArray RecvStr_;
@@ -158,6 +178,8 @@ private:
     qint32 timeOut1_ = 0;
     qint32 timeOut2_ = 0;
     bool hostKeyUnknown_ = false;
+    qsizetype maxReplyBytes_ = maxReplyBytes;
+    qint64 replyStartedMs_ = 0; // when RecvStr was last emptied
 
     AwaitSearch passwordSearch_;
     AwaitSearch promptSearch_;

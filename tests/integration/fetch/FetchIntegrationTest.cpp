@@ -1,6 +1,7 @@
 // The real main window against the simulated router on 127.0.0.1 port 23, in a private network
 // namespace and a temporary current directory.
 #include "fetch/Fetch.h"
+#include "fetch/StatusTexts.h"
 #include "link/NegoReply.h"
 #include "link/TelnetFilter.h"
 #include "logfile/LogLines.h"
@@ -183,6 +184,22 @@ TEST_F(FetchAgainstRouter, EveryByteOfTheLogIsReadAsTelnet)
     const QByteArray dont = QByteArray::fromHex("FFFE01");
     EXPECT_EQ(sim.receivedBytes().count(dont),
               MakeNegoReply(sim.options().negotiation).count(dont) + 1);
+}
+
+// A log past the reply's bound ends the fetch there, with the router still sending, and leaves
+// the file alone.
+TEST_F(FetchAgainstRouter, ALogPastTheBoundLeavesTheFileAlone)
+{
+    sim.options().hugeLogBytes = 4 << 20;
+    listen();
+    makeForm();
+    form->fetch().setMaxReplyBytesForTest(1 << 20);
+    startFetch();
+    ASSERT_TRUE(fetchEnded());
+    EXPECT_EQ(status(), QString::fromUtf8(Texts::replyTooLarge));
+    EXPECT_FALSE(QFile::exists("Kelmora.txt"));
+    EXPECT_TRUE(form->trace().text().contains(
+        cp932Text(Texts::TraceOnly::replyTooLarge).replace("%1", "1")));
 }
 
 // A router that asks for BINARY (option 0) first gets it refused like any other option.

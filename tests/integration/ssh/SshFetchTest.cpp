@@ -198,6 +198,18 @@ TEST_F(SshFetch, EveryByteOfTheLogLandsAsItCame)
     EXPECT_FALSE(traceText().contains(QString::fromUtf8("Null削除")));
 }
 
+TEST_F(SshFetch, ALogPastTheBoundLeavesTheFileAlone)
+{
+    sim.options().hugeLogBytes = 4 << 20;
+    listen();
+    makeForm();
+    form->fetch().setMaxReplyBytesForTest(1 << 20);
+    answerQuestion("登録して接続");
+    ui.Button1->click();
+    ASSERT_TRUE(endsWith(Texts::replyTooLarge)) << status().toStdString();
+    EXPECT_FALSE(QFile::exists("Kelmora.txt"));
+}
+
 TEST_F(SshFetch, DecliningTheKeyEndsTheFetchBeforeAnyLogin)
 {
     listen();

@@ -7,6 +7,7 @@
 #include "link/LinkApi.h"
 #include "link/ShellConsole.h"
 #include "link/TelnetConsole.h"
+#include "platform/ClockApi.h"
 #include "platform/Cp932.h"
 #include "platform/Failure.h"
 #include "platform/TimerApi.h"
@@ -209,6 +210,13 @@ private:
     EventLog& log_;
     quint32 interval_ = 0;
     bool enabled_ = false;
+};
+
+// A clock that moves only when the test moves it.
+class FakeClock : public ClockApi {
+public:
+    qint64 nowMs() const override { return now; }
+    qint64 now = 1000;
 };
 
 // Readable failure messages for the byte strings and texts the tests compare.
