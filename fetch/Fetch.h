@@ -101,17 +101,17 @@ private:
     // One row per state, in the order of FetchStateValue: its data step and its expiry step, and
     // all that they read. Both handlers look the current state up here and nowhere else.
     struct StateRow {
-        void (Fetch::*dataStep)(const StateRow&);   // null: nothing more (state 0)
-        void (Fetch::*expiryStep)(const StateRow&); // null: nothing more (state 0)
-        AwaitSearch Fetch::*awaited; // the search for the awaited text; null: the silence
-        const char* waiting;         // status text of a data step that has not found it
-        const char* foundOnData;     // status text and trace line when a data step finds it
-        const char* foundOnExpiry;   // the same when the expiry step finds it
-        FetchStateValue next;
-        void (Fetch::*sendNext)(); // the line sent on moving on; null: the option reply
-        NextWait nextWait;
-        const char* failureStatus; // the expiry step without the awaited text: status text
-        const char* failureLine;   // and trace line
+        void (Fetch::*dataStep)(const StateRow&) = nullptr;   // null: nothing more (state 0)
+        void (Fetch::*expiryStep)(const StateRow&) = nullptr; // null: nothing more (state 0)
+        AwaitSearch Fetch::*awaited = nullptr; // the search for the awaited text; null: silence
+        const char* waiting = nullptr;         // status text of a data step that has not found it
+        const char* foundOnData = nullptr;   // status text and trace line when a data step finds it
+        const char* foundOnExpiry = nullptr; // the same when the expiry step finds it
+        FetchStateValue next = FetchStateValue::Idle;
+        void (Fetch::*sendNext)() = nullptr; // the line sent on moving on; null: the option reply
+        NextWait nextWait = NextWait::TimeOut1;
+        const char* failureStatus = nullptr; // the expiry step without the awaited text: status
+        const char* failureLine = nullptr;   // text and trace line
     };
     static const StateRow rows[];
     static const StateRow& rowOf(FetchStateValue state);

@@ -128,6 +128,12 @@ bool SshSocket::checkHostKey()
         return false;
     }
     trace(QStringLiteral("known_hostsに%1の鍵がありません").arg(QLatin1String(name)));
+    return storeIfTrusted(described, name);
+}
+
+// First contact: the key is stored and the login goes on only when the user vouches for it.
+bool SshSocket::storeIfTrusted(const SshHostKey& described, const QByteArray& name)
+{
     if (!askHostKey) {
         refuse(Refusal::HostKeyUnknown);
         return false;

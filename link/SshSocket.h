@@ -83,6 +83,7 @@ private:
     void handshake();
     bool stepKeyExchange();
     bool checkHostKey();
+    bool storeIfTrusted(const SshHostKey& described, const QByteArray& name);
     bool stepAuthNone();
     bool stepPassword();
     bool stepKeyboard();

@@ -13,9 +13,10 @@
 #include "platform/TimerApi.h"
 #include "trace/Trace.h"
 
+#include "TestSupport.h"
+
 #include <QStringList>
 #include <memory>
-#include <ostream>
 #include <utility>
 
 // One log for all fakes, so that a test can check the order of effects across them.
@@ -218,14 +219,3 @@ public:
     qint64 nowMs() const override { return now; }
     qint64 now = 1000;
 };
-
-// Readable failure messages for the byte strings and texts the tests compare.
-inline void PrintTo(const QByteArray& bytes, std::ostream* os)
-{
-    *os << '"' << bytes.toPercentEncoding(" :>/()!").constData() << '"';
-}
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toUtf8().replace("\r", "\\r").replace("\n", "\\n").constData() << '"';
-}
