@@ -1,5 +1,5 @@
-// The router link over SSH: a TCP connection by ClientSocket, then
-// libssh, non-blocking, driven by notifiers on its descriptor on the UI thread.
+// The router link over SSH: a TCP connection by ClientSocket, then libssh, non-blocking, driven by
+// notifiers on its descriptor on the UI thread.
 #pragma once
 
 #include "link/LinkApi.h"

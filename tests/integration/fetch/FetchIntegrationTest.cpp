@@ -180,7 +180,9 @@ TEST_F(FetchAgainstRouter, EveryByteOfTheLogIsReadAsTelnet)
     QByteArray text = TelnetFilter().feed(joinLogLines(log)).text;
     text.removeIf([](char c) { return c == '\0'; });
     EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(splitLogLines(text)));
-    // The WILL in the log is refused once more than in the option reply.
+    // The WILL in the log is refused once more than in the option reply, as the router reads
+    // once its session is over.
+    ASSERT_TRUE(runUntil([this] { return sim.sessions() == 1; }));
     const QByteArray dont = QByteArray::fromHex("FFFE01");
     EXPECT_EQ(sim.receivedBytes().count(dont),
               MakeNegoReply(sim.options().negotiation).count(dont) + 1);
