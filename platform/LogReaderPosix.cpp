@@ -1,12 +1,14 @@
 // The log file on POSIX: open(O_RDONLY) kept for the reader's life, pread from any thread.
 #include "platform/LogReader.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -25,10 +27,11 @@ FileIdentity identityOf(const struct stat& st)
 QString reason(const QString& path, int err)
 {
     if (err == ENOENT)
-        return QStringLiteral("%1: no such file").arg(path);
+        return QCoreApplication::translate("LogReader", "%1: no such file").arg(path);
     if (err == EISDIR)
-        return QStringLiteral("%1 is a folder, not a log file").arg(path);
-    return QStringLiteral("%1 cannot be read: %2").arg(path, QString::fromLocal8Bit(strerror(err)));
+        return QCoreApplication::translate("LogReader", "%1 is a folder, not a log file").arg(path);
+    return QCoreApplication::translate("LogReader", "%1 cannot be read: %2")
+        .arg(path, QString::fromLocal8Bit(strerror(err)));
 }
 
 } // namespace
@@ -56,7 +59,7 @@ std::shared_ptr<LogReader> LogReader::open(const QString& path, QString* error)
     else if (S_ISDIR(st.st_mode))
         refused = reason(path, EISDIR);
     else if (!S_ISREG(st.st_mode))
-        refused = QStringLiteral("%1 is not a regular file").arg(path);
+        refused = QCoreApplication::translate("LogReader", "%1 is not a regular file").arg(path);
     if (!refused.isEmpty()) {
         ::close(fd);
         *error = refused;
@@ -72,8 +75,13 @@ std::shared_ptr<LogReader> LogReader::open(const QString& path, QString* error)
 
 LogReader::~LogReader()
 {
-    if (handle_ >= 0)
-        ::close(int(handle_));
+    if (handle_ < 0)
+        return;
+    // The last close of a file that a merge renamed a new one over frees the whole old file, and
+    // the system does that inside close(): a tenth of a second for a 1 GB log. Not on the
+    // window's thread.
+    const int fd = int(handle_);
+    std::thread([fd] { ::close(fd); }).detach();
 }
 
 bool LogReader::read(qint64 offset, char* dst, qint64 len) const

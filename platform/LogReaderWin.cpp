@@ -3,6 +3,8 @@
 // for longer than one read.
 #include "platform/LogReader.h"
 
+#include <QCoreApplication>
+
 #include <windows.h>
 
 namespace {
@@ -61,9 +63,10 @@ std::shared_ptr<LogReader> LogReader::open(const QString& path, QString* error)
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD err = GetLastError();
         if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND)
-            *error = QStringLiteral("%1: no such file").arg(path);
+            *error = QCoreApplication::translate("LogReader", "%1: no such file").arg(path);
         else
-            *error = QStringLiteral("%1 cannot be read: %2").arg(path, systemMessage(err));
+            *error = QCoreApplication::translate("LogReader", "%1 cannot be read: %2")
+                         .arg(path, systemMessage(err));
         return nullptr;
     }
     BY_HANDLE_FILE_INFORMATION info;
@@ -73,7 +76,8 @@ std::shared_ptr<LogReader> LogReader::open(const QString& path, QString* error)
     r->identity_ = identityOf(h);
     CloseHandle(h);
     if (folder) {
-        *error = QStringLiteral("%1 is a folder, not a log file").arg(path);
+        *error =
+            QCoreApplication::translate("LogReader", "%1 is a folder, not a log file").arg(path);
         return nullptr;
     }
     r->path_ = path;

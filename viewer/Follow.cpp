@@ -16,6 +16,8 @@ FollowAnchor followAnchor(const LineIndex& index, const LogReader& reader)
     a.offset = index.lineStart(a.line);
     a.bytes = reader.bytes(a.offset, index.lineNext(a.line) - a.offset);
     a.head = reader.bytes(0, qMin(FollowHeadBytes, a.offset));
+    const qint64 end = a.offset + a.bytes.size();
+    a.tail = reader.bytes(qMax<qint64>(0, end - FollowTailBytes), qMin(FollowTailBytes, end));
     if (a.bytes.isEmpty())
         a.line = -1;
     return a;
@@ -27,7 +29,11 @@ qint64 firstNewLine(const FollowAnchor& anchor, const LogReader& fresh)
         return -1;
     if (fresh.bytes(0, anchor.head.size()) != anchor.head)
         return -1;
-    if (fresh.bytes(anchor.offset, anchor.bytes.size()) != anchor.bytes)
+    const qint64 end = anchor.offset + anchor.bytes.size();
+    if (fresh.bytes(end - anchor.tail.size(), anchor.tail.size()) != anchor.tail)
         return -1;
-    return anchor.line + 1;
+    // A line that ended in CR, or not at all, may go on in the new file (CR LF, more text).
+    const bool whole =
+        anchor.bytes.endsWith('\n') || (anchor.bytes.endsWith('\r') && fresh.bytes(end, 1) != "\n");
+    return whole ? anchor.line + 1 : anchor.line;
 }

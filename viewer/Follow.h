@@ -14,13 +14,16 @@ struct FollowAnchor {
     qint64 offset = 0;
     QByteArray bytes; // that line with its line end
     QByteArray head;  // the first bytes of the file, up to that line
+    QByteArray tail;  // the last bytes up to the end of that line, that line included
 };
 
 constexpr qint64 FollowHeadBytes = 4096;
+constexpr qint64 FollowTailBytes = 64 << 10;
 
 FollowAnchor followAnchor(const LineIndex& index, const LogReader& reader);
 
 // The first line of the new file that the old one did not hold, or -1 when the new file does
 // not carry on from the old one (it then simply reloads). Lines before it are the same lines
-// with the same numbers.
+// with the same numbers, ending where they ended, so their index can be kept as it is: the
+// anchor line itself only when its line end is whole in both files.
 qint64 firstNewLine(const FollowAnchor& anchor, const LogReader& fresh);

@@ -1,4 +1,5 @@
-// The text is filled up to a whole stamp and read by the same rule as the log's own stamps.
+// The text is checked as a date of the calendar (no 30 February, 29 February only in a leap year),
+// then filled up to a whole stamp and read by the same rule as the log's own stamps.
 #include "viewer/GoToTime.h"
 
 #include "viewer/LineKind.h"
@@ -17,6 +18,9 @@ quint32 parseGoToTime(const QString& text)
     if (!m.hasMatch())
         return 0;
     auto part = [&m](int i) { return m.captured(i).isEmpty() ? 0 : m.captured(i).toInt(); };
+    // The stamp's own rule lets a day 31 through in every month; a date to go to must exist.
+    if (!QDate::isValid(part(1), part(2), part(3)) || !QTime::isValid(part(4), part(5), part(6)))
+        return 0;
     const QString stamp = QStringLiteral("%1/%2/%3 %4:%5:%6")
                               .arg(part(1), 4, 10, QLatin1Char('0'))
                               .arg(part(2), 2, 10, QLatin1Char('0'))

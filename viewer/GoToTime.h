@@ -6,7 +6,9 @@
 
 class QWidget;
 
-// Seconds as LineKind::stampTime counts them, or 0 for a text that is no date and time.
+// Seconds as LineKind::stampTime counts them, or 0 for a text that is no date and time: not of
+// the form, a date the calendar does not have (2025/02/30, 2025/02/29, 2026/13/45), a time past
+// 23:59:59, or before 1970.
 quint32 parseGoToTime(const QString& text);
 
 // Asks for the time, suggesting current (0: none); 0 when cancelled or not a time.

@@ -10,10 +10,99 @@
 
 namespace {
 
-// A stretch's kinds: local ids by key; a stretch has a few dozen.
+// A stretch's kinds: local ids by key (a stretch has a few dozen), and the lines already seen by
+// the bytes that decided their key, so that a line like one before it costs a comparison of a
+// few dozen bytes instead of the kind rule and a lookup: the rule is most of a scan's time.
 class LocalKinds {
 public:
-    explicit LocalKinds(IndexPiece* piece) : piece_(piece) {}
+    explicit LocalKinds(IndexPiece* piece) : piece_(piece), seen_(Sets * Ways) {}
+
+    // The kind of a line's head (the line cut at HeadBytes).
+    quint16 kindOf(QByteArrayView head)
+    {
+        if (!IsLogDateLine(head)) {
+            if (head.size() == 40 && LineKind::isSeparator(head))
+                return fixedId(&separator_, "(separator)");
+            return fixedId(&undated_, "(undated)");
+        }
+        if (head.size() <= Stamp) { // a stamp alone: no message to compare
+            char key[LineKind::KeyBytes + 16];
+            return idOf(key, LineKind::kindKey(head, key));
+        }
+        const std::size_t set = setOf(head);
+        Seen* const ways = &seen_[set * Ways];
+        for (int w = 0; w < used_[set]; ++w) {
+            if (matches(ways[w], head))
+                return ways[w].id;
+        }
+        char key[LineKind::KeyBytes + 16];
+        LineKind::KeySource source;
+        const quint16 id = idOf(key, LineKind::datedKindKey(head, key, &source));
+        if (source.runs <= LineKind::KeySource::MaxRuns) {
+            const int w = used_[set] < Ways ? used_[set]++ : next_[set]++ % Ways;
+            remember(&ways[w], head, source, id);
+        }
+        return id;
+    }
+
+private:
+    static constexpr qsizetype Stamp = 19; // the key is worked out from the bytes after it
+    static constexpr int Sets = 32, Ways = 4;
+    struct Seen {
+        quint16 id;
+        quint8 length; // bytes [Stamp, Stamp + length) decided the key
+        bool atLineEnd;
+        quint8 runs;
+        quint8 runBegin[LineKind::KeySource::MaxRuns], runEnd[LineKind::KeySource::MaxRuns];
+        uchar bytes[LineKind::HeadBytes - Stamp]; // digits of the runs as '0'
+    };
+
+    static std::size_t setOf(QByteArrayView head)
+    {
+        quint64 w[2] = {0, 0};
+        std::memcpy(w, head.data() + Stamp, std::size_t(qMin<qsizetype>(16, head.size() - Stamp)));
+        return std::size_t((w[0] * 0x9E3779B97F4A7C15ull ^ w[1] * 0xC2B2AE3D27D4EB4Full) >> 59);
+    }
+
+    static bool matches(const Seen& s, QByteArrayView head)
+    {
+        const qsizetype n = head.size() - Stamp;
+        if (s.atLineEnd ? n != s.length : n < s.length)
+            return false;
+        uchar bytes[LineKind::HeadBytes];
+        std::memcpy(bytes, head.data() + Stamp, s.length);
+        for (int r = 0; r < s.runs; ++r) {
+            for (int i = s.runBegin[r]; i < s.runEnd[r]; ++i) {
+                if (bytes[i] < '0' || bytes[i] > '9')
+                    return false;
+                bytes[i] = '0';
+            }
+        }
+        return std::memcmp(bytes, s.bytes, s.length) == 0;
+    }
+
+    static void remember(Seen* s, QByteArrayView head, const LineKind::KeySource& source,
+                         quint16 id)
+    {
+        s->id = id;
+        s->length = quint8(source.end - Stamp);
+        s->atLineEnd = source.atLineEnd;
+        s->runs = quint8(source.runs);
+        std::memcpy(s->bytes, head.data() + Stamp, s->length);
+        for (int r = 0; r < source.runs; ++r) {
+            s->runBegin[r] = quint8(source.run[r].begin - Stamp);
+            s->runEnd[r] = quint8(source.run[r].end - Stamp);
+            std::memset(s->bytes + s->runBegin[r], '0', std::size_t(s->runEnd[r] - s->runBegin[r]));
+        }
+    }
+
+    template <std::size_t N> quint16 fixedId(int* id, const char (&key)[N])
+    {
+        if (*id < 0)
+            *id = idOf(key, N - 1);
+        return quint16(*id);
+    }
+
     quint16 idOf(const char* key, qsizetype n)
     {
         const std::string_view k(key, size_t(n));
@@ -28,42 +117,50 @@ public:
         return id;
     }
 
-private:
     IndexPiece* piece_;
     std::unordered_map<std::string_view, quint16> ids_;
+    std::vector<Seen> seen_;
+    int used_[Sets] = {};
+    int next_[Sets] = {};
+    int undated_ = -1;
+    int separator_ = -1;
 };
 
 // The line [at, stop) joins the piece; only its first bytes decide its kind and time.
-void addLine(IndexPiece* piece, LocalKinds& kinds, qint64 begin, qint64 at, const char* line,
+void addLine(ScanScratch* lines, LocalKinds& kinds, qint64 begin, qint64 at, const char* line,
              qint64 length)
 {
     const QByteArrayView head(line, qMin<qint64>(length, LineKind::HeadBytes));
-    char key[LineKind::KeyBytes + 16];
-    const qsizetype n = LineKind::kindKey(head, key);
-    piece->starts.push_back(quint32(at - begin));
-    piece->times.push_back(LineKind::stampTime(head));
-    piece->kinds.push_back(kinds.idOf(key, n));
+    lines->starts.push_back(quint32(at - begin));
+    lines->times.push_back(LineKind::stampTime(head));
+    lines->kinds.push_back(kinds.kindOf(head));
+}
+
+// The lines gathered are packed here, on the worker thread, at their exact size: growing and
+// shrinking each stretch's vectors would leave holes in the heap that add up to the index again.
+void packLines(const ScanScratch& lines, IndexPiece* piece)
+{
+    piece->lines.pack(lines.starts.data(), lines.times.data(), lines.kinds.data(),
+                      lines.starts.size());
+    piece->counts.assign(piece->keys.size(), 0);
+    for (quint16 kind : lines.kinds)
+        ++piece->counts[kind];
 }
 
 } // namespace
 
 bool scanStretch(const LogReader& reader, qint64 begin, qint64 end, qint64 chunkBytes,
-                 IndexPiece* piece, IndexPiece* scratchSpace)
+                 IndexPiece* piece, ScanScratch* scratchSpace)
 {
     piece->begin = begin;
     piece->end = end;
     const qint64 size = reader.size();
-    // The lines are gathered in the thread's own scratch vectors and copied out at their exact
-    // size: growing and shrinking each stretch's vectors would leave holes in the heap that add
-    // up to half the index again.
-    IndexPiece local;
-    IndexPiece& scratch = scratchSpace ? *scratchSpace : local;
-    scratch.starts.clear();
-    scratch.times.clear();
-    scratch.kinds.clear();
-    IndexPiece* const whole = piece;
-    piece = &scratch;
-    LocalKinds kinds(whole);
+    ScanScratch local;
+    ScanScratch* const lines = scratchSpace ? scratchSpace : &local;
+    lines->starts.clear();
+    lines->times.clear();
+    lines->kinds.clear();
+    LocalKinds kinds(piece);
     std::vector<char> buffer(std::size_t(chunkBytes + LineKind::HeadBytes + 1));
     for (qint64 c = begin; c < end; c += chunkBytes) {
         const qint64 c2 = qMin(c + chunkBytes, end);
@@ -90,7 +187,7 @@ bool scanStretch(const LogReader& reader, qint64 begin, qint64 end, qint64 chunk
             const char* q = (cr && (!lf || cr < lf)) ? cr : lf;
             const char* next = q + 1;
             if (open >= 0) {
-                addLine(piece, kinds, begin, open, base + open, (q - base) - open);
+                addLine(lines, kinds, begin, open, base + open, (q - base) - open);
                 open = -1;
             }
             if (*q == '\r') {
@@ -106,13 +203,11 @@ bool scanStretch(const LogReader& reader, qint64 begin, qint64 end, qint64 chunk
         }
         if (open >= 0) {
             const char* headEnd = base + qMin<qint64>(to, open + LineKind::HeadBytes);
-            addLine(piece, kinds, begin, open, base + open,
+            addLine(lines, kinds, begin, open, base + open,
                     findLineEnd(base + open, headEnd) - (base + open));
         }
     }
-    whole->starts.assign(scratch.starts.begin(), scratch.starts.end());
-    whole->times.assign(scratch.times.begin(), scratch.times.end());
-    whole->kinds.assign(scratch.kinds.begin(), scratch.kinds.end());
+    packLines(*lines, piece);
     return true;
 }
 
@@ -120,7 +215,7 @@ IndexBuilder::IndexBuilder(std::shared_ptr<const LogReader> reader, IndexOptions
                            PieceReady ready)
     : reader_(std::move(reader)), options_(options), ready_(std::move(ready))
 {
-    const qint64 size = reader_->size();
+    const qint64 size = qMax<qint64>(0, reader_->size() - options_.from);
     stretches_ =
         std::size_t(qMax<qint64>(1, (size + options_.stretchBytes - 1) / options_.stretchBytes));
     finished_.resize(stretches_);
@@ -152,12 +247,12 @@ void IndexBuilder::start()
 void IndexBuilder::work()
 {
     const qint64 size = reader_->size();
-    IndexPiece scratch; // reused by every stretch this thread scans
+    ScanScratch scratch; // reused by every stretch this thread scans
     for (;;) {
         const std::size_t s = next_++;
         if (s >= stretches_ || cancelled_)
             return;
-        const qint64 begin = qint64(s) * options_.stretchBytes;
+        const qint64 begin = qMin(size, options_.from + qint64(s) * options_.stretchBytes);
         const qint64 end = qMin(size, begin + options_.stretchBytes);
         IndexPiece piece;
         const bool ok = scanStretch(*reader_, begin, end, options_.chunkBytes, &piece, &scratch);

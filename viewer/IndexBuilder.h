@@ -16,13 +16,22 @@ struct IndexOptions {
     qint64 stretchBytes = 1 << 20; // one unit of work for one thread
     qint64 chunkBytes = 256 << 10; // one read: small, so eight threads hold little
     int threads = 0;               // 0: as many as the machine has, at most 8
+    qint64 from = 0; // where to begin: 0, or a line start (the end of the part already indexed)
+};
+
+// The lines of a stretch as the scan finds them, before they are packed; one thread keeps its
+// own from stretch to stretch.
+struct ScanScratch {
+    std::vector<quint32> starts;
+    std::vector<quint32> times;
+    std::vector<quint16> kinds;
 };
 
 // The lines starting in [begin, end) of the file; the whole stretch is read, with one byte
 // before it and a line head's worth after it. Returns false when a read fails. scratch, when
 // given, is working space that one thread keeps from stretch to stretch.
 bool scanStretch(const LogReader& reader, qint64 begin, qint64 end, qint64 chunkBytes,
-                 IndexPiece* piece, IndexPiece* scratch = nullptr);
+                 IndexPiece* piece, ScanScratch* scratch = nullptr);
 
 class IndexBuilder {
 public:
@@ -39,7 +48,7 @@ public:
     void wait();
     // Bytes scanned so far, for a progress bar; any thread.
     qint64 bytesDone() const { return done_.load(); }
-    qint64 bytesTotal() const { return reader_->size(); }
+    qint64 bytesTotal() const { return qMax<qint64>(0, reader_->size() - options_.from); }
 
 private:
     void work();

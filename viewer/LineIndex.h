@@ -1,10 +1,13 @@
 // The index of the log: where each line starts, its kind and its time, and nothing else of the
-// file. Ten bytes a line, kept in pieces as the builder hands them over.
+// file. Kept in packed pieces as the builder hands them over; the pieces never change once
+// added, so copies of an index share them, on any thread.
 #pragma once
 
 #include "viewer/KindTable.h"
+#include "viewer/LinePack.h"
 
 #include <QByteArray>
+#include <memory>
 #include <vector>
 
 // The lines that start in one stretch of the file, as one builder thread found them. Offsets
@@ -12,17 +15,21 @@
 struct IndexPiece {
     qint64 begin = 0; // the stretch [begin, end) of the file
     qint64 end = 0;
-    std::vector<quint32> starts;
-    std::vector<quint32> times;   // LineKind::stampTime, 0 when undated
-    std::vector<quint16> kinds;   // ids into keys until LineIndex::append maps them
+    LinePack lines;               // kinds are ids into keys until LineIndex::append maps them
     std::vector<QByteArray> keys; // the piece's own kind keys
+    std::vector<qint64> counts;   // lines of each of its keys
 };
+
+// A piece made from lines given one by one, for tests and benchmarks that need no file.
+IndexPiece packPiece(qint64 begin, qint64 end, const std::vector<quint32>& starts,
+                     const std::vector<quint32>& times, const std::vector<quint16>& kinds,
+                     std::vector<QByteArray> keys);
 
 class LineIndex {
 public:
     qint64 lineCount() const { return count_; }
     // The bytes covered so far: lines of the index all start before this.
-    qint64 indexedEnd() const { return pieces_.empty() ? 0 : pieces_.back().end; }
+    qint64 indexedEnd() const { return end_; }
 
     qint64 lineStart(qint64 line) const;
     // Where the line after it starts (or the end of the indexed bytes): the line with its end.
@@ -37,36 +44,57 @@ public:
     // Adds the next stretch of the file; its kinds join the table and are counted.
     void append(IndexPiece&& piece);
 
-    // Lines [first, last) as the pieces hold them, for passes over the whole index.
+    // A copy with only lines [0, n), which then ends where line n starts: every whole piece is
+    // shared, only a piece cut in two is copied. A file that grew is indexed by appending the
+    // pieces of a build from indexedEnd() of this copy, as long as its lines [0, n) are unchanged
+    // and the last of them was followed by a line end.
+    LineIndex firstLines(qint64 n) const;
+
+    // The heap the pieces hold, for the memory bench.
+    std::size_t heapBytes() const;
+
+    // Lines [first, last) as the pieces hold them, for passes over the whole index:
+    // visit(line, kind, time).
     template <class Visit> void forEachLine(qint64 first, qint64 last, Visit&& visit) const;
 
 private:
     struct Piece {
-        qint64 firstLine;
         qint64 begin;
         qint64 end;
-        std::vector<quint32> starts;
-        std::vector<quint32> times;
-        std::vector<quint16> kinds;
+        LinePack lines;
+        std::vector<quint16> kindOf;   // the piece's kind ids as ids of the table
+        std::vector<qint64> kindCount; // lines of each of the piece's kinds
+    };
+    // Only pieces with lines; the copies of firstLine and begin spare a look into the piece.
+    struct Entry {
+        qint64 firstLine;
+        qint64 firstStart; // where the piece's first line starts in the file
+        std::shared_ptr<const Piece> piece;
     };
     std::size_t pieceOf(qint64 line) const;
+    static std::shared_ptr<const Piece> cut(const Piece& piece, std::size_t lines);
 
-    std::vector<Piece> pieces_;
+    std::vector<Entry> pieces_;
     qint64 count_ = 0;
+    qint64 end_ = 0;
     KindTable kinds_;
 };
 
 template <class Visit> void LineIndex::forEachLine(qint64 first, qint64 last, Visit&& visit) const
 {
-    if (first >= last)
+    last = qMin(last, count_);
+    if (first >= last || first < 0)
         return;
     for (std::size_t p = pieceOf(first); p < pieces_.size() && first < last; ++p) {
-        const Piece& piece = pieces_[p];
-        const qint64 stop = qMin<qint64>(last, piece.firstLine + qint64(piece.starts.size()));
-        for (qint64 line = first; line < stop; ++line) {
-            const std::size_t i = std::size_t(line - piece.firstLine);
-            visit(line, piece.kinds[i], piece.times[i]);
-        }
+        const Entry& e = pieces_[p];
+        const Piece& piece = *e.piece;
+        const qint64 stop = qMin<qint64>(last, e.firstLine + qint64(piece.lines.size()));
+        const quint16* const kindOf = piece.kindOf.data();
+        const qint64 firstLine = e.firstLine;
+        piece.lines.forEach(std::size_t(first - firstLine), std::size_t(stop - firstLine),
+                            [&](std::size_t i, quint16 kind, quint32 time) {
+                                visit(firstLine + qint64(i), kindOf[kind], time);
+                            });
         first = stop;
     }
 }

@@ -13,10 +13,20 @@ bool isDigit(uchar c)
     return c >= '0' && c <= '9';
 }
 
-// What a byte is to the kind rule; one lookup per byte of every message.
-enum ByteClass : uchar { Letter, Blank, Digit, Colon, HexOrBracket, Lead };
+// What a byte is to the kind rule, as bits: one lookup per byte of every message. Letters, the
+// hex digits, brackets and colons are copied in one run, since a class change costs a branch
+// the processor cannot guess; only whether a word was all hex and how many colons it had are
+// gathered on the way.
+enum ByteBits : uchar {
+    Copied = 1,  // goes to the key as it is
+    NotHex = 2,  // a word with it is no address
+    IsColon = 4, // counted: two make an address of a word that is all hex
+    Blank = 8,
+    Digit = 16,
+    Lead = 32 | NotHex, // the first byte of a double-byte character
+};
 
-constexpr std::array<uchar, 256> makeByteClasses()
+constexpr std::array<uchar, 256> makeByteBits()
 {
     std::array<uchar, 256> t{};
     for (int c = 0; c < 256; ++c) {
@@ -25,17 +35,17 @@ constexpr std::array<uchar, 256> makeByteClasses()
         else if (c >= '0' && c <= '9')
             t[c] = Digit;
         else if (c == ':')
-            t[c] = Colon;
+            t[c] = Copied | IsColon;
         else if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '[' || c == ']')
-            t[c] = HexOrBracket;
+            t[c] = Copied;
         else if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC))
             t[c] = Lead;
         else
-            t[c] = Letter; // any other byte: part of a word that is no address
+            t[c] = Copied | NotHex; // any other byte: part of a word that is no address
     }
     return t;
 }
-constexpr std::array<uchar, 256> byteClass = makeByteClasses();
+constexpr std::array<uchar, 256> byteBits = makeByteBits();
 
 // Days from 1970-01-01 to a date of the proleptic Gregorian calendar (H. Hinnant's method).
 qint64 daysFromCivil(int y, int m, int d)
@@ -48,15 +58,17 @@ qint64 daysFromCivil(int y, int m, int d)
     return qint64(era) * 146097 + doe - 719468;
 }
 
-int number(QByteArrayView s, int at, int len, bool* ok)
+// Two digits at at, or -1000 (which no range check lets through) when either is no digit.
+int twoDigits(const uchar* u, int at)
 {
-    int v = 0;
-    for (int i = at; i < at + len; ++i) {
-        if (!isDigit(uchar(s[i])))
-            *ok = false;
-        v = v * 10 + (uchar(s[i]) - '0');
-    }
-    return v;
+    const unsigned hi = unsigned(u[at]) - '0', lo = unsigned(u[at + 1]) - '0';
+    return hi > 9 || lo > 9 ? -1000 : int(hi * 10 + lo);
+}
+
+template <std::size_t N> qsizetype fixedKey(const char (&text)[N], char* key)
+{
+    std::memcpy(key, text, N - 1);
+    return qsizetype(N - 1);
 }
 
 } // namespace
@@ -76,103 +88,108 @@ quint32 LineKind::stampTime(QByteArrayView line)
 {
     if (line.size() < 19 || !IsLogDateLine(line))
         return 0;
-    bool ok = true;
-    const int y = number(line, 0, 4, &ok), mo = number(line, 5, 2, &ok),
-              d = number(line, 8, 2, &ok);
-    const int h = number(line, 11, 2, &ok), mi = number(line, 14, 2, &ok);
-    const int s = number(line, 17, 2, &ok);
-    if (!ok || y < 1970 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60)
+    const auto* const u = reinterpret_cast<const uchar*>(line.data());
+    const int y = twoDigits(u, 0) * 100 + twoDigits(u, 2), mo = twoDigits(u, 5),
+              d = twoDigits(u, 8);
+    const int h = twoDigits(u, 11), mi = twoDigits(u, 14), s = twoDigits(u, 17);
+    if (y < 1970 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 ||
+        s < 0 || s > 60)
         return 0;
-    // Lines come in date order mostly: the day of the line before is reused.
-    thread_local int lastY = 0, lastMo = 0, lastD = 0;
-    thread_local qint64 lastDays = 0;
-    if (y != lastY || mo != lastMo || d != lastD) {
-        lastDays = daysFromCivil(y, mo, d);
-        lastY = y;
-        lastMo = mo;
-        lastD = d;
-    }
-    const qint64 t = lastDays * 86400 + h * 3600 + mi * 60 + s;
+    const qint64 t = daysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
     return (t <= 0 || t > 0xFFFFFFFFLL) ? 0 : quint32(t);
 }
 
-qsizetype LineKind::kindKey(QByteArrayView line, char (&key)[KeyBytes + 16])
+// Every line of the file comes through here, so each class of byte has its own tight loop: a
+// run of letters and the like, a run of digits (three or more become "…", CP932 81 63), a
+// double-byte character.
+template <bool Record>
+static qsizetype messageKey(QByteArrayView line, char (&key)[LineKind::KeyBytes + 16],
+                            LineKind::KeySource* source)
 {
-    const QByteArray fixed = isSeparator(line)      ? separatorKey()
-                             : !IsLogDateLine(line) ? undatedKey()
-                                                    : QByteArray();
-    if (!fixed.isEmpty()) {
-        std::memcpy(key, fixed.constData(), size_t(fixed.size()));
-        return fixed.size();
-    }
-    // The message: after the stamp (or what there is of it), a colon and blanks. One pass over
-    // its words, since every line of the file comes through here.
-    const char* const s = line.data();
+    using LineKind::KeyBytes;
+    // The message: after the stamp (or what there is of it), a colon and blanks.
+    const auto* const u = reinterpret_cast<const uchar*>(line.data());
     const qsizetype n = line.size();
+    constexpr qsizetype Full = KeyBytes + 8; // a word is cut here
     qsizetype p = qMin<qsizetype>(19, n);
-    if (p < n && s[p] == ':')
+    if (p < n && u[p] == ':')
         ++p;
     qsizetype at = 0;
     while (p < n && at < KeyBytes) {
-        while (p < n && s[p] == ' ')
+        while (p < n && u[p] == ' ')
             ++p;
-        if (p >= n || isDigit(uchar(s[p])))
+        if (p >= n || isDigit(u[p]))
             break; // a number, or an address such as 192.0.2.1 or 00:a0:de:...
         const qsizetype wordStart = at;
         if (at > 0)
             key[at++] = ' ';
-        bool hexOnly = true;
-        int colons = 0, run = 0;
-        // A run of three or more digits (a counter, a filter number) becomes "…" (CP932 81 63).
-        auto elide = [&] {
-            at -= run;
-            key[at++] = char(0x81);
-            key[at++] = char(0x63);
-        };
-        for (; p < n && at < KeyBytes + 8; ++p) {
-            const uchar c = uchar(s[p]);
-            const uchar cls = byteClass[c];
-            if (cls == Letter) { // the common case: a letter of a word
-                if (run >= 3)
-                    elide();
-                run = 0;
-                hexOnly = false;
-                key[at++] = char(c);
-                continue;
-            }
-            if (cls == Blank)
+        uint seen = 0; // the bits of every byte of the word
+        int colons = 0;
+        while (p < n && at < Full) {
+            uchar bits = byteBits[u[p]];
+            if (bits & Copied) {
+                do {
+                    seen |= bits;
+                    colons += (bits & IsColon) != 0;
+                    key[at++] = char(u[p++]);
+                } while (p < n && at < Full && ((bits = byteBits[u[p]]) & Copied));
+            } else if (bits & Digit) {
+                const qsizetype run = at;
+                do
+                    key[at++] = char(u[p++]);
+                while (p < n && at < Full && isDigit(u[p]));
+                const bool full = at >= Full;
+                if (at - run >= 3) {
+                    if constexpr (Record) {
+                        if (source->runs < LineKind::KeySource::MaxRuns)
+                            source->run[source->runs] = {p - (at - run), p};
+                        ++source->runs;
+                    }
+                    at = run;
+                    key[at++] = char(0x81);
+                    key[at++] = char(0x63);
+                }
+                if (full)
+                    break;
+            } else if (bits & Blank) {
                 break;
-            if (cls == Digit) {
-                key[at++] = char(c);
-                ++run;
-                continue;
-            }
-            if (run >= 3)
-                elide();
-            run = 0;
-            colons += cls == Colon;
-            key[at++] = char(c);
-            // A double-byte character goes whole, so that a cut never splits one.
-            if (cls == Lead) {
-                hexOnly = false;
-                if (p + 1 < n)
-                    key[at++] = s[++p];
+            } else { // a double-byte character goes whole, so that a cut never splits one
+                seen |= bits;
+                key[at++] = char(u[p++]);
+                if (p < n)
+                    key[at++] = char(u[p++]);
             }
         }
-        if (run >= 3)
-            elide();
+        const bool hexOnly = !(seen & NotHex);
         if (hexOnly && colons >= 2) { // fe80::1, a0:de:01:02:03:04
             at = wordStart;
             break;
         }
-        while (p < n && s[p] != ' ')
+        while (p < n && u[p] != ' ')
             ++p;
     }
-    if (at == 0) { // a message that starts with a number
-        key[at++] = char(0x81);
-        key[at++] = char(0x63);
+    if constexpr (Record) {
+        source->atLineEnd = p >= n;
+        source->end = p < n ? p + 1 : n;
     }
+    if (at == 0) // a message that starts with a number
+        return fixedKey("\x81\x63", key);
     return at;
+}
+
+qsizetype LineKind::kindKey(QByteArrayView line, char (&key)[KeyBytes + 16])
+{
+    if (line.size() == 40 && isSeparator(line))
+        return fixedKey("(separator)", key);
+    if (!IsLogDateLine(line))
+        return fixedKey("(undated)", key);
+    return messageKey<false>(line, key, nullptr);
+}
+
+qsizetype LineKind::datedKindKey(QByteArrayView line, char (&key)[KeyBytes + 16], KeySource* source)
+{
+    source->runs = 0;
+    return messageKey<true>(line, key, source);
 }
 
 QByteArray LineKind::kindKeyOf(QByteArrayView line)

@@ -35,6 +35,22 @@ quint32 stampTime(QByteArrayView line);
 // first word that is a number or an address; undatedKey() or separatorKey() for the others.
 qsizetype kindKey(QByteArrayView line, char (&key)[KeyBytes + 16]);
 
+// Which bytes of a line decided its key: a line with the same bytes there, but for the digits
+// of runs that became "…", has the same key, which the index then need not work out again.
+struct KeySource {
+    static constexpr int MaxRuns = 8;
+    struct Run {
+        qsizetype begin, end;
+    };
+    qsizetype end = 0;      // bytes [0, end) were looked at
+    bool atLineEnd = false; // and the line ending at end was part of the decision
+    int runs = 0;           // digit runs that became "…" (only the first MaxRuns are kept)
+    Run run[MaxRuns];
+};
+
+// kindKey of a dated line (IsLogDateLine) that is no separator, and where its key came from.
+qsizetype datedKindKey(QByteArrayView line, char (&key)[KeyBytes + 16], KeySource* source);
+
 // The key as a QByteArray, for tests and the reference.
 QByteArray kindKeyOf(QByteArrayView line);
 

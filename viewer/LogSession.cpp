@@ -7,7 +7,8 @@
 #include <QFileInfo>
 
 LogSession::LogSession(const QString& path, IndexOptions options, QObject* parent)
-    : QObject(parent), path_(path), options_(options), index_(std::make_unique<LineIndex>())
+    : QObject(parent), path_(path), options_(options), index_(std::make_shared<LineIndex>()),
+      mailbox_(Mailbox::create())
 {
     Cp932Table::prepare();
     connect(&poll_, &QTimer::timeout, this, &LogSession::checkFile);
@@ -18,6 +19,7 @@ LogSession::LogSession(const QString& path, IndexOptions options, QObject* paren
 
 LogSession::~LogSession()
 {
+    mailbox_->close();
     builder_.reset(); // joins the threads before the indexes go
 }
 
@@ -54,6 +56,7 @@ void LogSession::open()
     std::shared_ptr<LogReader> reader = LogReader::open(path_, &error);
     watched_ = fileIdentity(path_);
     watchPath();
+    openFailed_ = !reader;
     if (!reader) {
         setProblem(error);
         return;
@@ -67,20 +70,32 @@ void LogSession::startBuild(std::shared_ptr<LogReader> reader, bool reload)
     builder_.reset();
     const quint64 generation = ++generation_;
     reloading_ = reload;
+    IndexOptions options = options_;
+    keptLines_ = 0;
     if (reload) {
         pendingReader_ = reader;
-        pendingIndex_ = std::make_unique<LineIndex>();
+        pendingIndex_ = std::make_shared<LineIndex>();
+        // A file that carries on from the one shown: its first lines keep their index, and only
+        // what follows them is read.
+        const qint64 first = firstNewLine(anchor_, *reader);
+        if (first > 0 && first <= index_->lineCount()) {
+            *pendingIndex_ = index_->firstLines(first);
+            options.from = pendingIndex_->indexedEnd();
+            keptLines_ = first;
+        }
     } else {
         reader_ = reader;
-        index_ = std::make_unique<LineIndex>();
+        index_ = std::make_shared<LineIndex>();
         newFrom_ = -1;
+        newCount_ = 0;
+        emit indexReplaced();
     }
+    lastBuildFrom_ = options.from;
     builder_ = std::make_unique<IndexBuilder>(
-        reader, options_, [this, generation](IndexPiece&& piece, bool last, bool ok) {
+        reader, options, [this, generation](IndexPiece&& piece, bool last, bool ok) {
             auto p = std::make_shared<IndexPiece>(std::move(piece));
-            QMetaObject::invokeMethod(
-                this, [this, generation, p, last, ok] { pieceReady(generation, p, last, ok); },
-                Qt::QueuedConnection);
+            mailbox_->post(
+                [this, generation, p, last, ok] { pieceReady(generation, p, last, ok); });
         });
     builder_->start();
 }
@@ -92,8 +107,7 @@ void LogSession::pieceReady(quint64 generation, std::shared_ptr<IndexPiece> piec
         return; // a build that was given up
     if (!ok)
         setProblem(
-            QStringLiteral("%1: reading stopped with an error; the lines before it are shown")
-                .arg(path_));
+            tr("%1: reading stopped with an error; the lines before it are shown").arg(path_));
     if (reloading_) {
         if (ok)
             pendingIndex_->append(std::move(*piece));
@@ -119,20 +133,22 @@ void LogSession::finishReload()
     builder_.reset();
     qint64 keep = 0;
     newFrom_ = -1;
+    newCount_ = 0;
     if (reader_) {
         const qint64 first = firstNewLine(anchor_, *pendingReader_);
         if (first >= 0 && first <= pendingIndex_->lineCount()) {
             keep = first;
             newFrom_ = first < pendingIndex_->lineCount() ? first : -1;
+            newCount_ = newFrom_ >= 0
+                            ? qMax<qint64>(0, pendingIndex_->lineCount() - index_->lineCount())
+                            : 0;
         }
     }
-    // The old index lives until the listeners have moved to the new one.
-    std::unique_ptr<LineIndex> old = std::move(index_);
+    // Searches and the list may still hold the old index; it goes when the last of them lets go.
     reader_ = std::move(pendingReader_);
     index_ = std::move(pendingIndex_);
     reloading_ = false;
     anchor_ = followAnchor(*index_, *reader_);
-    old.reset();
     releaseFreeMemory();
     emit indexReady(true, keep);
 }
@@ -140,12 +156,16 @@ void LogSession::finishReload()
 void LogSession::checkFile()
 {
     const FileIdentity now = fileIdentity(path_);
-    if (now == watched_)
+    // A file that could not be opened is tried again at every look: a chmod or a fixed owner
+    // changes no identity, and the file should show as soon as it can be read.
+    const bool retry = now.exists && openFailed_ && !building();
+    if (now == watched_ && !retry)
         return;
     watched_ = now;
     watchPath();
     QString error;
     std::shared_ptr<LogReader> reader = LogReader::open(path_, &error);
+    openFailed_ = !reader;
     if (!reader) {
         // The lines shown stay; the message says why nothing newer comes.
         setProblem(error);

@@ -19,6 +19,7 @@ const QColor hexBox(236, 236, 236);
 const QColor newMark(46, 160, 67);
 const QColor newBack(232, 247, 234);
 const QColor matchBack(255, 244, 190);
+const QColor matchMark(255, 200, 60);
 
 } // namespace
 
@@ -35,10 +36,10 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent)
     horizontalScrollBar()->setSingleStep(20);
 }
 
-void LogView::setContent(const LineIndex* index, std::shared_ptr<const LogReader> reader,
-                         const RowMap* rows)
+void LogView::setContent(std::shared_ptr<const LineIndex> index,
+                         std::shared_ptr<const LogReader> reader, const RowMap* rows)
 {
-    index_ = index;
+    index_ = std::move(index);
     reader_ = std::move(reader);
     rows_ = rows;
     widest_ = 0;
@@ -52,9 +53,11 @@ void LogView::setNewLinesFrom(qint64 line)
     viewport()->update();
 }
 
-void LogView::setMatches(const std::vector<quint32>* lines)
+void LogView::setMatches(const std::vector<quint32>* lines,
+                         std::shared_ptr<const LineMatcher> matcher)
 {
     matches_ = lines;
+    matcher_ = lines ? std::move(matcher) : nullptr;
     viewport()->update();
 }
 
@@ -92,8 +95,13 @@ qint64 LogView::visibleRows() const
 void LogView::updateScrollBars()
 {
     const qint64 n = rows_ ? rows_->rowCount() : 0;
-    verticalScrollBar()->setPageStep(int(visibleRows()));
-    verticalScrollBar()->setRange(0, int(qMax<qint64>(0, n - visibleRows())));
+    // Scrolled to the bottom, it stays at the bottom when the rows or the room for them change.
+    QScrollBar* bar = verticalScrollBar();
+    const bool atBottom = bar->value() > 0 && bar->value() >= bar->maximum();
+    bar->setPageStep(int(visibleRows()));
+    bar->setRange(0, int(qMax<qint64>(0, n - visibleRows())));
+    if (atBottom)
+        bar->setValue(bar->maximum());
     horizontalScrollBar()->setPageStep(viewport()->width());
     horizontalScrollBar()->setRange(0, qMax(0, widest_ + gutterWidth() - viewport()->width()));
 }
@@ -102,6 +110,17 @@ void LogView::setTopRow(qint64 row)
 {
     verticalScrollBar()->setValue(int(row));
     emit viewChanged();
+}
+
+bool LogView::atEnd() const
+{
+    return verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+}
+
+void LogView::scrollToEnd()
+{
+    updateScrollBars();
+    setTopRow(verticalScrollBar()->maximum());
 }
 
 void LogView::scrollToRow(qint64 row)
@@ -292,14 +311,37 @@ void LogView::paintRow(QPainter& p, qint64 row, int y, int textX)
     const bool cut = length > PaintedBytes + 2;
     if (cut)
         content = content.first(qMin<qsizetype>(content.size(), PaintedBytes));
-    int x = paintText(p, content, textX, y);
-    if (cut) {
-        p.setPen(mutedHex);
-        const QString more = QStringLiteral("  … (%L1 bytes in all)").arg(length);
-        p.drawText(QPoint(x, y + fontMetrics().ascent() + 1), more);
-        x += fontMetrics().horizontalAdvance(more);
-    }
+    const int x =
+        match && matcher_ ? paintMarked(p, content, textX, y) : paintText(p, content, textX, y);
     widest_ = qMax(widest_, x - textX);
+    if (cut)
+        paintLength(p, length, y, selected);
+}
+
+// A line cut short says how long it is at the right edge, where it is read without scrolling.
+void LogView::paintLength(QPainter& p, qint64 length, int y, bool selected)
+{
+    const QString text = tr("… %L1 bytes in all; Ctrl+C copies the whole line").arg(length);
+    const int w = fontMetrics().horizontalAdvance(text) + 12;
+    const QRect box(qMax(gutterWidth(), viewport()->width() - w), y, w, rowHeight());
+    p.fillRect(box, selected ? palette().color(QPalette::Highlight) : hexBox);
+    p.setPen(selected ? palette().color(QPalette::HighlightedText) : mutedHex);
+    p.drawText(box, Qt::AlignCenter, text);
+}
+
+// The line with each match of the search on a stronger tint, the rest as paintText draws it.
+int LogView::paintMarked(QPainter& p, QByteArrayView bytes, int x, int y)
+{
+    qsizetype at = 0;
+    for (const auto& [begin, end] : matcher_->rangesIn(bytes)) {
+        if (begin >= bytes.size())
+            break;
+        x = paintText(p, bytes.sliced(at, begin - at), x, y);
+        const qsizetype stop = qMin(end, bytes.size());
+        x = paintText(p, bytes.sliced(begin, stop - begin), x, y, true);
+        at = stop;
+    }
+    return paintText(p, bytes.sliced(at), x, y);
 }
 
 void LogView::fetchRows(qint64 top, qint64 last)
@@ -329,7 +371,7 @@ void LogView::paintSeparator(QPainter& p, int y, int textX)
 {
     const int h = rowHeight();
     const int mid = y + h / 2;
-    const QString label = QStringLiteral(" log cleared or a gap ");
+    const QString label = tr(" log cleared or a gap ");
     QFont f = font();
     f.setItalic(true);
     p.setFont(f);
@@ -347,7 +389,7 @@ void LogView::paintSeparator(QPainter& p, int y, int textX)
 }
 
 // Valid text as it stands, each run of bytes that are not CP932 as hex in a muted box.
-int LogView::paintText(QPainter& p, QByteArrayView bytes, int x, int y)
+int LogView::paintText(QPainter& p, QByteArrayView bytes, int x, int y, bool mark)
 {
     const QFontMetrics fm = fontMetrics();
     const int baseline = y + fm.ascent() + 1;
@@ -356,6 +398,8 @@ int LogView::paintText(QPainter& p, QByteArrayView bytes, int x, int y)
     Cp932Table::decodeParts(bytes, [&](const QString& text, bool invalid) {
         const int w = fm.horizontalAdvance(text);
         if (x < right && x + w > 0) {
+            if (mark)
+                p.fillRect(QRect(x, y + 1, invalid ? w + 6 : w, rowHeight() - 2), matchMark);
             if (invalid) {
                 p.fillRect(QRect(x, y + 2, w + 4, rowHeight() - 4), hexBox);
                 p.setPen(mutedHex);

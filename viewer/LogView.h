@@ -19,12 +19,15 @@ public:
     explicit LogView(QWidget* parent = nullptr);
 
     // What to show; the view keeps pointers, the owner calls again whenever one changes.
-    void setContent(const LineIndex* index, std::shared_ptr<const LogReader> reader,
+    void setContent(std::shared_ptr<const LineIndex> index, std::shared_ptr<const LogReader> reader,
                     const RowMap* rows);
+    const std::shared_ptr<const LineIndex>& index() const { return index_; }
     // Lines from this one on, that are not undated, carry the "new" mark; -1 for none.
     void setNewLinesFrom(qint64 line);
-    // Lines to tint as matches of the search (sorted), or nullptr.
-    void setMatches(const std::vector<quint32>* lines);
+    // Lines to tint as matches of the search (sorted), or nullptr; matcher marks the matched
+    // text inside them.
+    void setMatches(const std::vector<quint32>* lines,
+                    std::shared_ptr<const class LineMatcher> matcher = nullptr);
     // The rows changed in number (the index grew, a filter changed): keeps the top row.
     void rowsChanged();
 
@@ -35,6 +38,9 @@ public:
     // Brings row into view, a few rows below the top when it has to scroll.
     void scrollToRow(qint64 row);
     void setTopRow(qint64 row);
+    // Scrolled as far down as it goes (or nothing to scroll); scrollToEnd goes there.
+    bool atEnd() const;
+    void scrollToEnd();
     // The selected rows [first, last], first <= last; (-1, -1) for none.
     std::pair<qint64, qint64> selection() const;
     void selectRows(qint64 anchor, qint64 current);
@@ -64,9 +70,12 @@ private:
     void updateScrollBars();
     void paintRow(QPainter& p, qint64 row, int y, int textX);
     void paintSeparator(QPainter& p, int y, int textX);
-    int paintText(QPainter& p, QByteArrayView bytes, int x, int y);
+    int paintText(QPainter& p, QByteArrayView bytes, int x, int y, bool mark = false);
+    int paintMarked(QPainter& p, QByteArrayView bytes, int x, int y);
+    void paintLength(QPainter& p, qint64 length, int y, bool selected);
 
-    const LineIndex* index_ = nullptr;
+    std::shared_ptr<const LineIndex> index_;
+    std::shared_ptr<const LineMatcher> matcher_;
     std::shared_ptr<const LogReader> reader_;
     const RowMap* rows_ = nullptr;
     const std::vector<quint32>* matches_ = nullptr;

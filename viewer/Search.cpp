@@ -124,13 +124,57 @@ int LineMatcher::countIn(QByteArrayView line) const
     return n;
 }
 
+std::vector<std::pair<qsizetype, qsizetype>> LineMatcher::rangesIn(QByteArrayView line) const
+{
+    std::vector<std::pair<qsizetype, qsizetype>> out;
+    const auto* const begin = reinterpret_cast<const uchar*>(line.data());
+    const auto* const end = begin + line.size();
+    if (query_.regex) {
+        // The byte where each character of the decoded text starts, and one past the last.
+        QString text;
+        std::vector<qsizetype> byteOf;
+        text.reserve(line.size());
+        byteOf.reserve(std::size_t(line.size()) + 1);
+        for (const uchar* p = begin; p < end;) {
+            char16_t ch;
+            const int n = Cp932Table::unitAt(p, end, &ch);
+            byteOf.push_back(p - begin);
+            text.append(QChar(ch));
+            p += n;
+        }
+        byteOf.push_back(line.size());
+        for (auto it = expression_.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (m.capturedLength() > 0)
+                out.emplace_back(byteOf[std::size_t(m.capturedStart())],
+                                 byteOf[std::size_t(m.capturedEnd())]);
+        }
+        return out;
+    }
+    if (never_)
+        return out;
+    for (const uchar* p = begin; p < end;) {
+        if (unitsMatch(p, end)) {
+            out.emplace_back(p - begin, p - begin + pattern_.size());
+            p += pattern_.size();
+            continue;
+        }
+        char16_t ch;
+        p += Cp932Table::unitAt(p, end, &ch);
+    }
+    return out;
+}
+
 qint64 LineMatcher::scan(const LineIndex& index, qint64 first, qint64 last, qint64 bufferStart,
-                         QByteArrayView buffer, std::vector<quint32>* lines) const
+                         QByteArrayView buffer, std::vector<quint32>* lines,
+                         const std::atomic<bool>* stop) const
 {
     if (!query_.regex)
         return never_ ? 0 : scanPlain(index, bufferStart, buffer, lines);
     qint64 total = 0;
     for (qint64 line = first; line < last; ++line) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            break;
         const qint64 s = index.lineStart(line) - bufferStart;
         const qint64 e = index.lineNext(line) - bufferStart;
         if (const int n = countIn(lineContent(buffer.sliced(s, e - s)))) {
@@ -186,28 +230,37 @@ qint64 LineMatcher::scanPlain(const LineIndex& index, qint64 bufferStart, QByteA
     return total;
 }
 
-SearchRunner::SearchRunner(std::shared_ptr<const LogReader> reader, const LineIndex& index,
-                           std::shared_ptr<const LineMatcher> matcher,
-                           std::function<void(SearchResult&&)> done, qint64 unitBytes)
-    : reader_(std::move(reader)), index_(index), matcher_(std::move(matcher)),
-      doneCall_(std::move(done))
+std::shared_ptr<SearchRunner> SearchRunner::create(std::shared_ptr<const LogReader> reader,
+                                                   std::shared_ptr<const LineIndex> index,
+                                                   std::shared_ptr<const LineMatcher> matcher,
+                                                   qint64 firstLine, Found found, Done done,
+                                                   qint64 unitBytes)
 {
-    // Units of whole lines, about unitBytes each.
-    const qint64 count = index_.lineCount();
-    total_ = count ? index_.lineNext(count - 1) : 0;
-    for (qint64 first = 0; first < count;) {
-        const qint64 target = index_.lineStart(first) + unitBytes;
-        const qint64 last =
-            qMax(first + 1, target >= total_ ? count : index_.lineAt(target - 1) + 1);
-        units_.push_back({first, last, {}, 0, true});
-        first = last;
-    }
+    return std::make_shared<SearchRunner>(std::move(reader), std::move(index), std::move(matcher),
+                                          firstLine, std::move(found), std::move(done), unitBytes);
 }
 
-SearchRunner::~SearchRunner()
+SearchRunner::SearchRunner(std::shared_ptr<const LogReader> reader,
+                           std::shared_ptr<const LineIndex> index,
+                           std::shared_ptr<const LineMatcher> matcher, qint64 firstLine,
+                           Found found, Done done, qint64 unitBytes)
+    : reader_(std::move(reader)), index_(std::move(index)), matcher_(std::move(matcher)),
+      found_(std::move(found)), doneCall_(std::move(done))
 {
-    cancel();
-    wait();
+    // Units of whole lines, about unitBytes each.
+    const LineIndex& lines = *index_;
+    const qint64 count = lines.lineCount();
+    const qint64 from = qBound<qint64>(0, firstLine, count);
+    const qint64 end = count ? lines.lineNext(count - 1) : 0;
+    firstByte_ = from < count ? lines.lineStart(from) : end;
+    total_ = end - firstByte_;
+    for (qint64 first = from; first < count;) {
+        const qint64 target = lines.lineStart(first) + unitBytes;
+        const qint64 last = qMax(first + 1, target >= end ? count : lines.lineAt(target - 1) + 1);
+        units_.push_back({first, last});
+        first = last;
+    }
+    parked_.resize(units_.size());
 }
 
 void SearchRunner::wait()
@@ -220,54 +273,75 @@ void SearchRunner::start(int threads)
 {
     int n = threads > 0 ? threads : int(qBound(1u, std::thread::hardware_concurrency(), 8u));
     n = int(qMax<std::size_t>(1, qMin<std::size_t>(std::size_t(n), units_.size())));
-    running_ = n;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        running_ = n;
+    }
     for (int i = 0; i < n; ++i)
-        SearchThreads::run([this] {
-            work();
-            std::lock_guard<std::mutex> hold(lock_);
-            if (--running_ == 0)
-                ended_.notify_all();
+        SearchThreads::run([self = shared_from_this()] {
+            self->work();
+            std::lock_guard<std::mutex> hold(self->lock_);
+            if (--self->running_ == 0)
+                self->ended_.notify_all();
         });
 }
 
 void SearchRunner::work()
 {
     QByteArray buffer;
+    const LineIndex& index = *index_;
     for (;;) {
         const std::size_t u = next_++;
         if (u >= units_.size() || cancelled_)
             break;
-        Unit& unit = units_[u];
-        const qint64 begin = index_.lineStart(unit.first);
-        const qint64 end = index_.lineNext(unit.last - 1);
+        const Unit& unit = units_[u];
+        SearchChunk chunk;
+        chunk.firstLine = unit.first;
+        chunk.endLine = unit.last;
+        const qint64 begin = index.lineStart(unit.first);
+        const qint64 end = index.lineNext(unit.last - 1);
         buffer.resize(end - begin);
-        unit.ok = reader_->read(begin, buffer.data(), end - begin);
-        if (unit.ok)
-            unit.matches = matcher_->scan(index_, unit.first, unit.last, begin,
-                                          QByteArrayView(buffer), &unit.lines);
+        chunk.ok = reader_->read(begin, buffer.data(), end - begin);
+        if (chunk.ok)
+            chunk.matches = matcher_->scan(index, unit.first, unit.last, begin,
+                                           QByteArrayView(buffer), &chunk.lines, &cancelled_);
         done_ += end - begin;
-        if (++finished_ == units_.size())
-            finish();
+        deliver(u, std::move(chunk));
     }
     // An index without lines has no units; the one thread reports the empty result.
     if (units_.empty() && next_.load() == 1 && !cancelled_)
-        finish();
+        doneCall_(true);
 }
 
-void SearchRunner::finish()
+// Whoever finishes the unit that is next in order hands it over, and every finished one after
+// it; the others only park theirs. The lock keeps the hand-overs in order.
+void SearchRunner::deliver(std::size_t unit, SearchChunk&& chunk)
 {
-    if (cancelled_)
-        return;
-    SearchResult result;
-    std::size_t lines = 0;
-    for (const Unit& u : units_)
-        lines += u.lines.size();
-    result.lines.reserve(lines);
-    for (Unit& u : units_) {
-        result.lines.insert(result.lines.end(), u.lines.begin(), u.lines.end());
-        result.matches += u.matches;
-        result.complete = result.complete && u.ok;
-        std::vector<quint32>().swap(u.lines);
+    std::lock_guard<std::mutex> hold(lock_);
+    parked_[unit] = std::make_unique<SearchChunk>(std::move(chunk));
+    while (delivered_ < units_.size() && parked_[delivered_] && !cancelled_) {
+        std::unique_ptr<SearchChunk> c = std::move(parked_[delivered_++]);
+        allOk_ = allOk_ && c->ok;
+        found_(std::move(*c));
+        if (delivered_ == units_.size())
+            doneCall_(allOk_);
     }
-    doneCall_(std::move(result));
+}
+
+SearchResult searchAll(std::shared_ptr<const LogReader> reader,
+                       std::shared_ptr<const LineIndex> index,
+                       std::shared_ptr<const LineMatcher> matcher, int threads, qint64 unitBytes)
+{
+    SearchResult result;
+    auto runner = SearchRunner::create(
+        std::move(reader), std::move(index), std::move(matcher), 0,
+        [&result](SearchChunk&& c) {
+            result.lines.insert(result.lines.end(), c.lines.begin(), c.lines.end());
+            result.matches += c.matches;
+            result.complete = result.complete && c.ok;
+        },
+        [](bool) {}, unitBytes);
+    runner->start(threads);
+    runner->wait();
+    return result;
 }

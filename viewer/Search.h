@@ -33,10 +33,14 @@ public:
 
     // The matches in one line (its bytes without the line end).
     int countIn(QByteArrayView line) const;
+    // Where they are: [begin, end) byte offsets into line, left to right, for the list to mark.
+    std::vector<std::pair<qsizetype, qsizetype>> rangesIn(QByteArrayView line) const;
     // The matches in buffer, which holds lines [first, last) of index starting at byte
     // bufferStart; each line with a match is appended to lines. Returns the number of matches.
+    // A set stop ends the scan early (the result is then of no use).
     qint64 scan(const LineIndex& index, qint64 first, qint64 last, qint64 bufferStart,
-                QByteArrayView buffer, std::vector<quint32>* lines) const;
+                QByteArrayView buffer, std::vector<quint32>* lines,
+                const std::atomic<bool>* stop = nullptr) const;
 
 private:
     const char* find(const char* from, const char* end) const;
@@ -61,42 +65,72 @@ struct SearchResult {
     bool complete = true; // false when a read failed
 };
 
-// Runs one search over the whole index on SearchThreads; done is called once, on one of them,
-// unless the search is cancelled first.
-class SearchRunner {
+// What one stretch of the search found: the lines [firstLine, endLine) were searched.
+struct SearchChunk {
+    qint64 firstLine = 0;
+    qint64 endLine = 0;
+    std::vector<quint32> lines;
+    qint64 matches = 0;
+    bool ok = true;
+};
+
+// Runs one search over the index from a line on, on SearchThreads. The stretches are handed to
+// found in line order as they finish, so that the first matches show while the rest is searched;
+// done follows the last of them, unless the search was cancelled. Both run on a search thread.
+//
+// Nobody ever waits for a search: the jobs own the runner (and through it the index and the
+// reader), so a cancelled one may run out its current stretch after its owner is long gone.
+class SearchRunner : public std::enable_shared_from_this<SearchRunner> {
 public:
-    SearchRunner(std::shared_ptr<const LogReader> reader, const LineIndex& index,
-                 std::shared_ptr<const LineMatcher> matcher,
-                 std::function<void(SearchResult&&)> done, qint64 unitBytes = 256 << 10);
-    ~SearchRunner();
+    using Found = std::function<void(SearchChunk&&)>;
+    using Done = std::function<void(bool complete)>;
+
+    static std::shared_ptr<SearchRunner> create(std::shared_ptr<const LogReader> reader,
+                                                std::shared_ptr<const LineIndex> index,
+                                                std::shared_ptr<const LineMatcher> matcher,
+                                                qint64 firstLine, Found found, Done done,
+                                                qint64 unitBytes = 256 << 10);
     void start(int threads = 0);
+    // Takes effect within the stretch being searched; never waits.
     void cancel() { cancelled_ = true; }
-    // Waits until the work is done (or given up).
+    bool cancelled() const { return cancelled_; }
+    // Blocks until every job is back: for tests and benchmarks only, never for a window.
     void wait();
     qint64 bytesDone() const { return done_.load(); }
     qint64 bytesTotal() const { return total_; }
 
+    SearchRunner(std::shared_ptr<const LogReader> reader, std::shared_ptr<const LineIndex> index,
+                 std::shared_ptr<const LineMatcher> matcher, qint64 firstLine, Found found,
+                 Done done, qint64 unitBytes);
+
 private:
     struct Unit {
         qint64 first, last;
-        std::vector<quint32> lines;
-        qint64 matches = 0;
-        bool ok = true;
     };
     void work();
-    void finish();
+    void deliver(std::size_t unit, SearchChunk&& chunk);
 
     std::shared_ptr<const LogReader> reader_;
-    const LineIndex& index_;
+    std::shared_ptr<const LineIndex> index_;
     std::shared_ptr<const LineMatcher> matcher_;
-    std::function<void(SearchResult&&)> doneCall_;
+    Found found_;
+    Done doneCall_;
     std::vector<Unit> units_;
+    qint64 firstByte_ = 0;
     qint64 total_ = 0;
     std::atomic<std::size_t> next_{0};
-    std::atomic<std::size_t> finished_{0};
     std::atomic<qint64> done_{0};
     std::atomic<bool> cancelled_{false};
-    std::mutex lock_; // guards running_
+    std::mutex lock_; // guards parked_, delivered_, allOk_, running_
     std::condition_variable ended_;
+    std::vector<std::unique_ptr<SearchChunk>> parked_;
+    std::size_t delivered_ = 0;
+    bool allOk_ = true;
     int running_ = 0; // jobs on SearchThreads not yet back
 };
+
+// The whole search at once, on the calling thread's behalf (tests, benchmarks, the fuzz target).
+SearchResult searchAll(std::shared_ptr<const LogReader> reader,
+                       std::shared_ptr<const LineIndex> index,
+                       std::shared_ptr<const LineMatcher> matcher, int threads = 0,
+                       qint64 unitBytes = 256 << 10);

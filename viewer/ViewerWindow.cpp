@@ -7,39 +7,64 @@
 #include "viewer/SearchBar.h"
 #include "viewer/TimelineWidget.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
 ViewerWindow::ViewerWindow(const QString& path, QWidget* parent)
-    : QMainWindow(parent), session_(std::make_unique<LogSession>(path))
+    : QMainWindow(parent), session_(std::make_unique<LogSession>(path)), mailbox_(Mailbox::create())
 {
     setObjectName(QStringLiteral("viewerWindow"));
-    setWindowTitle(QStringLiteral("%1 — varnok-view").arg(QFileInfo(path).fileName()));
+    setWindowTitle(tr("%1 — varnok-view").arg(QFileInfo(path).fileName()));
     buildLayout();
     buildActions();
+    connect(session_.get(), &LogSession::indexReplaced, this, [this] {
+        // A file opened anew: the list lets go of the old index before any line of the new one.
+        stopSearch();
+        result_ = {};
+        haveResult_ = false;
+        matcher_.reset();
+        view_->setMatches(nullptr);
+        rows_ = RowMap::all(0);
+        view_->setContent(session_->indexPtr(), session_->reader(), &rows_);
+    });
     connect(session_.get(), &LogSession::linesAdded, this, &ViewerWindow::onLinesAdded);
     connect(session_.get(), &LogSession::indexReady, this, &ViewerWindow::onIndexReady);
     connect(session_.get(), &LogSession::problemChanged, this, &ViewerWindow::onProblem);
     progressTimer_.setInterval(100);
     connect(&progressTimer_, &QTimer::timeout, this, &ViewerWindow::updateProgress);
     progressTimer_.start();
+    searchRefresh_.setSingleShot(true);
+    searchRefresh_.setInterval(150);
+    connect(&searchRefresh_, &QTimer::timeout, this, &ViewerWindow::showSearchResults);
+    // Pieces of the index come in by the dozen a second; the list and the kinds follow them a few
+    // times a second, so that the window stays free for the user.
+    linesTimer_.setSingleShot(true);
+    linesTimer_.setInterval(120);
+    connect(&linesTimer_, &QTimer::timeout, this, [this] {
+        if (linesPending_)
+            onLinesAddedNow();
+    });
     timelineTimer_.setSingleShot(true);
     timelineTimer_.setInterval(300);
     connect(&timelineTimer_, &QTimer::timeout, this, &ViewerWindow::rebuildTimeline);
     indexClock_.start();
     session_->open();
-    view_->setContent(&session_->index(), session_->reader(), &rows_);
+    view_->setContent(session_->indexPtr(), session_->reader(), &rows_);
     onProblem();
 }
 
 ViewerWindow::~ViewerWindow()
 {
-    search_.reset();
+    mailbox_->close();
+    stopSearch();
 }
 
 void ViewerWindow::buildLayout()
@@ -88,7 +113,8 @@ void ViewerWindow::buildLayout()
     progress_->setTextVisible(true);
     progress_->hide();
     statusBar()->addPermanentWidget(progress_);
-    resize(1200, 760);
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status_->setMinimumWidth(0);
 
     connect(kinds_, &KindsPanel::shownChanged, this, [this] {
         rebuildRows();
@@ -104,16 +130,55 @@ void ViewerWindow::buildLayout()
         }
     });
     connect(timeline_, &TimelineWidget::lineClicked, this, &ViewerWindow::goToLine);
+    connect(timeline_, &TimelineWidget::rebuildWanted, this, &ViewerWindow::rebuildTimeline);
+    connect(timeline_, &TimelineWidget::spanChosen, this, &ViewerWindow::rebuildRows);
     connect(bar_, &SearchBar::queryChanged, this, &ViewerWindow::startSearch);
     connect(bar_, &SearchBar::next, this, [this] { findNext(false); });
     connect(bar_, &SearchBar::previous, this, [this] { findNext(true); });
     connect(bar_, &SearchBar::matchingOnlyChanged, this, &ViewerWindow::rebuildRows);
 }
 
+// No larger than the free part of the screen it opens on, at any scale; the keys work at once,
+// also where no window manager gives the window the focus.
+void ViewerWindow::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (placed_)
+        return;
+    placed_ = true;
+    if (const QScreen* s = screen()) {
+        const QRect free = s->availableGeometry();
+        const QSize frame = frameGeometry().size() - geometry().size();
+        const QSize room = (free.size() - frame).expandedTo(minimumSizeHint());
+        // A size someone asked for stands, as long as it fits.
+        const QSize asked = testAttribute(Qt::WA_Resized) ? size() : QSize(1200, 760);
+        const QSize want = asked.boundedTo(room);
+        resize(want);
+        const QRect outer(frameGeometry().topLeft(), want + frame);
+        if (!free.contains(outer))
+            move(free.topLeft());
+    }
+    QTimer::singleShot(0, this, [this] {
+        activateWindow();
+        if (!QApplication::focusWidget() || QApplication::focusWidget()->window() != this)
+            view_->setFocus(Qt::ActiveWindowFocusReason);
+    });
+}
+
 void ViewerWindow::onLinesAdded()
 {
+    linesPending_ = true;
+    if (!linesTimer_.isActive()) {
+        onLinesAddedNow();
+        linesTimer_.start();
+    }
+}
+
+void ViewerWindow::onLinesAddedNow()
+{
+    linesPending_ = false;
     const qint64 current = view_->currentRow() >= 0 ? rows_.lineOf(view_->currentRow()) : -1;
-    rows_ = RowMap::filtered(session_->index(), kinds_->shown(), nullptr);
+    rows_ = RowMap::filtered(session_->index(), kinds_->shown(), nullptr, timeline_->chosenSpan());
     view_->rowsChanged();
     if (current < 0 && rows_.rowCount() > 0)
         view_->setCurrentRow(0);
@@ -131,22 +196,38 @@ void ViewerWindow::onIndexReady(bool reload, qint64 keepLines)
     const auto [first, last] = view_->selection();
     const qint64 anchorLine =
         first >= 0 ? rows_.lineOf(view_->currentRow() == first ? last : first) : -1;
+    // At the end of the list, the list stays at the end as lines arrive (as tail -f does).
+    const qint64 rowsBefore = rows_.rowCount();
+    const bool atEnd = reload && rowsBefore > 0 && view_->atEnd();
+    const bool lastCurrent = reload && view_->currentRow() == rowsBefore - 1;
+    linesTimer_.stop();
+    linesPending_ = false;
     rows_ = RowMap::all(0);
-    view_->setContent(&session_->index(), session_->reader(), &rows_);
+    view_->setContent(session_->indexPtr(), session_->reader(), &rows_);
     view_->setNewLinesFrom(session_->newLinesFrom());
     kinds_->update(session_->index().kinds());
-    if (reload) {
+    if (reload && search_) // a search of the old file: it starts again below
+        stopSearch();
+    if (reload && keepLines == 0) {
         haveResult_ = false;
         result_ = {};
         view_->setMatches(nullptr);
     }
     rebuildRows();
     rebuildTimeline();
-    if (reload) {
+    if (reload && atEnd && keepLines > 0) {
+        if (lastCurrent || currentLine < 0)
+            view_->setCurrentRow(rows_.rowCount() - 1);
+        else if (currentLine < keepLines)
+            view_->selectRows(rows_.rowAtOrAfter(anchorLine), rows_.rowAtOrAfter(currentLine));
+        view_->scrollToEnd();
+    } else if (reload) {
         if (keepLines > 0 && topLine < keepLines) {
             view_->setTopRow(rows_.rowAtOrAfter(topLine));
             if (currentLine >= 0 && currentLine < keepLines)
                 view_->selectRows(rows_.rowAtOrAfter(anchorLine), rows_.rowAtOrAfter(currentLine));
+            else if (currentLine >= 0) // a line the fetch replaced: the nearest that is left
+                view_->setCurrentRow(qMin(rows_.rowAtOrAfter(currentLine), rows_.rowCount() - 1));
             view_->setTopRow(rows_.rowAtOrAfter(topLine));
         } else {
             view_->setTopRow(0);
@@ -155,8 +236,10 @@ void ViewerWindow::onIndexReady(bool reload, qint64 keepLines)
     } else if (view_->currentRow() < 0) {
         view_->setCurrentRow(0);
     }
-    if (!bar_->query().text.isEmpty() && (reload || searchAfterIndex_))
-        startSearch();
+    if (!bar_->query().text.isEmpty() && reload)
+        continueSearchAfterReload(keepLines);
+    else if (!bar_->query().text.isEmpty() && searchAfterIndex_)
+        runSearch(0);
     updateStatus();
     onProblem();
 }
@@ -166,7 +249,8 @@ void ViewerWindow::onProblem()
     const QString& problem = session_->problem();
     const bool nothing = session_->index().lineCount() == 0 && !session_->building();
     if (!problem.isEmpty() && nothing) {
-        problem_->setText(problem + QStringLiteral("\n\nThe viewer waits for the file to appear."));
+        problem_->setText(problem + QStringLiteral("\n\n") +
+                          tr("The viewer waits for the file to appear."));
         stack_->setCurrentWidget(problem_);
     } else {
         stack_->setCurrentWidget(view_);
@@ -180,8 +264,8 @@ void ViewerWindow::rebuildRows()
                                ? rows_.lineOf(view_->currentRow())
                                : -1;
     const bool matching = bar_->matchingOnly() && haveResult_;
-    rows_ =
-        RowMap::filtered(session_->index(), kinds_->shown(), matching ? &result_.lines : nullptr);
+    rows_ = RowMap::filtered(session_->index(), kinds_->shown(),
+                             matching ? &result_.lines : nullptr, timeline_->chosenSpan());
     view_->rowsChanged();
     if (current >= 0 && rows_.rowCount() > 0) {
         view_->setCurrentRow(qMin(rows_.rowAtOrAfter(current), rows_.rowCount() - 1));
@@ -192,8 +276,8 @@ void ViewerWindow::rebuildRows()
 
 void ViewerWindow::rebuildTimeline()
 {
-    timeline_->setTimeline(buildTimeline(session_->index(), kinds_->shown()),
-                           session_->index().kinds());
+    timeline_->setTimeline(buildTimeline(session_->index(), kinds_->shown(), timeline_->request()),
+                           kinds_->colours());
     updateShownSpan();
 }
 
@@ -228,15 +312,13 @@ void ViewerWindow::updateStatus()
     int kinds = 0;
     for (int id = 0; id < index.kinds().size(); ++id)
         kinds += index.kinds().count(quint16(id)) > 0;
-    QString text = QStringLiteral("%1 — %L2 lines, %L3 kinds")
-                       .arg(session_->path())
-                       .arg(index.lineCount())
-                       .arg(kinds);
+    QString text =
+        tr("%1 — %L2 lines, %L3 kinds").arg(session_->path()).arg(index.lineCount()).arg(kinds);
     if (!rows_.isAll())
-        text += QStringLiteral("; %L1 shown").arg(rows_.rowCount());
+        text += tr("; %L1 shown").arg(rows_.rowCount());
+    // As the fetch counts them: the lines of the file now less the lines it had.
     if (session_->newLinesFrom() >= 0)
-        text += QStringLiteral("; %L1 new since the last fetch")
-                    .arg(index.lineCount() - session_->newLinesFrom());
+        text += tr("; %L1 added by the last fetch").arg(session_->newLineCount());
     if (!session_->problem().isEmpty() && index.lineCount() > 0)
         text += QStringLiteral(" — ") + session_->problem();
     status_->setText(text);

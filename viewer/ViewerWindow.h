@@ -3,6 +3,7 @@
 #pragma once
 
 #include "viewer/LogSession.h"
+#include "viewer/Mailbox.h"
 #include "viewer/RowMap.h"
 #include "viewer/Search.h"
 
@@ -32,7 +33,7 @@ public:
     KindsPanel* kindsPanel() const { return kinds_; }
     TimelineWidget* timeline() const { return timeline_; }
     const RowMap& rows() const { return rows_; }
-    bool searching() const { return search_ != nullptr; }
+    bool searching() const { return search_ != nullptr || searchAfterIndex_; }
     const SearchResult& searchResult() const { return result_; }
 
     // The actions behind the keys, for the menu and for tests.
@@ -40,6 +41,12 @@ public:
     void goToTime(quint32 time);
     void copySelection();
     void goToLine(qint64 line);
+
+    // How a search's counts read: "3 matches in 2 lines".
+    static QString countText(qint64 matches, qint64 lines);
+
+protected:
+    void showEvent(QShowEvent* e) override;
 
 signals:
     void firstScreenShown(); // the first paint that showed lines of the file
@@ -56,7 +63,14 @@ private:
     void updateShownSpan();
     void updateStatus();
     void startSearch();
-    void onSearchDone(quint64 generation, std::shared_ptr<SearchResult> result);
+    // Searches from line on; lines before it keep the results they have.
+    void runSearch(qint64 fromLine);
+    void stopSearch();
+    void onSearchChunk(quint64 generation, const SearchChunk& chunk);
+    void onSearchDone(quint64 generation, bool complete);
+    void showSearchResults();
+    void continueSearchAfterReload(qint64 keepLines);
+    void onLinesAddedNow();
     void updateProgress();
     quint32 timeNearRow(qint64 row, int step) const;
 
@@ -71,14 +85,28 @@ private:
     QLabel* status_ = nullptr;
     QProgressBar* progress_ = nullptr;
 
-    std::unique_ptr<SearchRunner> search_;
+    // Where a search's results come back to; closed when the window goes.
+    std::shared_ptr<Mailbox> mailbox_;
+    std::shared_ptr<SearchRunner> search_;
+    std::shared_ptr<const LineMatcher> matcher_;
+    // The index and file that result_ describes.
+    std::shared_ptr<const LineIndex> searchIndex_;
+    std::shared_ptr<const LogReader> searchReader_;
+    SearchQuery searchQuery_;
     SearchResult result_;
-    bool haveResult_ = false;
+    bool haveResult_ = false; // the search ran to its end
     bool searchAfterIndex_ = false;
     quint64 searchGeneration_ = 0;
+    qint64 jumpFrom_ = -1;    // the first match at or after this line is shown as it comes
+    qint64 pendingJump_ = -1; // a line to show at the next refresh
+    bool jumped_ = false;
+    QTimer searchRefresh_;
+    QTimer linesTimer_;
+    bool linesPending_ = false;
     QElapsedTimer searchClock_;
     QElapsedTimer indexClock_;
     QTimer progressTimer_;
     QTimer timelineTimer_;
     bool firstShown_ = false;
+    bool placed_ = false;
 };

@@ -95,17 +95,14 @@ double searchMs(const QString& path, qint64* found)
 {
     QString error;
     auto reader = LogReader::open(path, &error);
-    LineIndex index;
-    IndexBuilder b(reader, {}, [&](IndexPiece&& p, bool, bool) { index.append(std::move(p)); });
+    auto index = std::make_shared<LineIndex>();
+    IndexBuilder b(reader, {}, [&](IndexPiece&& p, bool, bool) { index->append(std::move(p)); });
     b.start();
     b.wait();
     auto matcher = LineMatcher::make({QString::fromLatin1(Needle), false, true}, &error);
     QElapsedTimer t;
     t.start();
-    SearchRunner r(reader, index, matcher,
-                   [&](SearchResult&& res) { *found = qint64(res.lines.size()); });
-    r.start(4); // as the window runs it
-    r.wait();
+    *found = qint64(searchAll(reader, index, matcher, 4).lines.size()); // 4: as the window runs it
     return t.nsecsElapsed() / 1e6;
 }
 

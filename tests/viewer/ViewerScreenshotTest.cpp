@@ -34,6 +34,9 @@ TEST(ViewerScreenshot, TheDemoLogWithItsTimeline)
     window.show();
     ASSERT_TRUE(runEventsUntil([&] { return ready.count() > 0; }, 20000));
     ASSERT_GT(window.timeline()->timeline().bins, 24);
+    // No window manager runs here: the keys still reach the window without a click.
+    EXPECT_TRUE(runEventsUntil(
+        [&] { return QGuiApplication::focusWindow() == window.windowHandle(); }, 5000));
 
     QSignalSpy searched(&window, &ViewerWindow::searchFinished);
     window.searchBar()->textField()->setText(QStringLiteral("PPPoE"));

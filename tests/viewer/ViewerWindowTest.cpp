@@ -20,6 +20,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "TestSupport.h"
 
 namespace {
@@ -72,8 +74,7 @@ TEST(ViewerWindow, SearchCountsNextPreviousAndMatchingLinesOnly)
     Opened o(dir.filePath("log"));
     o.search(QStringLiteral("pppoe"));
     EXPECT_EQ(o.status(), QStringLiteral("2 matches in 2 lines"));
-    o.window.findNext();
-    EXPECT_EQ(o.currentLine(), 1);
+    EXPECT_EQ(o.currentLine(), 1); // the first match shows as soon as it is found
     QTest::keyClick(&o.window, Qt::Key_F3);
     EXPECT_EQ(o.currentLine(), 3);
     QTest::keyClick(&o.window, Qt::Key_F3); // around to the first again
@@ -133,8 +134,144 @@ TEST(ViewerWindow, FollowKeepsThePlaceAndMarksTheNewLines)
     EXPECT_EQ(o.window.view()->topRow(), 200);
     EXPECT_EQ(o.window.view()->selection(), (std::pair<qint64, qint64>{210, 212}));
     EXPECT_EQ(o.window.session().newLinesFrom(), before - 1);
+    // The count the fetch gives: the old file's last line, the prompt, is one of the new ones.
     EXPECT_TRUE(
-        o.window.findChild<QLabel*>("statusText")->text().contains("26 new since the last fetch"));
+        o.window.findChild<QLabel*>("statusText")->text().contains("25 added by the last fetch"));
+}
+
+QByteArray joined(const QList<QByteArray>& lines)
+{
+    QByteArray out;
+    for (const QByteArray& l : lines)
+        out += l + "\r\n";
+    return out;
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// The way a merge replaces the file: a new file renamed over it.
+void replaceFile(const QString& path, const QByteArray& bytes)
+{
+    writeAll(path + ".new", bytes);
+    ASSERT_TRUE(std::rename(qPrintable(path + ".new"), qPrintable(path)) == 0);
+}
+
+void runEventsFor(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// What broke once: a fetch replacing or cutting the file while a search ran and the list scrolled.
+// Under AddressSanitizer any index freed while in use is a failure of its own.
+TEST(ViewerWindow, HoldsWhileTheFileIsReplacedAndCutDuringSearchesAndScrolls)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Kelmora.txt");
+    const QList<QByteArray> lines = generateLogLines(150000, defaultLogStart(), 5);
+    const QByteArray whole = joined(lines);
+    writeAll(path, whole);
+    Opened o(path);
+    const char* const queries[] = {"PP\\[\\d+\\].*Connect", "PPPoE", "(?i)rejected.*\\d$", "LAN"};
+    for (int round = 0; round < 30; ++round) {
+        o.window.findChild<QCheckBox*>("searchRegex")->setChecked(round % 2 == 0);
+        o.window.searchBar()->textField()->setText(QString::fromLatin1(queries[round % 4]));
+        emit o.window.searchBar()->queryChanged();
+        runEventsFor(round % 5);
+        switch (round % 3) {
+        case 0: // a merge that adds lines
+            replaceFile(path, whole + joined(continueLogLines(lines, 50 + round, quint32(round))));
+            break;
+        case 1: { // cut short in place, under the open file
+            QFile f(path);
+            ASSERT_TRUE(f.resize(whole.size() / (2 + round % 4)));
+            break;
+        }
+        default: // another, smaller file
+            replaceFile(path, joined(lines.mid(round * 100, 3000)));
+        }
+        o.window.session().checkFile();
+        // The new index comes in while the search of the old one still runs.
+        runEventsUntil([&] { return !o.window.session().building(); }, 20000);
+        o.window.view()->setTopRow((round * 7919) % 30000);
+        o.window.view()->setCurrentRow((round * 104729) % 30000);
+        runEventsFor(round % 7);
+    }
+    // Whatever happened on the way, the end is the file as it stands and a right count.
+    QSignalSpy ready(&o.window.session(), &LogSession::indexReady);
+    replaceFile(path, whole);
+    o.window.session().checkFile();
+    ASSERT_TRUE(
+        runEventsUntil([&] { return ready.count() > 0 && !o.window.session().building(); }, 20000));
+    o.search(QStringLiteral("PPPoE"));
+    qint64 want = 0;
+    for (const QByteArray& l : lines)
+        want += l.contains("PPPoE");
+    EXPECT_EQ(qint64(o.window.searchResult().lines.size()), want);
+}
+
+// The window never waits for a search: one that backtracks for minutes on every line is left
+// behind, and the next search runs at once.
+TEST(ViewerWindow, ANewSearchNeverWaitsForTheOneBefore)
+{
+    QTemporaryDir dir;
+    QByteArray text;
+    for (int i = 0; i < 3000; ++i)
+        text += "2026/12/01 10:00:00: " + QByteArray(30, 'a') + "!\r\n";
+    text += "2026/12/01 10:00:01: needle\r\n";
+    writeAll(dir.filePath("log"), text);
+    Opened o(dir.filePath("log"));
+    o.window.findChild<QCheckBox*>("searchRegex")->setChecked(true);
+    o.window.searchBar()->textField()->setText(QStringLiteral("(a+)+$"));
+    emit o.window.searchBar()->queryChanged();
+    EXPECT_TRUE(o.window.searching());
+    o.search(QStringLiteral("needle"));
+    EXPECT_EQ(o.status(), QStringLiteral("1 match in 1 line"));
+    EXPECT_EQ(o.currentLine(), 3000);
+}
+
+// At the end of the list, the list stays at the end as a fetch adds lines.
+TEST(ViewerWindow, FollowsAtTheEnd)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Kelmora.txt");
+    Trace trace;
+    QList<QByteArray> log = generateLogLines(500, defaultLogStart(), 3);
+    MergeLog(fetchText(log), trace, path);
+    Opened o(path);
+    o.window.view()->setCurrentRow(o.window.rows().rowCount() - 1);
+    QSignalSpy ready(&o.window.session(), &LogSession::indexReady);
+    log += continueLogLines(log, 40, 4);
+    MergeLog(fetchText(log), trace, path);
+    o.window.session().checkFile();
+    ASSERT_TRUE(waitFor(ready));
+    const qint64 rows = o.window.rows().rowCount();
+    EXPECT_EQ(o.window.view()->currentRow(), rows - 1);
+    EXPECT_TRUE(o.window.view()->atEnd());
+    EXPECT_GT(o.window.view()->topRow(), 500);
+}
+
+// A router whose clock went back to 2000 left two lines at the end: going to that date finds
+// them, and a later success replaces the error of an earlier try.
+TEST(ViewerWindow, GoesToADateAlsoWhenTheLinesAreOutOfOrder)
+{
+    QTemporaryDir dir;
+    writeAll(dir.filePath("log"), twoKinds() + "\r\n2000/01/01 00:00:05: PP[01] PPPoE Connect\r\n"
+                                               "2000/01/01 00:00:09: LAN2 link up\r\n");
+    Opened o(dir.filePath("log"));
+    o.window.goToTime(LineKind::stampTime("2030/01/01 00:00:00"));
+    EXPECT_EQ(o.status(), QStringLiteral("No line at or after that time"));
+    o.window.goToTime(LineKind::stampTime("2000/01/01 00:00:00"));
+    EXPECT_EQ(o.currentLine(), 6);
+    EXPECT_TRUE(o.status().startsWith(QLatin1String("Line 7:"))) << o.status().toStdString();
+    o.window.goToTime(LineKind::stampTime("2026/12/01 10:45:00"));
+    EXPECT_EQ(o.currentLine(), 3);
 }
 
 TEST(ViewerWindow, SaysWhyThereIsNothingToShow)

@@ -10,9 +10,14 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "TestSupport.h"
 
 #ifndef _WIN32
+#include "unit/shell/AsOrdinaryUser.h"
+
+#include <cstdlib>
 #include <unistd.h>
 #endif
 
@@ -94,6 +99,54 @@ TEST(ViewerFollow, AShorterOrUnrelatedFileSimplyReloads)
     }
 }
 
+// A reload keeps the index of the lines the new file carries on with and reads only the rest;
+// whatever it kept or read, the index is the new file's, line for line.
+TEST(ViewerFollow, AReloadReadsOnlyWhatIsNewAndIndexesTheWholeFile)
+{
+    const QByteArray base = "> \r\n2026/12/01 10:00:00: PP[01] PPPoE Connect\r\n"
+                            "2026/12/01 10:01:00: LAN2 link up\r\n";
+    QByteArray edited = base;
+    edited[6] = '7'; // a digit of the first date, in the last stretch before the anchor
+    const struct {
+        const char* what;
+        QByteArray before, after;
+        bool readsOnlyTheRest;
+    } cases[] = {
+        {"lines added", base + "> ", base + "2026/12/01 10:02:00: PP[01] PPPoE Disconnect\r\n> ",
+         true},
+        {"the last line went on", base + "2026/12/01 10:02:00: LAN2",
+         base + "2026/12/01 10:02:00: LAN2 link down\r\n", true},
+        {"a CR that became CR LF", base + "2026/12/01 10:02:00: LAN2\r",
+         base + "2026/12/01 10:02:00: LAN2\r\nmore\r\n", true},
+        {"an edit before the new lines", base + "> ", edited + "2026/12/01 10:02:00: x\r\n", false},
+        {"another file", base, "2026/12/02 00:00:00: other\r\n", false},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "Kelmora.txt", c.before);
+        LogSession s(path, {64, 16, 2});
+        s.setPollInterval(0);
+        QSignalSpy ready(&s, &LogSession::indexReady);
+        s.open();
+        ASSERT_TRUE(waitReady(ready));
+        ready.clear();
+        writeFile(dir, "next", c.after);
+        ASSERT_EQ(std::rename(qPrintable(dir.filePath("next")), qPrintable(path)), 0);
+        s.checkFile();
+        ASSERT_TRUE(waitReady(ready)) << c.what;
+        EXPECT_EQ(s.lastBuildFrom() > 0, c.readsOnlyTheRest) << c.what;
+        const std::vector<RefLine> want = referenceLines(c.after);
+        const LineIndex& index = s.index();
+        ASSERT_EQ(index.lineCount(), qint64(want.size())) << c.what;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(index.lineStart(qint64(i)), want[i].start) << c.what << " line " << i;
+            EXPECT_EQ(index.lineNext(qint64(i)), want[i].next) << c.what << " line " << i;
+            EXPECT_EQ(index.kinds().key(index.kind(qint64(i))), want[i].key) << c.what;
+            EXPECT_EQ(index.time(qint64(i)), want[i].time) << c.what << " line " << i;
+        }
+    }
+}
+
 TEST(ViewerFollow, ClearMessagesAndTheFileIsNeverWritten)
 {
     QTemporaryDir dir;
@@ -135,6 +188,49 @@ TEST(ViewerFollow, ClearMessagesAndTheFileIsNeverWritten)
     EXPECT_EQ(readFileBytes(dir.filePath("later.txt")), text);
 }
 
+#ifndef _WIN32
+// A file that could not be read and then can (its mode or owner put right) shows without being
+// renamed: nothing about its identity changed. As the ordinary user, since root reads anything.
+TEST(ViewerFollow, AFileThatBecomesReadableShows)
+{
+    bool skipped = false;
+    const QString result = asOrdinaryUser(
+        [] {
+            char folder[] = "/tmp/varnok-readable.XXXXXX";
+            if (!::mkdtemp(folder))
+                return QByteArray("no folder");
+            const QString path = QString::fromLatin1(folder) + QStringLiteral("/Kelmora.txt");
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write(fetched(0, 3));
+            f.close();
+            QFile::setPermissions(path, QFileDevice::WriteOwner);
+            QByteArray out;
+            {
+                LogSession s(path, {1 << 20, 1 << 16, 1});
+                s.setPollInterval(0);
+                QSignalSpy ready(&s, &LogSession::indexReady);
+                s.open();
+                if (s.problem().isEmpty())
+                    out = "readable at first";
+                QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                s.checkFile();
+                if (out.isEmpty() && !waitReady(ready))
+                    out = "not shown";
+                if (out.isEmpty())
+                    out = s.problem().isEmpty() && s.index().lineCount() == 5 ? "ok" : "wrong";
+            }
+            QFile::remove(path);
+            ::rmdir(folder);
+            return out;
+        },
+        skipped);
+    if (skipped)
+        GTEST_SKIP() << "cannot become the ordinary user";
+    EXPECT_EQ(result, QStringLiteral("ok"));
+}
+#endif
+
 TEST(ViewerRows, FiltersAndTimeline)
 {
     QTemporaryDir dir;
@@ -160,14 +256,15 @@ TEST(ViewerRows, FiltersAndTimeline)
     const std::vector<quint32> matching{2, 3, 9};
     EXPECT_EQ(RowMap::filtered(index, shown, &matching).rowCount(), 2);
 
-    const Timeline t = buildTimeline(index, shown);
-    EXPECT_EQ(t.binSeconds, 3600u);
-    EXPECT_EQ(t.bins, 9); // 10:00 to 18:00
+    // Nine columns for 10:10 to 18:20: 3,267 seconds each.
+    const Timeline t = buildTimeline(index, shown, {9, 0, {}});
+    EXPECT_EQ(t.binSeconds, 3267u);
+    EXPECT_EQ(t.bins, 9);
     EXPECT_EQ(t.total(0), 1u);
     EXPECT_EQ(t.total(1), 0u);
     EXPECT_EQ(t.firstLine[2], 3);
     EXPECT_EQ(t.tallest, 1u);
-    EXPECT_EQ(buildTimeline(index, std::vector<bool>(shown.size(), true)).tallest, 2u);
+    EXPECT_EQ(buildTimeline(index, std::vector<bool>(shown.size(), true), {9, 0, {}}).tallest, 2u);
 }
 
 } // namespace

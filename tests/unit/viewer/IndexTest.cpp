@@ -16,15 +16,15 @@ struct Sizes {
     int threads;
 };
 
-LineIndex buildIndex(const QString& path, const Sizes& sizes)
+// The lines of path from byte from on, appended to index.
+LineIndex buildIndex(const QString& path, const Sizes& sizes, LineIndex index = {}, qint64 from = 0)
 {
     QString error;
     auto reader = LogReader::open(path, &error);
     EXPECT_TRUE(reader) << error.toStdString();
-    LineIndex index;
     bool finished = false;
     {
-        IndexBuilder builder(reader, {sizes.stretch, sizes.chunk, sizes.threads},
+        IndexBuilder builder(reader, {sizes.stretch, sizes.chunk, sizes.threads, from},
                              [&](IndexPiece&& piece, bool last, bool ok) {
                                  EXPECT_TRUE(ok);
                                  index.append(std::move(piece));
@@ -107,6 +107,76 @@ TEST(ViewerIndex, EdgeFiles)
                 continue; // a stretch per byte of 5 MB proves nothing more
             expectSame(buildIndex(path, s), c.text, c.name);
         }
+    }
+}
+
+// A file that grew: the index of its old part, cut at a line, and a build of the rest from
+// there give the index of the whole, whatever the cut and wherever the stretches fall.
+TEST(ViewerIndex, GrownFileFromACutMatchesTheWhole)
+{
+    QTemporaryDir dir;
+    for (quint32 seed = 1; seed <= 12; ++seed) {
+        RandomLog log(seed);
+        const QByteArray whole = log.make(30 + int(seed * 11), seed % 2 == 0);
+        const QString path = writeFile(dir, QStringLiteral("whole%1").arg(seed), whole);
+        // The old file ends anywhere: inside a line, between the CR and LF of a line end...
+        qint64 oldSize = log.below(quint32(whole.size() + 1));
+        if (seed % 3 == 0 && whole.indexOf("\r\n") > 0)
+            oldSize =
+                whole.indexOf("\r\n", oldSize) >= 0 ? whole.indexOf("\r\n", oldSize) + 1 : oldSize;
+        const QByteArray old = whole.first(oldSize);
+        const Sizes sizes = sizeTable[seed % std::size(sizeTable)];
+        const LineIndex before =
+            buildIndex(writeFile(dir, QStringLiteral("old%1").arg(seed), old), sizes);
+        // ...and only lines followed by a line end are sure to stay as they were.
+        const bool ended = !old.isEmpty() && (old.endsWith('\r') || old.endsWith('\n'));
+        const qint64 sure = before.lineCount() - (ended || old.isEmpty() ? 0 : 1);
+        for (qint64 n : {qint64(0), sure / 2, sure - 1, sure}) {
+            if (n < 0)
+                continue;
+            const std::string what = "seed " + std::to_string(seed) + " old size " +
+                                     std::to_string(oldSize) + " kept " + std::to_string(n);
+            const LineIndex kept = before.firstLines(n);
+            ASSERT_EQ(kept.lineCount(), n) << what;
+            const Sizes rest = sizeTable[(seed + std::size_t(n)) % std::size(sizeTable)];
+            expectSame(buildIndex(path, rest, kept, kept.indexedEnd()), whole, what);
+        }
+        expectSame(before, old, "the old index, after its copies"); // shared, never changed
+    }
+}
+
+TEST(ViewerIndex, CopiesOfFirstLinesKeepTheirOwnCounts)
+{
+    QTemporaryDir dir;
+    RandomLog log(77);
+    const QByteArray text = log.make(400, true);
+    const LineIndex index = buildIndex(writeFile(dir, "log", text), {512, 100, 3});
+    const std::vector<RefLine> ref = referenceLines(text);
+    for (qint64 n : {qint64(0), qint64(1), qint64(63), qint64(64), qint64(65), qint64(399),
+                     qint64(400), qint64(1000)}) {
+        const LineIndex kept = index.firstLines(n);
+        const qint64 lines = qMin<qint64>(n, qint64(ref.size()));
+        ASSERT_EQ(kept.lineCount(), lines);
+        EXPECT_EQ(kept.indexedEnd(), lines < qint64(ref.size()) ? ref[lines].start : text.size());
+        qint64 total = 0;
+        for (int k = 0; k < kept.kinds().size(); ++k)
+            total += kept.kinds().count(quint16(k));
+        EXPECT_EQ(total, lines) << n;
+        const QByteArray part = text.first(kept.indexedEnd());
+        expectSame(kept, part, "first " + std::to_string(n));
+    }
+}
+
+// A file of line ends alone: the index takes less than the file.
+TEST(ViewerIndex, LineEndsAloneTakeLessThanTheirBytes)
+{
+    QTemporaryDir dir;
+    for (const QByteArray& end : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
+        const QByteArray text = end.repeated(1 << 20);
+        const LineIndex index = buildIndex(writeFile(dir, "ends", text), {1 << 20, 1 << 18, 2});
+        ASSERT_EQ(index.lineCount(), 1 << 20);
+        EXPECT_LT(index.heapBytes(), std::size_t(text.size()) / 2) << end.toHex().toStdString();
+        EXPECT_EQ(index.lineStart((1 << 20) - 1), text.size() - end.size());
     }
 }
 

@@ -76,12 +76,12 @@ struct Indexed {
         QString error;
         reader = LogReader::open(path, &error);
         IndexBuilder b(reader, sizes,
-                       [&](IndexPiece&& p, bool, bool) { index.append(std::move(p)); });
+                       [&](IndexPiece&& p, bool, bool) { index->append(std::move(p)); });
         b.start();
         b.wait();
     }
     std::shared_ptr<LogReader> reader;
-    LineIndex index;
+    std::shared_ptr<LineIndex> index = std::make_shared<LineIndex>();
 };
 
 Found search(const Indexed& file, const SearchQuery& q, qint64 unitBytes, int threads)
@@ -89,22 +89,9 @@ Found search(const Indexed& file, const SearchQuery& q, qint64 unitBytes, int th
     QString error;
     auto matcher = LineMatcher::make(q, &error);
     EXPECT_TRUE(matcher) << error.toStdString();
-    Found f;
-    bool done = false;
-    {
-        SearchRunner r(
-            file.reader, file.index, matcher,
-            [&](SearchResult&& res) {
-                f.lines = std::move(res.lines);
-                f.matches = res.matches;
-                done = res.complete;
-            },
-            unitBytes);
-        r.start(threads);
-        r.wait();
-    }
-    EXPECT_TRUE(done);
-    return f;
+    const SearchResult r = searchAll(file.reader, file.index, matcher, threads, unitBytes);
+    EXPECT_TRUE(r.complete);
+    return {r.lines, r.matches};
 }
 
 Found search(const QString& path, const SearchQuery& q, qint64 unitBytes, int threads)
