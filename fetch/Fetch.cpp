@@ -102,6 +102,7 @@ void Fetch::onData()
 void Fetch::takeArrival()
 {
     const qsizetype before = RecvStr_.size();
+    replyBytes_ += LastRecvStr_.size();
     ConsoleProtocol& console = this->console();
     ConsoleAnswer answer;
     if (state_ == FetchStateValue::Idle) {
@@ -146,7 +147,7 @@ qint64 Fetch::replyTimeLimitMs(qint32 timeOut1, qint32 timeOut2)
 
 bool Fetch::replyOutOfBounds()
 {
-    if (RecvStr_.size() > maxReplyBytes_) {
+    if (replyBytes_ > maxReplyBytes_) {
         const QString line = QString::fromUtf8(Texts::TraceOnly::replyTooLarge)
                                  .arg(QString::number(maxReplyBytes_ >> 20));
         endAtBound(Texts::replyTooLarge, Cp932::fromUnicode(line));
@@ -380,6 +381,7 @@ void Fetch::emptyRecvStr()
 {
     // A new reply begins: its bounds count from here.
     replyStartedMs_ = clock_.nowMs();
+    replyBytes_ = 0;
     RecvStr_.clear();
     passwordSearch_.reset();
     promptSearch_.reset();

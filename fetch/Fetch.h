@@ -74,8 +74,8 @@ public:
     void sendShowLog();
 
     // The bounds of one reply, that is of what comes between the start or a line we send and the
-    // next line we send. Its size: far above any router's "show log" (a few MB), and low enough
-    // that the fetch's own copies fit in memory.
+    // next line we send. Its size, every byte as it came: far above any router's "show log" (a
+    // few MB), and low enough that the fetch's own copies fit in memory.
     static constexpr qsizetype maxReplyBytes = qsizetype(256) << 20;
     // Its length in time, from the start or the line sent on: ten times TimeOut1 (the longest
     // wait for its first byte) and 1200 times TimeOut2 (the longest gap between two arrivals),
@@ -180,6 +180,9 @@ private:
     bool hostKeyUnknown_ = false;
     qsizetype maxReplyBytes_ = maxReplyBytes;
     qint64 replyStartedMs_ = 0; // when RecvStr was last emptied
+    // Every byte received since then, as it came: NULs and telnet commands count too, though
+    // RecvStr does not keep them.
+    qsizetype replyBytes_ = 0;
 
     AwaitSearch passwordSearch_;
     AwaitSearch promptSearch_;

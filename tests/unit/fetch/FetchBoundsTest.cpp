@@ -81,6 +81,24 @@ TEST(FetchBounds, AReplyTooLargeEndsTheFetchInEveryStateOverBothLinks)
     }
 }
 
+// What the reply's bound counts is what came, not what RecvStr keeps of it: a storm of telnet
+// commands, which the filter takes out, ends the fetch as well.
+TEST(FetchBounds, TelnetCommandsCountTowardsTheBound)
+{
+    BoundRig rig(false);
+    rig.reach(State::WaitPrompt2);
+    QByteArray nops;
+    for (qsizetype i = 0; i < smallBound / 2; ++i)
+        nops += QByteArray::fromHex("FFF1");
+    rig.socket.arrive(nops);
+    EXPECT_TRUE(rig.fetch.RecvStr().isEmpty());
+    EXPECT_EQ(rig.fetch.FetchState(), State::WaitPrompt2);
+    rig.take();
+    rig.socket.arrive(QByteArray::fromHex("FFF1"));
+    EXPECT_EQ(withoutLineBreaks(rig.take().mid(3)), endedAtBound(sizeLine, Texts::replyTooLarge));
+    EXPECT_EQ(rig.fetch.FetchState(), State::Idle);
+}
+
 TEST(FetchBounds, ALogStreamingForTooLongEndsTheFetchOverBothLinks)
 {
     for (bool overSsh : {false, true}) {
