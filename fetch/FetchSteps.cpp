@@ -210,12 +210,14 @@ void Fetch::receivingLogExpiry(const StateRow& row)
     // merged: a cut line in the file would become the next fetch's anchor, which the whole log
     // never holds, and the next merge would add the log a second time.
     logEndedBySilence_ = true;
+    const qsizetype whole = wholeLinesLength(RecvStr_);
+    // The trace gets all of it and then the cut part once more: room for both at once.
+    trace_.reserveMore(2 * RecvStr_.size() - whole + 256);
     traceRaw(RecvStr_);
     closeConnection();
-    const qsizetype whole = wholeLinesLength(RecvStr_);
     if (whole < RecvStr_.size()) {
         traceLine(Texts::TraceOnly::notWrittenPart);
-        trace_.TraceLine(RecvStr_.mid(whole));
+        trace_.TraceLine(QByteArrayView(RecvStr_).sliced(whole));
         // RecvStr keeps what is merged, as after a log ended by the prompt.
         RecvStr_.truncate(whole);
     }
