@@ -11,6 +11,8 @@
 #include "platform/TimerApi.h"
 #include "trace/Trace.h"
 
+#include <QCoreApplication>
+
 Fetch::Fetch(FetchWindow& window, LogTarget& log, Trace& trace, LinkApi& link, TimerApi& timer)
     : Fetch(window, log, trace, link, timer, steadyClock())
 {}
@@ -250,6 +252,25 @@ void Fetch::onLinkTrace(const QString& line)
     window_.repaintTrace();
 }
 
+namespace {
+// libssh's reasons are English; the few whole sentences it has no variable part in are put in
+// the user's words, with libssh's own after them for whoever searches for them.
+const char* const libsshReasons[] = {
+    QT_TRANSLATE_NOOP("libssh", "Socket error: disconnected"),
+};
+
+QString shownReason(const QString& detail)
+{
+    for (const char* reason : libsshReasons) {
+        if (detail == QLatin1String(reason)) {
+            const QString words = QCoreApplication::translate("libssh", reason);
+            return words == detail ? detail : words + QStringLiteral(" (") + detail + u')';
+        }
+    }
+    return detail;
+}
+} // namespace
+
 void Fetch::onRefused(LoginRefusal refusal, const QString& detail)
 {
     const char* text = console().refusalText(refusal);
@@ -260,7 +281,7 @@ void Fetch::onRefused(LoginRefusal refusal, const QString& detail)
     traceLine(Texts::TraceOnly::error);
     traceLine(text);
     if (!detail.isEmpty())
-        trace_.TraceLine(Cp932::fromUnicode(detail));
+        trace_.TraceLine(Cp932::fromUnicode(shownReason(detail)));
     window_.repaintTrace();
     status(text);
     window_.setStartButtonEnabled(true);

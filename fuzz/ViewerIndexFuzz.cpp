@@ -181,6 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(oldIndex, referenceLines(before), oldSize);
     const bool ended = before.endsWith('\r') || before.endsWith('\n');
     const qint64 sure = qMax<qint64>(0, oldIndex.lineCount() - (ended ? 0 : 1));
+    FUZZ_CHECK(oldIndex.settledLines() == sure);
     const qint64 keep = sure * (data[0] ^ data[3]) / 255;
     const LineIndex kept = oldIndex.firstLines(keep);
     FUZZ_CHECK(kept.lineCount() == keep);

@@ -2,6 +2,8 @@
 // messages; the system's calls themselves are LogFileAccess's.
 #include "logfile/LogFile.h"
 
+#include "logfile/MergeNote.h"
+
 #include "platform/Failure.h"
 #include "platform/LogFileAccess.h"
 
@@ -67,6 +69,15 @@ qint64 LogFile::read(qint64 offset, char* data, qint64 length)
     return got;
 }
 
+std::optional<OldLogCount> LogFile::provenCount(const OldLogSource& source)
+{
+    FileStamp stamp;
+    const QByteArray note = access_->note(stamp);
+    if (note.isEmpty())
+        return {};
+    return ::provenCount(note, stamp, source);
+}
+
 void LogFile::beginWrite()
 {
     if (!access_->createTemporary())
@@ -99,18 +110,49 @@ void LogFile::copyOld(qint64 offset, qint64 length)
         failWrite(access_->reason());
 }
 
-void LogFile::commit()
+void LogFile::commit(std::optional<qint64> lines)
 {
     flushBuffer();
     // Bytes that may not be on the disk must not take the place of the old content.
     if (!access_->flush())
         failWrite(access_->reason());
+    if (lines)
+        keepNote(*lines);
     if (!access_->replace())
         failWrite(access_->reason());
     // Without this the rename itself may not survive a crash.
     if (!access_->syncFolder())
         throw Failure(QStringLiteral("ログファイル「%1」の書き込みを確定できません: %2")
                           .arg(path_, access_->reason()));
+}
+
+namespace {
+
+struct TemporaryUnreadable {};
+
+} // namespace
+
+// Every line the merge writes ends in CR LF, so the new file is in joined form to its end.
+void LogFile::keepNote(qint64 lines)
+{
+    MergeNote note;
+    if (!access_->noteStamp(note.stamp, note.made))
+        return;
+    const OldLogSource written{note.stamp.size, [this](qint64 offset, char* data, qint64 length) {
+                                   const qint64 got = access_->readTemporary(offset, data, length);
+                                   if (got < 0)
+                                       throw TemporaryUnreadable();
+                                   return got;
+                               }};
+    try {
+        const TailDigest tail = digestTail(written);
+        note.tailBegin = tail.begin;
+        note.tailDigest = tail.digest;
+    } catch (const TemporaryUnreadable&) {
+        return; // no note: the next merge reads
+    }
+    note.count = {lines, note.stamp.size};
+    access_->keepNote(encodeNote(note));
 }
 
 QStringList LogFile::notes() const

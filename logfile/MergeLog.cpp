@@ -6,11 +6,13 @@
 #include "platform/Cp932.h"
 
 MergeOutcome MergeLog(const QByteArray& text, Trace& trace, const QString& path,
-                      ReceivedLog received)
+                      ReceivedLog received, FileNote use)
 {
     LogFile file(path);
     const OldLogSource old = file.open();
-    const MergePlan plan = planMerge(old, text);
+    const std::optional<OldLogCount> known =
+        use == FileNote::Use ? file.provenCount(old) : std::nullopt;
+    const MergePlan plan = planMerge(old, text, known);
     for (const QByteArray& line : plan.trace)
         trace.TraceLine(line);
     if (plan.separator && received == ReceivedLog::MaybePartial)
@@ -20,7 +22,7 @@ MergeOutcome MergeLog(const QByteArray& text, Trace& trace, const QString& path,
     emitMerged(plan, old, text,
                {[&](qint64 offset, qint64 length) { file.copyOld(offset, length); },
                 [&](QByteArrayView slice) { file.write(slice); }});
-    file.commit();
+    file.commit(plan.resultLines);
     for (const QString& note : file.notes())
         trace.TraceLine(Cp932::fromUnicode(note));
     return {plan.oldLines, plan.resultLines};

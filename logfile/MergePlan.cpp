@@ -57,9 +57,10 @@ qsizetype countLines(QByteArrayView text)
 
 } // namespace
 
-MergePlan planMerge(const OldLogSource& oldLog, QByteArrayView received)
+MergePlan planMerge(const OldLogSource& oldLog, QByteArrayView received,
+                    std::optional<OldLogCount> known)
 {
-    const OldLogCount count = countOldLog(oldLog);
+    const OldLogCount count = known ? *known : countOldLog(oldLog);
     MergePlan plan;
     plan.oldLines = count.lines;
     plan.oldJoinedEnd = count.joinedEnd;

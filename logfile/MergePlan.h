@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <functional>
+#include <optional>
 
 // The result is the old log's lines before oldKeepEnd, then the separator line if asked for,
 // then the received text's lines from newFrom on, all joined with CR LF.
@@ -21,8 +22,10 @@ struct MergePlan {
     QList<QByteArray> trace; // the merge's trace lines, in order
 };
 
-// Reads the old log once from start to end in chunks and its last lines from the end.
-MergePlan planMerge(const OldLogSource& oldLog, QByteArrayView received);
+// Reads the old log once from start to end in chunks and its last lines from the end; with a
+// known count (proven by the merge's note) only its last lines.
+MergePlan planMerge(const OldLogSource& oldLog, QByteArrayView received,
+                    std::optional<OldLogCount> known = {});
 MergePlan planMerge(const QByteArray& oldLog, QByteArrayView received);
 
 using SliceSink = std::function<void(QByteArrayView)>;

@@ -6,6 +6,7 @@
 #include "platform/Guard.h"
 #include "platform/LinkContract.h"
 
+#include <QCoreApplication>
 #include <utility>
 
 namespace {
@@ -19,7 +20,9 @@ Failure notificationFailure(int code)
 // An open, send or receive that the socket layer refused at once.
 Failure callFailure(int code, const char* operation)
 {
-    return Failure(QStringLiteral("Socket error %1 on %2").arg(code).arg(QLatin1String(operation)),
+    return Failure(QCoreApplication::translate("ClientSocket", "Socket error %1 on %2")
+                       .arg(code)
+                       .arg(QLatin1String(operation)),
                    Failure::Origin::SocketCall, code);
 }
 } // namespace

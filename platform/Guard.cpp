@@ -3,6 +3,7 @@
 
 #include "platform/Failure.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 
 namespace {
@@ -39,6 +40,6 @@ void guarded(const std::function<void()>& handler) noexcept
     } catch (const std::exception& e) {
         show(Failure(QString::fromLocal8Bit(e.what())));
     } catch (...) {
-        show(Failure(QStringLiteral("Unknown failure")));
+        show(Failure(QCoreApplication::translate("Guard", "Unknown failure")));
     }
 }

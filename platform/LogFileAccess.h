@@ -98,6 +98,31 @@ public:
     // group, an extended attribute), one line each, for the trace. The merge goes on regardless.
     QStringList notes() const;
 
+    // What makes one version of the file: which file it is, its size and its two times, in
+    // nanoseconds since the epoch (modified: the bytes; changed: anything about it, which no
+    // program can set back).
+    struct Stamp {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = -1;
+        qint64 modified = 0;
+        qint64 changed = 0;
+    };
+    // The note a merge kept with the locked file (an extended attribute of it), or empty: none,
+    // or a file system whose times cannot prove that the file has not changed since. stamp is
+    // the locked file's as it is now.
+    QByteArray note(Stamp& stamp);
+    // After the new content is complete and flushed, before replace(): the temporary file's
+    // stamp, and the time (on the clock the system stamps files with) just before keepNote().
+    // Waits, a clock tick at most, until any later write to the file would change its
+    // modification time. False where no note may be kept: then the next merge reads.
+    bool noteStamp(Stamp& stamp, qint64& now);
+    // Reads the temporary file as read() does the locked one.
+    qint64 readTemporary(qint64 offset, char* data, qint64 length);
+    // Keeps the note with the temporary file, to go with it into the file's place. False when
+    // the file system keeps none; nothing else changes.
+    bool keepNote(QByteArrayView note);
+
     // The reason a file with several names (hard links) is not replaced: every name must see
     // the new content, and only a file system that exchanges whole contents can do that safely.
     static QString severalNames()

@@ -4,6 +4,7 @@
 #include "platform/LogFileAccess.h"
 
 #include "platform/PosixFolder.h"
+#include "platform/PosixNote.h"
 #include "platform/PosixReplacement.h"
 
 #include <QFile>
@@ -491,6 +492,41 @@ bool LogFileAccess::flush()
     return synced || d->fail(error);
 }
 
+QByteArray LogFileAccess::note(Stamp& stamp)
+{
+    if (!stampOf(d->fd, stamp) || !notesProvable(d->fd))
+        return {};
+    return noteOf(d->fd);
+}
+
+bool LogFileAccess::noteStamp(Stamp& stamp, qint64& now)
+{
+    return d->tempFd >= 0 && notesProvable(d->tempFd) && stampOf(d->tempFd, stamp) &&
+           passModified(stamp.modified, now);
+}
+
+qint64 LogFileAccess::readTemporary(qint64 offset, char* data, qint64 length)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t got =
+            pread(d->tempFd, data + done, size_t(length - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+bool LogFileAccess::keepNote(QByteArrayView note)
+{
+    return d->tempFd >= 0 && setNote(d->tempFd, note);
+}
+
 bool LogFileAccess::replace()
 {
     struct stat held;
@@ -498,6 +534,9 @@ bool LogFileAccess::replace()
         return d->fail(errno);
     // A name added since the temporary file was made counts as much as one there before.
     if (held.st_nlink > 1) {
+        // The exchange moves the bytes, not the attributes: the file's note would describe
+        // what it held before.
+        removeNote(d->fd);
         if (exchangeContents(d->fd, d->tempFd) != 0) {
             d->reason = severalNames();
             return false;

@@ -3,8 +3,11 @@
 // the new file the old one's ACL and attributes.
 #include "platform/LogFileAccess.h"
 
+#include "platform/BlockCloneWin.h"
+
 #include <windows.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -20,8 +23,9 @@ QString reasonOf(DWORD error)
     FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                        FORMAT_MESSAGE_IGNORE_INSERTS,
                    nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    const QString reason = text ? QString::fromWCharArray(text).trimmed()
-                                : QStringLiteral("Windows error %1").arg(error);
+    const QString reason =
+        text ? QString::fromWCharArray(text).trimmed()
+             : QCoreApplication::translate("LogFileAccess", "Windows error %1").arg(error);
     LocalFree(text);
     return reason;
 }
@@ -269,10 +273,21 @@ bool LogFileAccess::write(QByteArrayView bytes)
     return d->writeAll(bytes.data(), bytes.size());
 }
 
-// Windows shares no extents between files: the range is read and written.
+// ReFS shares clusters between files (block cloning): the whole clusters of the range go over
+// that way where the volume offers it. NTFS has no such thing, and there, as for what is left
+// over, the range is read and written.
 bool LogFileAccess::copyRange(qint64 offset, qint64 length)
 {
-    return copyByReading(offset, length);
+    const qint64 cloned = cloneClusters(d->file, d->temp, offset, length, d->tempSize);
+    if (cloned > 0) {
+        d->tempSize += cloned;
+        // The clone leaves the file position where it was: later writes go after it.
+        LARGE_INTEGER end{};
+        end.QuadPart = d->tempSize;
+        if (!SetFilePointerEx(d->temp, end, nullptr, FILE_BEGIN))
+            return d->fail(GetLastError());
+    }
+    return copyByReading(offset + cloned, length - cloned);
 }
 
 bool LogFileAccess::flush()
@@ -332,6 +347,27 @@ void LogFileAccess::discardTemporary()
     if (!d->tempName.empty())
         DeleteFileW(d->tempName.c_str());
     d->tempName.clear();
+}
+
+// The note that spares the next merge a reading is kept on POSIX only: here every merge reads.
+QByteArray LogFileAccess::note(Stamp&)
+{
+    return {};
+}
+
+bool LogFileAccess::noteStamp(Stamp&, qint64&)
+{
+    return false;
+}
+
+qint64 LogFileAccess::readTemporary(qint64, char*, qint64)
+{
+    return -1;
+}
+
+bool LogFileAccess::keepNote(QByteArrayView)
+{
+    return false;
 }
 
 const LogFileAccess::State& LogFileAccess::state() const

@@ -2,6 +2,8 @@
 // program's temporary names and their leftovers; the exchange of contents on XFS.
 #include "platform/PosixReplacement.h"
 
+#include "platform/PosixNote.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <cerrno>
@@ -80,6 +82,8 @@ void keepAttributes(int oldFd, int fd, QStringList& notes)
     std::vector<char> value(4096);
     for (ssize_t at = 0; at < length; at += ssize_t(std::strlen(names.data() + at)) + 1) {
         const char* name = names.data() + at;
+        if (std::strcmp(name, mergeNoteAttribute) == 0)
+            continue; // it describes the old file alone; the merge writes the new file's own
         ssize_t size = -1;
         for (int tries = 0; tries < 8; ++tries) {
             size = fgetxattr(oldFd, name, value.data(), value.size());

@@ -3,6 +3,7 @@
 
 #include "platform/PosixFolder.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -116,7 +117,7 @@ bool writeProfileStrings(const QString& path, const QByteArray& section,
     }
     if (!changed) {
         if (reason)
-            *reason = QStringLiteral("nothing to write");
+            *reason = QCoreApplication::translate("ProfileFile", "nothing to write");
         return false;
     }
     if (writeWhole(path, text, read == ReadResult::Read, why))

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +24,17 @@ QByteArray ansiPath(const QString& path)
                         nullptr, &lost);
     // A path the code page cannot spell would name another file: none at all instead.
     return lost ? QByteArray() : out;
+}
+
+// The two reasons of our own why a settings path cannot be used.
+QString noSpelling()
+{
+    return QCoreApplication::translate("ProfileFile",
+                                       "the path has no spelling in the system's code page");
+}
+QString folderOfThatName()
+{
+    return QCoreApplication::translate("ProfileFile", "a folder has that name");
 }
 
 // What GetPrivateProfileStringA puts into a buffer of this size, default included.
@@ -70,9 +82,9 @@ std::optional<QString> profileReadProblem(const QString& path)
     if (path.isEmpty() || !file.exists())
         return std::nullopt;
     if (ansiPath(path).isEmpty())
-        return QStringLiteral("the path has no spelling in the system's code page");
+        return noSpelling();
     if (QFileInfo(path).isDir())
-        return QStringLiteral("a folder has that name");
+        return folderOfThatName();
     if (!file.open(QIODevice::ReadOnly))
         return file.errorString();
     return std::nullopt;
@@ -120,9 +132,7 @@ bool writeProfileStrings(const QString& path, const QByteArray& section,
     const QByteArray file = ansiPath(path);
     if (file.isEmpty() || QFileInfo(path).isDir()) {
         if (reason)
-            *reason = file.isEmpty() ? QStringLiteral("the path has no spelling in the system's "
-                                                      "code page")
-                                     : QStringLiteral("a folder has that name");
+            *reason = file.isEmpty() ? noSpelling() : folderOfThatName();
         return false;
     }
     bool written = false;

@@ -6,6 +6,7 @@
 #include "platform/StopSignal.h"
 #include "shell/Unit1.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 QString outcomeLine(const QString& status, bool merged, qsizetype linesAdded, bool endedBySilence,
@@ -13,12 +14,14 @@ QString outcomeLine(const QString& status, bool merged, qsizetype linesAdded, bo
 {
     QStringList notes;
     if (merged)
-        notes << QStringLiteral("%1 lines added to Kelmora.txt").arg(linesAdded);
+        notes << QCoreApplication::translate("Outcome", "%n lines added to Kelmora.txt", nullptr,
+                                             int(linesAdded));
     if (endedBySilence)
-        notes << QStringLiteral("the log ended without the prompt");
+        notes << QCoreApplication::translate("Outcome", "the log ended without the prompt");
     if (hostKeyUnknown)
-        notes << QStringLiteral("the router's SSH host key is not stored: connect once from the "
-                                "window to check and store it");
+        notes << QCoreApplication::translate("Outcome",
+                                             "the router's SSH host key is not stored: connect "
+                                             "once from the window to check and store it");
     QString line = QStringLiteral("varnok: ") + status;
     if (!notes.isEmpty())
         line += QStringLiteral(" (") + notes.join(QStringLiteral("; ")) + ')';

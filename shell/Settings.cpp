@@ -9,6 +9,7 @@
 #include "platform/UserFolder.h"
 #include "shell/SettingsOption.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -227,7 +228,7 @@ std::optional<QString> SaveSettings(const SettingsControls& controls, const Sett
     } catch (const std::exception& e) {
         reason = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        reason = QStringLiteral("unknown failure");
+        reason = QCoreApplication::translate("Settings", "unknown failure");
     }
     return QString::fromUtf8(Texts::settingsNotWritten).arg(shownPath(file), reason);
 }

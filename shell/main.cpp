@@ -4,6 +4,7 @@
 #include "shell/Outcome.h"
 #include "shell/SettingsOption.h"
 #include "shell/Unit1.h"
+#include "translations/Language.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -16,6 +17,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("varnok"));
     app.setWindowIcon(QIcon(QStringLiteral(":/varnok/icon.png")));
+    // The window's own texts are Japanese whatever the locale; the messages of ours beside them
+    // follow the user's language.
+    installTranslations(app);
     // Where the settings live is decided once, before they are loaded; the trace names the file.
     const SettingsOption option = findSettingsOption(app.arguments().mid(1));
     const SettingsFile settings = settingsFileOfThisStart(option);

@@ -45,6 +45,14 @@ inline bool runEventsUntil(const std::function<bool()>& done, int limitMs)
     return done();
 }
 
+// Runs the event loop for about ms, whatever comes: for tests that let work overlap on purpose.
+inline void runEventsFor(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+}
+
 // The whole file, or nothing when it cannot be read.
 inline QByteArray readFileBytes(const QString& path)
 {
@@ -73,11 +81,14 @@ inline void useHomeFolder(const QString& root)
 }
 
 // The environment of a program run by a test: this one's, with its home inside root and an
-// off-screen display, so that nothing of the developer's own is read or shown.
+// off-screen display, so that nothing of the developer's own is read or shown, and the English
+// the tests compare with whatever language the developer reads.
 inline QProcessEnvironment programEnvironment(const QString& root)
 {
     QDir().mkpath(homeIn(root));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("LANGUAGE");
+    env.insert("LC_ALL", "C.UTF-8");
     env.insert("HOME", homeIn(root));
     env.insert("XDG_CONFIG_HOME", configIn(root));
     env.insert("QT_QPA_PLATFORM", "offscreen");

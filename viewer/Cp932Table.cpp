@@ -4,7 +4,14 @@
 #include "platform/Cp932.h"
 
 #include <QStringList>
+#include <QtAlgorithms>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <atomic>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -56,8 +63,13 @@ void fill()
 
 void Cp932Table::prepare()
 {
+    // Called for every stretch decoded: the flag spares call_once's cost after the first time.
+    static std::atomic<bool> ready{false};
+    if (ready.load(std::memory_order_acquire))
+        return;
     static std::once_flag once;
     std::call_once(once, fill);
+    ready.store(true, std::memory_order_release);
 }
 
 int Cp932Table::unitAt(const uchar* p, const uchar* end, char16_t* ch)
@@ -81,22 +93,70 @@ int Cp932Table::unitAt(const uchar* p, const uchar* end, char16_t* ch)
 
 QString Cp932Table::decode(QByteArrayView bytes)
 {
+    QString out(bytes.size(), Qt::Uninitialized);
+    out.truncate(decodeTo(bytes, reinterpret_cast<char16_t*>(out.data())));
+    return out;
+}
+
+// Written straight into the caller's units: appending one character at a time to a QString
+// costs more than the whole table look-up.
+qsizetype Cp932Table::decodeTo(QByteArrayView bytes, char16_t* out)
+{
     prepare();
-    QString out;
-    out.reserve(bytes.size());
+    const Table& t = table();
     const auto* p = reinterpret_cast<const uchar*>(bytes.data());
     const auto* const end = p + bytes.size();
+    char16_t* o = out;
     while (p < end) {
-        if (*p < 0x80 && *p != 0) { // the common case: ASCII as it stands
-            out += QChar(char16_t(*p++));
+#ifdef __SSE2__
+        // The common case, ASCII without a NUL: sixteen bytes widened at once, of which those
+        // before the first other byte are kept. There is room for all sixteen units, since
+        // out has as many as there are bytes and o never runs ahead of p.
+        if (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i zero = _mm_setzero_si128();
+            const unsigned other =
+                unsigned(_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, zero))));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
+            const int n = other ? qCountTrailingZeroBits(other) : 16;
+            p += n;
+            o += n;
+            if (n)
+                continue;
+        }
+#endif
+        // Eight bytes of ASCII without a NUL, widened at once.
+        if (end - p >= 8) {
+            quint64 w;
+            std::memcpy(&w, p, 8);
+            if (((w | ((w - 0x0101010101010101ull) & ~w)) & 0x8080808080808080ull) == 0) {
+                for (int i = 0; i < 8; ++i)
+                    o[i] = p[i];
+                p += 8;
+                o += 8;
+                continue;
+            }
+        }
+        const uchar b = *p;
+        if (b < 0x80 && b != 0) {
+            *o++ = b;
+            ++p;
             continue;
         }
-        char16_t ch = 0;
-        const int n = unitAt(p, end, &ch);
-        out += ch != 0 ? QChar(ch) : QChar(QChar::ReplacementCharacter);
-        p += n;
+        if (Cp932::isLeadByte(b) && p + 1 < end) {
+            const char16_t u = t.pairs[std::size_t(b - 0x81) * 256 + p[1]];
+            if (u != 0) {
+                *o++ = u;
+                p += 2;
+                continue;
+            }
+        }
+        const char16_t u = Cp932::isLeadByte(b) ? 0 : t.single[b];
+        *o++ = u != 0 ? u : char16_t(QChar::ReplacementCharacter);
+        ++p;
     }
-    return out;
+    return o - out;
 }
 
 QString Cp932Table::decodeEscaped(QByteArrayView bytes)

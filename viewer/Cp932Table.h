@@ -18,6 +18,8 @@ int unitAt(const uchar* p, const uchar* end, char16_t* ch);
 
 // The text of bytes; each invalid byte becomes U+FFFD (for matching against patterns).
 QString decode(QByteArrayView bytes);
+// The same written to out, which has room for bytes.size() units; returns the units written.
+qsizetype decodeTo(QByteArrayView bytes, char16_t* out);
 
 // The text for copying: each invalid byte becomes "\xHH".
 QString decodeEscaped(QByteArrayView bytes);

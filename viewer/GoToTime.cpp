@@ -4,6 +4,7 @@
 
 #include "viewer/LineKind.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QInputDialog>
 #include <QRegularExpression>
@@ -37,9 +38,10 @@ quint32 askGoToTime(QWidget* parent, quint32 current, QString* typed)
                                              .toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"))
                                        : QString();
     bool ok = false;
-    *typed = QInputDialog::getText(parent, QStringLiteral("Go to date and time"),
-                                   QStringLiteral("Date and time (YYYY/MM/DD hh:mm:ss; the time "
-                                                  "may be left out):"),
-                                   QLineEdit::Normal, suggestion, &ok);
+    *typed = QInputDialog::getText(
+        parent, QCoreApplication::translate("GoToTime", "Go to date and time"),
+        QCoreApplication::translate("GoToTime", "Date and time (YYYY/MM/DD hh:mm:ss; the time "
+                                                "may be left out):"),
+        QLineEdit::Normal, suggestion, &ok);
     return ok ? parseGoToTime(*typed) : 0;
 }

@@ -2,149 +2,21 @@
 #include "viewer/IndexBuilder.h"
 
 #include "logfile/LogLines.h"
-#include "viewer/KindTable.h"
 #include "viewer/LineKind.h"
+#include "viewer/StretchKinds.h"
 
 #include <cstring>
-#include <unordered_map>
 
 namespace {
 
-// A stretch's kinds: local ids by key (a stretch has a few dozen), and the lines already seen by
-// the bytes that decided their key, so that a line like one before it costs a comparison of a
-// few dozen bytes instead of the kind rule and a lookup: the rule is most of a scan's time.
-class LocalKinds {
-public:
-    explicit LocalKinds(IndexPiece* piece) : piece_(piece), seen_(Sets * Ways) {}
-
-    // The kind of a line's head (the line cut at HeadBytes).
-    quint16 kindOf(QByteArrayView head)
-    {
-        if (!IsLogDateLine(head)) {
-            if (head.size() == 40 && LineKind::isSeparator(head))
-                return fixedId(&separator_, "(separator)");
-            return fixedId(&undated_, "(undated)");
-        }
-        if (head.size() <= Stamp) { // a stamp alone: no message to compare
-            char key[LineKind::KeyBytes + 16];
-            return idOf(key, LineKind::kindKey(head, key));
-        }
-        const std::size_t set = setOf(head);
-        Seen* const ways = &seen_[set * Ways];
-        for (int w = 0; w < used_[set]; ++w) {
-            if (matches(ways[w], head))
-                return ways[w].id;
-        }
-        char key[LineKind::KeyBytes + 16];
-        LineKind::KeySource source;
-        const quint16 id = idOf(key, LineKind::datedKindKey(head, key, &source));
-        if (source.runs <= LineKind::KeySource::MaxRuns) {
-            const int w = used_[set] < Ways ? used_[set]++ : next_[set]++ % Ways;
-            remember(&ways[w], head, source, id);
-        }
-        return id;
-    }
-
-private:
-    static constexpr qsizetype Stamp = 19; // the key is worked out from the bytes after it
-    static constexpr int Sets = 32, Ways = 4;
-    struct Seen {
-        quint16 id;
-        quint8 length; // bytes [Stamp, Stamp + length) decided the key
-        bool atLineEnd;
-        quint8 runs;
-        quint8 runBegin[LineKind::KeySource::MaxRuns], runEnd[LineKind::KeySource::MaxRuns];
-        uchar bytes[LineKind::HeadBytes - Stamp]; // digits of the runs as '0'
-    };
-
-    static std::size_t setOf(QByteArrayView head)
-    {
-        quint64 w[2] = {0, 0};
-        std::memcpy(w, head.data() + Stamp, std::size_t(qMin<qsizetype>(16, head.size() - Stamp)));
-        return std::size_t((w[0] * 0x9E3779B97F4A7C15ull ^ w[1] * 0xC2B2AE3D27D4EB4Full) >> 59);
-    }
-
-    static bool matches(const Seen& s, QByteArrayView head)
-    {
-        const qsizetype n = head.size() - Stamp;
-        if (s.atLineEnd ? n != s.length : n < s.length)
-            return false;
-        uchar bytes[LineKind::HeadBytes];
-        std::memcpy(bytes, head.data() + Stamp, s.length);
-        for (int r = 0; r < s.runs; ++r) {
-            for (int i = s.runBegin[r]; i < s.runEnd[r]; ++i) {
-                if (bytes[i] < '0' || bytes[i] > '9')
-                    return false;
-                bytes[i] = '0';
-            }
-        }
-        return std::memcmp(bytes, s.bytes, s.length) == 0;
-    }
-
-    static void remember(Seen* s, QByteArrayView head, const LineKind::KeySource& source,
-                         quint16 id)
-    {
-        s->id = id;
-        s->length = quint8(source.end - Stamp);
-        s->atLineEnd = source.atLineEnd;
-        s->runs = quint8(source.runs);
-        std::memcpy(s->bytes, head.data() + Stamp, s->length);
-        for (int r = 0; r < source.runs; ++r) {
-            s->runBegin[r] = quint8(source.run[r].begin - Stamp);
-            s->runEnd[r] = quint8(source.run[r].end - Stamp);
-            std::memset(s->bytes + s->runBegin[r], '0', std::size_t(s->runEnd[r] - s->runBegin[r]));
-        }
-    }
-
-    template <std::size_t N> quint16 fixedId(int* id, const char (&key)[N])
-    {
-        if (*id < 0)
-            *id = idOf(key, N - 1);
-        return quint16(*id);
-    }
-
-    quint16 idOf(const char* key, qsizetype n)
-    {
-        const std::string_view k(key, size_t(n));
-        auto it = ids_.find(k);
-        if (it != ids_.end())
-            return it->second;
-        const auto id = quint16(qMin<std::size_t>(piece_->keys.size(), 0xFFFF));
-        piece_->keys.emplace_back(key, n);
-        const QByteArray& stored = piece_->keys.back();
-        // The map's views point into the keys' own buffers, which moving a QByteArray keeps.
-        ids_.emplace(std::string_view(stored.constData(), size_t(stored.size())), id);
-        return id;
-    }
-
-    IndexPiece* piece_;
-    std::unordered_map<std::string_view, quint16> ids_;
-    std::vector<Seen> seen_;
-    int used_[Sets] = {};
-    int next_[Sets] = {};
-    int undated_ = -1;
-    int separator_ = -1;
-};
-
 // The line [at, stop) joins the piece; only its first bytes decide its kind and time.
-void addLine(ScanScratch* lines, LocalKinds& kinds, qint64 begin, qint64 at, const char* line,
-             qint64 length)
+void addLine(ScanScratch* scratch, IndexPiece* piece, StretchKinds& kinds, qint64 at,
+             const char* line, qint64 length)
 {
     const QByteArrayView head(line, qMin<qint64>(length, LineKind::HeadBytes));
-    lines->starts.push_back(quint32(at - begin));
-    lines->times.push_back(LineKind::stampTime(head));
-    lines->kinds.push_back(kinds.kindOf(head));
-}
-
-// The lines gathered are packed here, on the worker thread, at their exact size: growing and
-// shrinking each stretch's vectors would leave holes in the heap that add up to the index again.
-void packLines(const ScanScratch& lines, IndexPiece* piece)
-{
-    piece->lines.pack(lines.starts.data(), lines.times.data(), lines.kinds.data(),
-                      lines.starts.size());
-    piece->counts.assign(piece->keys.size(), 0);
-    for (quint16 kind : lines.kinds)
-        ++piece->counts[kind];
+    const quint16 kind = kinds.kindOf(head);
+    ++piece->counts[kind];
+    scratch->lines.add(quint32(at - piece->begin), LineKind::stampTime(head), kind);
 }
 
 } // namespace
@@ -156,11 +28,9 @@ bool scanStretch(const LogReader& reader, qint64 begin, qint64 end, qint64 chunk
     piece->end = end;
     const qint64 size = reader.size();
     ScanScratch local;
-    ScanScratch* const lines = scratchSpace ? scratchSpace : &local;
-    lines->starts.clear();
-    lines->times.clear();
-    lines->kinds.clear();
-    LocalKinds kinds(piece);
+    ScanScratch* const scratch = scratchSpace ? scratchSpace : &local;
+    scratch->lines.take(); // whatever a failed stretch left
+    StretchKinds kinds(piece);
     std::vector<char> buffer(std::size_t(chunkBytes + LineKind::HeadBytes + 1));
     for (qint64 c = begin; c < end; c += chunkBytes) {
         const qint64 c2 = qMin(c + chunkBytes, end);
@@ -171,6 +41,8 @@ bool scanStretch(const LogReader& reader, qint64 begin, qint64 end, qint64 chunk
             return false;
         const char* const base = buffer.data() - from;
         const char* const bufEnd = base + to;
+        if (c2 == end)
+            piece->endsAtLineEnd = base[end - 1] == '\r' || base[end - 1] == '\n';
         // A line is added when its end is found, so that its length is known without a search;
         // one still open at the end of the chunk is added from the head the buffer holds.
         qint64 open = -1;
@@ -187,7 +59,7 @@ bool scanStretch(const LogReader& reader, qint64 begin, qint64 end, qint64 chunk
             const char* q = (cr && (!lf || cr < lf)) ? cr : lf;
             const char* next = q + 1;
             if (open >= 0) {
-                addLine(lines, kinds, begin, open, base + open, (q - base) - open);
+                addLine(scratch, piece, kinds, open, base + open, (q - base) - open);
                 open = -1;
             }
             if (*q == '\r') {
@@ -203,11 +75,11 @@ bool scanStretch(const LogReader& reader, qint64 begin, qint64 end, qint64 chunk
         }
         if (open >= 0) {
             const char* headEnd = base + qMin<qint64>(to, open + LineKind::HeadBytes);
-            addLine(lines, kinds, begin, open, base + open,
+            addLine(scratch, piece, kinds, open, base + open,
                     findLineEnd(base + open, headEnd) - (base + open));
         }
     }
-    packLines(*lines, piece);
+    piece->lines = scratch->lines.take();
     return true;
 }
 

@@ -19,12 +19,9 @@ struct IndexOptions {
     qint64 from = 0; // where to begin: 0, or a line start (the end of the part already indexed)
 };
 
-// The lines of a stretch as the scan finds them, before they are packed; one thread keeps its
-// own from stretch to stretch.
+// Working space that one thread keeps from stretch to stretch.
 struct ScanScratch {
-    std::vector<quint32> starts;
-    std::vector<quint32> times;
-    std::vector<quint16> kinds;
+    LinePackBuilder lines;
 };
 
 // The lines starting in [begin, end) of the file; the whole stretch is read, with one byte

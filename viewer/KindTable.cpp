@@ -4,6 +4,8 @@
 #include "viewer/Cp932Table.h"
 #include "viewer/LineKind.h"
 
+#include <QCoreApplication>
+
 quint32 kindHash(QByteArrayView key)
 {
     quint32 h = 2166136261u;
@@ -67,11 +69,11 @@ QString KindTable::name(quint16 id) const
 {
     switch (id) {
     case Undated:
-        return QStringLiteral("Undated lines (prompt, command echo)");
+        return QCoreApplication::translate("KindTable", "Undated lines (prompt, command echo)");
     case Separator:
-        return QStringLiteral("Separator: log cleared or a gap");
+        return QCoreApplication::translate("KindTable", "Separator: log cleared or a gap");
     case Other:
-        return QStringLiteral("Other kinds");
+        return QCoreApplication::translate("KindTable", "Other kinds");
     default:
         return Cp932Table::decode(keys_[id]);
     }

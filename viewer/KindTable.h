@@ -27,6 +27,7 @@ public:
     quint32 colourSeed(quint16 id) const { return seeds_[id]; }
 
     qint64 count(quint16 id) const { return counts_[id]; }
+    // n < 0 takes lines away, for a copy of an index that keeps only its first lines.
     void addCount(quint16 id, qint64 n) { counts_[id] += n; }
 
 private:

@@ -63,6 +63,8 @@ IndexPiece packPiece(qint64 begin, qint64 end, const std::vector<quint32>& start
 
 void LineIndex::append(IndexPiece&& piece)
 {
+    if (piece.end > piece.begin)
+        endsAtLineEnd_ = piece.endsAtLineEnd;
     end_ = qMax(end_, piece.end);
     if (piece.lines.empty())
         return; // a stretch inside one long line: only the end moves
@@ -104,6 +106,7 @@ LineIndex LineIndex::firstLines(qint64 n) const
     copy.pieces_.assign(pieces_.begin(), pieces_.begin() + qsizetype(keep));
     copy.count_ = n;
     copy.end_ = lineStart(n);
+    copy.endsAtLineEnd_ = true; // line n - 1 ended where line n starts
     // The kinds of every line dropped leave the counts, piece by piece.
     for (std::size_t p = keep > 0 ? keep - 1 : 0; p < pieces_.size(); ++p) {
         const Piece& piece = *pieces_[p].piece;

@@ -15,6 +15,7 @@
 struct IndexPiece {
     qint64 begin = 0; // the stretch [begin, end) of the file
     qint64 end = 0;
+    bool endsAtLineEnd = false;   // the stretch's last byte is a CR or an LF
     LinePack lines;               // kinds are ids into keys until LineIndex::append maps them
     std::vector<QByteArray> keys; // the piece's own kind keys
     std::vector<qint64> counts;   // lines of each of its keys
@@ -44,10 +45,14 @@ public:
     // Adds the next stretch of the file; its kinds join the table and are counted.
     void append(IndexPiece&& piece);
 
+    // The lines that stay as they are when the file grows: all but an unfinished last line
+    // (one without a line end, whose head and kind may still change).
+    qint64 settledLines() const { return count_ - (count_ > 0 && !endsAtLineEnd_ ? 1 : 0); }
+
     // A copy with only lines [0, n), which then ends where line n starts: every whole piece is
     // shared, only a piece cut in two is copied. A file that grew is indexed by appending the
     // pieces of a build from indexedEnd() of this copy, as long as its lines [0, n) are unchanged
-    // and the last of them was followed by a line end.
+    // and n is at most settledLines().
     LineIndex firstLines(qint64 n) const;
 
     // The heap the pieces hold, for the memory bench.
@@ -77,6 +82,7 @@ private:
     std::vector<Entry> pieces_;
     qint64 count_ = 0;
     qint64 end_ = 0;
+    bool endsAtLineEnd_ = false;
     KindTable kinds_;
 };
 

@@ -180,9 +180,9 @@ static qsizetype messageKey(QByteArrayView line, char (&key)[LineKind::KeyBytes 
 qsizetype LineKind::kindKey(QByteArrayView line, char (&key)[KeyBytes + 16])
 {
     if (line.size() == 40 && isSeparator(line))
-        return fixedKey("(separator)", key);
+        return fixedKey(SeparatorKey, key);
     if (!IsLogDateLine(line))
-        return fixedKey("(undated)", key);
+        return fixedKey(UndatedKey, key);
     return messageKey<false>(line, key, nullptr);
 }
 

@@ -14,13 +14,15 @@ constexpr qsizetype HeadBytes = 192;
 constexpr qsizetype KeyBytes = 48;
 
 // Keys of the kinds every log has; no message gives these (a message key never starts with '(').
+inline constexpr char UndatedKey[] = "(undated)";
+inline constexpr char SeparatorKey[] = "(separator)";
 inline QByteArray undatedKey()
 {
-    return QByteArrayLiteral("(undated)");
+    return QByteArray(UndatedKey);
 }
 inline QByteArray separatorKey()
 {
-    return QByteArrayLiteral("(separator)");
+    return QByteArray(SeparatorKey);
 }
 
 // The separator line: 40 "=" and nothing else.

@@ -10,11 +10,12 @@ int widthFor(quint32 max)
     return max == 0 ? 0 : max <= 0xFF ? 1 : max <= 0xFFFF ? 2 : 4;
 }
 
-// Little-endian, as LinePack::load reads it.
-void store(std::vector<uchar>& out, int width, quint32 v)
+// Little-endian, as LinePack::load reads it; out has room.
+uchar* store(uchar* out, int width, quint32 v)
 {
     for (int i = 0; i < width; ++i)
-        out.push_back(uchar(v >> (8 * i)));
+        *out++ = uchar(v >> (8 * i));
+    return out;
 }
 
 } // namespace
@@ -22,58 +23,80 @@ void store(std::vector<uchar>& out, int width, quint32 v)
 void LinePack::pack(const quint32* starts, const quint32* times, const quint16* kinds,
                     std::size_t n)
 {
-    count_ = n;
-    blocks_.clear();
-    data_.clear();
-    blocks_.reserve((n + BlockLines - 1) / BlockLines);
-    std::vector<uchar> bytes; // gathered at its full size, then copied out exactly
-    bytes.reserve(n * 8);
-    for (std::size_t at = 0; at < n; at += BlockLines) {
-        const std::size_t m = qMin<std::size_t>(BlockLines, n - at);
-        const quint32* s = starts + at;
-        const quint32* t = times + at;
-        const quint16* k = kinds + at;
-        Block block{};
-        block.startBase = s[0];
-        block.data = quint32(bytes.size());
-        // Starts: one stride for the block, or offsets from its first start.
-        const quint32 stride = m > 1 ? s[1] - s[0] : 0;
-        bool uniform = stride <= 0xFFFF;
-        for (std::size_t j = 2; j < m && uniform; ++j)
-            uniform = s[j] - s[j - 1] == stride;
-        if (uniform) {
-            block.stride = quint16(stride);
-        } else {
-            block.startWidth = quint8(qMax(1, widthFor(s[m - 1] - s[0])));
-            for (std::size_t j = 0; j < m; ++j)
-                store(bytes, block.startWidth, s[j] - s[0]);
-        }
-        // Times: one for the block, or 1 + the distance from its earliest dated time (0 for
-        // an undated line).
-        if (std::all_of(t, t + m, [&](quint32 v) { return v == t[0]; })) {
-            block.timeBase = t[0];
-        } else {
-            quint32 lo = 0xFFFFFFFFu, hi = 0;
-            for (std::size_t j = 0; j < m; ++j) {
-                if (t[j]) {
-                    lo = qMin(lo, t[j]);
-                    hi = qMax(hi, t[j]);
-                }
-            }
-            block.timeBase = lo;
-            block.timeWidth = quint8(qMax(1, widthFor(hi - lo + 1)));
-            for (std::size_t j = 0; j < m; ++j)
-                store(bytes, block.timeWidth, t[j] ? t[j] - lo + 1 : 0);
-        }
-        // Kinds: one for the block, or the distance from its smallest.
-        const auto [kLo, kHi] = std::minmax_element(k, k + m);
-        block.kindBase = *kLo;
-        block.kindWidth = quint8(widthFor(quint32(*kHi - *kLo)));
-        for (std::size_t j = 0; block.kindWidth && j < m; ++j)
-            store(bytes, block.kindWidth, quint32(k[j] - *kLo));
-        blocks_.push_back(block);
+    LinePackBuilder builder;
+    for (std::size_t i = 0; i < n; ++i)
+        builder.add(starts[i], times[i], kinds[i]);
+    *this = builder.take();
+}
+
+void LinePack::appendBlock(const quint32* s, const quint32* t, const quint16* k, std::size_t m)
+{
+    uchar bytes[BlockLines * 10]; // the most a block takes
+    uchar* out = bytes;
+    Block block{};
+    block.startBase = s[0];
+    block.data = quint32(data_.size());
+    // Starts: one stride for the block, or offsets from its first start.
+    const quint32 stride = m > 1 ? s[1] - s[0] : 0;
+    bool uniform = stride <= 0xFFFF;
+    for (std::size_t j = 2; j < m && uniform; ++j)
+        uniform = s[j] - s[j - 1] == stride;
+    if (uniform) {
+        block.stride = quint16(stride);
+    } else {
+        block.startWidth = quint8(qMax(1, widthFor(s[m - 1] - s[0])));
+        for (std::size_t j = 0; j < m; ++j)
+            out = store(out, block.startWidth, s[j] - s[0]);
     }
-    data_.assign(bytes.begin(), bytes.end());
+    // Times: one for the block, or 1 + the distance from its earliest dated time (0 for an
+    // undated line).
+    if (std::all_of(t, t + m, [&](quint32 v) { return v == t[0]; })) {
+        block.timeBase = t[0];
+    } else {
+        quint32 lo = 0xFFFFFFFFu, hi = 0;
+        for (std::size_t j = 0; j < m; ++j) {
+            if (t[j]) {
+                lo = qMin(lo, t[j]);
+                hi = qMax(hi, t[j]);
+            }
+        }
+        block.timeBase = lo;
+        block.timeWidth = quint8(qMax(1, widthFor(hi - lo + 1)));
+        for (std::size_t j = 0; j < m; ++j)
+            out = store(out, block.timeWidth, t[j] ? t[j] - lo + 1 : 0);
+    }
+    // Kinds: one for the block, or the distance from its smallest.
+    const auto [kLo, kHi] = std::minmax_element(k, k + m);
+    block.kindBase = *kLo;
+    const int range = *kHi - *kLo;
+    block.kindBits = quint8(range == 0 ? 0 : range < 16 ? 4 : range <= 0xFF ? 8 : 16);
+    if (block.kindBits == 4) { // two lines a byte: a log with a few kinds in each block
+        for (std::size_t j = 0; j < m; j += 2)
+            *out++ = uchar((k[j] - *kLo) | (j + 1 < m ? (k[j + 1] - *kLo) << 4 : 0));
+    } else {
+        for (std::size_t j = 0; block.kindBits && j < m; ++j)
+            out = store(out, block.kindBits / 8, quint32(k[j] - *kLo));
+    }
+    blocks_.push_back(block);
+    data_.insert(data_.end(), bytes, out);
+    count_ += m;
+}
+
+LinePack LinePackBuilder::take()
+{
+    if (n_ > 0)
+        pack_.appendBlock(starts_, times_, kinds_, n_);
+    n_ = 0;
+    // Copied out at their exact size; the vectors stay for the next stretch, so that growing
+    // and shrinking each stretch's own leaves no holes in the heap.
+    LinePack out;
+    out.count_ = pack_.count_;
+    out.blocks_.assign(pack_.blocks_.begin(), pack_.blocks_.end());
+    out.data_.assign(pack_.data_.begin(), pack_.data_.end());
+    pack_.count_ = 0;
+    pack_.blocks_.clear();
+    pack_.data_.clear();
+    return out;
 }
 
 LinePack LinePack::first(std::size_t n) const
@@ -95,7 +118,7 @@ LinePack LinePack::first(std::size_t n) const
     p = timesOf(k, b);
     cut.data_.insert(cut.data_.end(), p, p + m * k.timeWidth);
     p = kindsOf(k, b);
-    cut.data_.insert(cut.data_.end(), p, p + m * k.kindWidth);
+    cut.data_.insert(cut.data_.end(), p, p + (m * k.kindBits + 7) / 8);
     return cut;
 }
 
@@ -118,9 +141,9 @@ quint16 LinePack::kind(std::size_t i) const
 {
     const std::size_t b = i / BlockLines;
     const Block& k = blocks_[b];
-    if (k.kindWidth == 0)
+    if (k.kindBits == 0)
         return k.kindBase;
-    return quint16(k.kindBase + load(kindsOf(k, b), k.kindWidth, i % BlockLines));
+    return quint16(k.kindBase + loadKind(kindsOf(k, b), k.kindBits, i % BlockLines));
 }
 
 std::size_t LinePack::startsUpTo(quint32 rel) const
@@ -147,24 +170,57 @@ std::size_t LinePack::heapBytes() const
     return blocks_.capacity() * sizeof(Block) + data_.capacity();
 }
 
+namespace {
+
+// One loop for each width, so that the width is not asked again for every line.
+template <int Width>
+void decodeTimes(const uchar* p, quint32 base, std::size_t from, std::size_t to, quint32* times)
+{
+    for (std::size_t j = from; j < to; ++j) {
+        quint32 v = p[Width * j];
+        if constexpr (Width >= 2)
+            v |= quint32(p[Width * j + 1]) << 8;
+        if constexpr (Width == 4)
+            v |= quint32(p[4 * j + 2]) << 16 | quint32(p[4 * j + 3]) << 24;
+        times[j] = v ? base + v - 1 : 0;
+    }
+}
+
+} // namespace
+
 void LinePack::decode(std::size_t b, std::size_t from, std::size_t to, quint16* kinds,
                       quint32* times) const
 {
     const Block& k = blocks_[b];
-    if (k.kindWidth == 0) {
+    const uchar* p = kindsOf(k, b);
+    switch (k.kindBits) {
+    case 0:
         std::fill(kinds + from, kinds + to, k.kindBase);
-    } else {
-        const uchar* p = kindsOf(k, b);
+        break;
+    case 4:
         for (std::size_t j = from; j < to; ++j)
-            kinds[j] = quint16(k.kindBase + load(p, k.kindWidth, j));
+            kinds[j] = quint16(k.kindBase + ((p[j / 2] >> (4 * (j & 1))) & 15));
+        break;
+    case 8:
+        for (std::size_t j = from; j < to; ++j)
+            kinds[j] = quint16(k.kindBase + p[j]);
+        break;
+    default:
+        for (std::size_t j = from; j < to; ++j)
+            kinds[j] = quint16(k.kindBase + (p[2 * j] | p[2 * j + 1] << 8));
     }
-    if (k.timeWidth == 0) {
+    p = timesOf(k, b);
+    switch (k.timeWidth) {
+    case 0:
         std::fill(times + from, times + to, k.timeBase);
-    } else {
-        const uchar* p = timesOf(k, b);
-        for (std::size_t j = from; j < to; ++j) {
-            const quint32 v = load(p, k.timeWidth, j);
-            times[j] = v ? k.timeBase + v - 1 : 0;
-        }
+        break;
+    case 1:
+        decodeTimes<1>(p, k.timeBase, from, to, times);
+        break;
+    case 2:
+        decodeTimes<2>(p, k.timeBase, from, to, times);
+        break;
+    default:
+        decodeTimes<4>(p, k.timeBase, from, to, times);
     }
 }

@@ -33,6 +33,9 @@ public:
     template <class Visit> void forEach(std::size_t first, std::size_t last, Visit&& visit) const;
 
 private:
+    friend class LinePackBuilder;
+    void appendBlock(const quint32* s, const quint32* t, const quint16* k, std::size_t m);
+
     struct Block {
         quint32 startBase; // the block's first start
         quint32 timeBase;  // width 0: every line's time; else the earliest dated time
@@ -41,7 +44,7 @@ private:
         quint16 kindBase;  // width 0: every line's kind; else the smallest
         quint8 startWidth; // bytes a line: 0, 1, 2 or 4
         quint8 timeWidth;
-        quint8 kindWidth;
+        quint8 kindBits; // bits a line: 0, 4, 8 or 16
     };
     static quint32 load(const uchar* p, int width, std::size_t j)
     {
@@ -55,6 +58,10 @@ private:
             p += 4 * j;
             return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
         }
+    }
+    static quint32 loadKind(const uchar* p, int bits, std::size_t j)
+    {
+        return bits == 4 ? (p[j / 2] >> (4 * (j & 1))) & 15 : load(p, bits / 8, j);
     }
     std::size_t linesIn(std::size_t b) const
     {
@@ -79,6 +86,31 @@ private:
     std::vector<Block> blocks_;
     std::vector<uchar> data_;
     std::size_t count_ = 0;
+};
+
+// Lines added one at a time, packed a block at a time: a thread keeps one from stretch to
+// stretch, so that it holds one block of lines unpacked and never a whole stretch of them.
+class LinePackBuilder {
+public:
+    void add(quint32 start, quint32 time, quint16 kind)
+    {
+        starts_[n_] = start;
+        times_[n_] = time;
+        kinds_[n_] = kind;
+        if (++n_ == LinePack::BlockLines) {
+            pack_.appendBlock(starts_, times_, kinds_, n_);
+            n_ = 0;
+        }
+    }
+    // The lines added since the last take, which starts anew.
+    LinePack take();
+
+private:
+    LinePack pack_;
+    quint32 starts_[LinePack::BlockLines];
+    quint32 times_[LinePack::BlockLines];
+    quint16 kinds_[LinePack::BlockLines];
+    std::size_t n_ = 0;
 };
 
 template <class Visit>

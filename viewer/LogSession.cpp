@@ -77,7 +77,7 @@ void LogSession::startBuild(std::shared_ptr<LogReader> reader, bool reload)
         pendingIndex_ = std::make_shared<LineIndex>();
         // A file that carries on from the one shown: its first lines keep their index, and only
         // what follows them is read.
-        const qint64 first = firstNewLine(anchor_, *reader);
+        const qint64 first = qMin(firstNewLine(anchor_, *reader), index_->settledLines());
         if (first > 0 && first <= index_->lineCount()) {
             *pendingIndex_ = index_->firstLines(first);
             options.from = pendingIndex_->indexedEnd();

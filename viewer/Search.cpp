@@ -1,25 +1,95 @@
-// The plain search finds candidates in the chunk as a whole and checks each one against its line;
-// the expression search decodes line by line.
+// The matcher's plain side: candidates found by memchr on the pattern's rarest byte, each checked
+// character for character against its line. The expression side is in RegexScan.cpp, the runner
+// in SearchRunner.cpp.
 #include "viewer/Search.h"
 
 #include "platform/Cp932.h"
 #include "viewer/Cp932Table.h"
-#include "viewer/SearchThreads.h"
 
-#include <algorithm>
+#include <QCoreApplication>
+
+#include <climits>
 #include <cstring>
-#include <functional>
-#include <thread>
 
 namespace {
 
-void foldInPlace(char* p, qsizetype n)
+// How often a byte turns up in a router's log, roughly: digits, blanks and the punctuation of
+// stamps and addresses everywhere, lower-case letters by English, upper case less often, lead
+// bytes of Japanese text often, other high bytes seldom.
+int commonness(uchar b)
 {
-    for (qsizetype i = 0; i < n; ++i)
-        p[i] = char(Cp932::asciiUpper(uchar(p[i])));
+    static const char byEnglish[] = "etaoinsrhldcumfpgwybvkxjqz";
+    if ((b >= '0' && b <= '9') || b == ' ' || b == '.' || b == ':' || b == '/')
+        return 100;
+    if (b >= 'a' && b <= 'z')
+        return 60 - int(std::strchr(byEnglish, b) - byEnglish);
+    if (b >= 'A' && b <= 'Z')
+        return std::strchr("JQXZKVWY", b) ? 8 : 25;
+    if (b == 0x82 || b == 0x83 || (b >= 0x88 && b <= 0x9F))
+        return 40;
+    if (b >= 0x80)
+        return 15;
+    return 30;
+}
+
+constexpr qsizetype SampleBytes = 4096; // the start of a unit, to choose the key by
+
+// The first character start at or after to, from the character start cursor. A byte below 0x40
+// is never the second of a double-byte character, so the walk begins after the last of them:
+// on a long line it then covers a few bytes, not all of them from the line's start.
+qint64 walkTo(const uchar* line, const uchar* end, qint64 cursor, qint64 to)
+{
+    if (cursor >= to)
+        return cursor;
+    qint64 q = to;
+    while (q > cursor && line[q - 1] >= 0x40)
+        --q;
+    char16_t ch;
+    while (q < to)
+        q += Cp932Table::unitAt(line + q, end, &ch);
+    return q;
 }
 
 } // namespace
+
+// The next candidate: a place where the key byte stands where the pattern has it. Two keys (a
+// letter without case) each keep the place of their next hit, so neither is scanned twice.
+struct LineMatcher::Finder {
+    Finder(const LineMatcher& m, const Key& key) : size(m.pattern_.size()), key(key) {}
+    const uchar* next(const uchar* from, const uchar* end);
+
+    const qsizetype size;
+    const Key& key;
+    const uchar* limit = nullptr;
+    const uchar* nextKey = nullptr;
+    const uchar* nextOther = nullptr;
+};
+
+const uchar* LineMatcher::Finder::next(const uchar* from, const uchar* end)
+{
+    if (end - from < size)
+        return nullptr;
+    const uchar* const lo = from + key.offset;
+    const uchar* const hi = end - size + key.offset + 1;
+    auto first = [lo, hi](uchar b) {
+        const void* p = std::memchr(lo, b, std::size_t(hi - lo));
+        return p ? static_cast<const uchar*>(p) : hi;
+    };
+    if (!key.two) {
+        const uchar* p = first(key.byte);
+        return p == hi ? nullptr : p - key.offset;
+    }
+    if (hi != limit) {
+        limit = hi;
+        nextKey = nextOther = nullptr;
+    }
+    if (!nextKey || nextKey < lo)
+        nextKey = first(key.byte);
+    if (!nextOther || nextOther < lo)
+        nextOther = first(key.other);
+    const uchar* p = qMin(nextKey, nextOther);
+    return p == hi ? nullptr : p - key.offset;
+}
 
 QByteArrayView lineContent(QByteArrayView withEnd)
 {
@@ -31,47 +101,72 @@ QByteArrayView lineContent(QByteArrayView withEnd)
     return withEnd.first(n);
 }
 
-std::shared_ptr<const LineMatcher> LineMatcher::make(const SearchQuery& query, QString* error)
+std::shared_ptr<const LineMatcher> LineMatcher::make(const SearchQuery& query, QString* error,
+                                                     qint64 regexLineBytes)
 {
     Cp932Table::prepare();
     auto m = std::make_shared<LineMatcher>();
     m->query_ = query;
+    m->regexLineBytes_ = regexLineBytes;
     if (query.text.isEmpty()) {
-        *error = QStringLiteral("Nothing to search for");
+        *error = QCoreApplication::translate("LineMatcher", "Nothing to search for");
         return nullptr;
     }
-    if (query.regex) {
-        m->expression_.setPattern(query.text);
-        m->expression_.setPatternOptions(query.caseSensitive
-                                             ? QRegularExpression::NoPatternOption
-                                             : QRegularExpression::CaseInsensitiveOption);
-        if (!m->expression_.isValid()) {
-            *error =
-                QStringLiteral("Not a regular expression: %1").arg(m->expression_.errorString());
-            return nullptr;
-        }
-        m->expression_.optimize();
-        return m;
-    }
+    if (query.regex)
+        return m->prepareExpression(error) ? m : nullptr;
     if (query.text.contains(QLatin1Char('\r')) || query.text.contains(QLatin1Char('\n'))) {
-        *error = QStringLiteral("A line end cannot be searched for: every line is searched alone");
+        *error = QCoreApplication::translate(
+            "LineMatcher", "A line end cannot be searched for: every line is searched alone");
         return nullptr;
     }
     m->pattern_ = Cp932::fromUnicode(query.text);
-    m->never_ = Cp932Table::decode(m->pattern_) != query.text;
+    m->never_ = m->pattern_.isEmpty() || Cp932Table::decode(m->pattern_) != query.text;
     m->folded_ = m->pattern_;
-    if (!query.caseSensitive)
-        foldInPlace(m->folded_.data(), m->folded_.size());
-    m->searcher_.emplace(m->folded_.constBegin(), m->folded_.constEnd());
+    if (!query.caseSensitive) {
+        for (char& c : m->folded_)
+            c = char(Cp932::asciiUpper(uchar(c)));
+    }
+    m->key_ = m->keyFor(nullptr, 0);
     return m;
 }
 
-const char* LineMatcher::find(const char* from, const char* end) const
+// The pattern's byte seen least often in sample, or by commonness() without one.
+LineMatcher::Key LineMatcher::keyFor(const uchar* sample, qsizetype size) const
 {
-    if (folded_.size() == 1)
-        return static_cast<const char*>(std::memchr(from, folded_[0], size_t(end - from)));
-    const char* hit = std::search(from, end, *searcher_);
-    return hit == end ? nullptr : hit;
+    int seen[256] = {};
+    for (qsizetype i = 0; i < size; ++i)
+        ++seen[sample[i]];
+    auto cost = [&](uchar b) { return size ? seen[b] * 128 + commonness(b) : commonness(b); };
+    const bool noCase = !query_.caseSensitive;
+    auto letter = [noCase](uchar b) { return noCase && b >= 'A' && b <= 'Z'; };
+    Key k;
+    int best = INT_MAX;
+    for (qsizetype i = 0; i < folded_.size(); ++i) {
+        const auto b = uchar(folded_[i]);
+        const int c = letter(b) ? cost(b) + cost(uchar(b - 'A' + 'a')) : cost(b);
+        if (c < best) {
+            best = c;
+            k.offset = i;
+        }
+    }
+    k.byte = uchar(folded_[k.offset]);
+    k.two = letter(k.byte);
+    k.other = k.two ? uchar(k.byte - 'A' + 'a') : k.byte;
+    return k;
+}
+
+// The bytes at p (pattern_.size() of them) against the pattern, a to z folded when case does
+// not count; a quick test before the character-wise one.
+bool LineMatcher::bytesMatch(const uchar* p) const
+{
+    if (query_.caseSensitive)
+        return std::memcmp(p, pattern_.constData(), std::size_t(pattern_.size())) == 0;
+    const auto* f = reinterpret_cast<const uchar*>(folded_.constData());
+    for (qsizetype i = 0; i < folded_.size(); ++i) {
+        if (Cp932::asciiUpper(p[i]) != f[i])
+            return false;
+    }
+    return true;
 }
 
 // The pattern at p, character for character: a double-byte character only against the same
@@ -98,250 +193,105 @@ bool LineMatcher::unitsMatch(const uchar* p, const uchar* end) const
     return true;
 }
 
-int LineMatcher::countIn(QByteArrayView line) const
+// The matches in line[0, size) that start before stopAt, offset 0 being a character start.
+// With the same bytes, starting where a character starts, the pattern's characters fall as the
+// line's do; only a folded comparison needs the character-wise check.
+qint64 LineMatcher::plainIn(const uchar* line, qint64 size, qint64 stopAt, qint64* resume,
+                            std::vector<std::pair<qsizetype, qsizetype>>* ranges,
+                            const Key& key) const
 {
-    if (query_.regex) {
-        const QString text = Cp932Table::decode(line);
-        int n = 0;
-        for (auto it = expression_.globalMatch(text); it.hasNext(); it.next())
+    const uchar* const end = line + size;
+    const qsizetype length = pattern_.size();
+    Finder finder(*this, key);
+    qint64 n = 0, cursor = 0, pos = 0;
+    while (pos < stopAt) {
+        const uchar* hit = finder.next(line + pos, end);
+        if (!hit || hit - line >= stopAt)
+            break;
+        const qint64 at = hit - line;
+        cursor = walkTo(line, end, cursor, at);
+        if (cursor == at && bytesMatch(hit) && (query_.caseSensitive || unitsMatch(hit, end))) {
             ++n;
-        return n;
+            if (ranges)
+                ranges->emplace_back(at, at + length);
+            pos = cursor = at + length;
+        } else {
+            pos = at + 1;
+        }
     }
+    if (resume)
+        *resume = walkTo(line, end, cursor, stopAt);
+    return n;
+}
+
+qint64 LineMatcher::scanPiece(QByteArrayView piece, qint64 stopAt, qint64* resume) const
+{
+    if (query_.regex || never_) {
+        *resume = stopAt;
+        return 0;
+    }
+    const auto* p = reinterpret_cast<const uchar*>(piece.data());
+    return plainIn(p, piece.size(), stopAt, resume, nullptr,
+                   keyFor(p, qMin<qsizetype>(piece.size(), SampleBytes)));
+}
+
+int LineMatcher::countIn(QByteArrayView line, bool* limited) const
+{
+    if (query_.regex)
+        return countRegexIn(line, limited);
     if (never_)
         return 0;
-    const auto* p = reinterpret_cast<const uchar*>(line.data());
-    const auto* const end = p + line.size();
-    int n = 0;
-    while (p < end) {
-        if (unitsMatch(p, end)) {
-            ++n;
-            p += pattern_.size();
-            continue;
-        }
-        char16_t ch;
-        p += Cp932Table::unitAt(p, end, &ch);
-    }
-    return n;
+    return int(plainIn(reinterpret_cast<const uchar*>(line.data()), line.size(), line.size(),
+                       nullptr, nullptr, key_));
 }
 
 std::vector<std::pair<qsizetype, qsizetype>> LineMatcher::rangesIn(QByteArrayView line) const
 {
+    if (query_.regex)
+        return regexRangesIn(line);
     std::vector<std::pair<qsizetype, qsizetype>> out;
-    const auto* const begin = reinterpret_cast<const uchar*>(line.data());
-    const auto* const end = begin + line.size();
-    if (query_.regex) {
-        // The byte where each character of the decoded text starts, and one past the last.
-        QString text;
-        std::vector<qsizetype> byteOf;
-        text.reserve(line.size());
-        byteOf.reserve(std::size_t(line.size()) + 1);
-        for (const uchar* p = begin; p < end;) {
-            char16_t ch;
-            const int n = Cp932Table::unitAt(p, end, &ch);
-            byteOf.push_back(p - begin);
-            text.append(QChar(ch));
-            p += n;
-        }
-        byteOf.push_back(line.size());
-        for (auto it = expression_.globalMatch(text); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            if (m.capturedLength() > 0)
-                out.emplace_back(byteOf[std::size_t(m.capturedStart())],
-                                 byteOf[std::size_t(m.capturedEnd())]);
-        }
-        return out;
-    }
-    if (never_)
-        return out;
-    for (const uchar* p = begin; p < end;) {
-        if (unitsMatch(p, end)) {
-            out.emplace_back(p - begin, p - begin + pattern_.size());
-            p += pattern_.size();
-            continue;
-        }
-        char16_t ch;
-        p += Cp932Table::unitAt(p, end, &ch);
-    }
+    if (!never_)
+        plainIn(reinterpret_cast<const uchar*>(line.data()), line.size(), line.size(), nullptr,
+                &out, key_);
     return out;
 }
 
 qint64 LineMatcher::scan(const LineIndex& index, qint64 first, qint64 last, qint64 bufferStart,
                          QByteArrayView buffer, std::vector<quint32>* lines,
-                         const std::atomic<bool>* stop) const
+                         const std::atomic<bool>* stop, bool* limited) const
 {
-    if (!query_.regex)
-        return never_ ? 0 : scanPlain(index, bufferStart, buffer, lines);
-    qint64 total = 0;
-    for (qint64 line = first; line < last; ++line) {
-        if (stop && stop->load(std::memory_order_relaxed))
-            break;
-        const qint64 s = index.lineStart(line) - bufferStart;
-        const qint64 e = index.lineNext(line) - bufferStart;
-        if (const int n = countIn(lineContent(buffer.sliced(s, e - s)))) {
-            total += n;
-            lines->push_back(quint32(line));
-        }
-    }
-    return total;
+    if (query_.regex)
+        return scanRegex(index, first, last, bufferStart, buffer, lines, stop, limited);
+    return never_ ? 0 : scanPlain(index, bufferStart, buffer, lines);
 }
 
+// Candidates in the whole buffer; the line of each is searched alone, from its start, so that
+// the character starts are known, and the search goes on after that line.
 qint64 LineMatcher::scanPlain(const LineIndex& index, qint64 bufferStart, QByteArrayView buffer,
                               std::vector<quint32>* lines) const
 {
-    QByteArray foldedCopy;
-    const char* hay = buffer.data();
-    if (!query_.caseSensitive) {
-        foldedCopy = buffer.toByteArray();
-        foldInPlace(foldedCopy.data(), foldedCopy.size());
-        hay = foldedCopy.constData();
-    }
     const auto* const base = reinterpret_cast<const uchar*>(buffer.data());
-    const qsizetype size = buffer.size();
+    const auto* const end = base + buffer.size();
+    const Key key = keyFor(base, qMin<qsizetype>(buffer.size(), SampleBytes));
+    Finder finder(*this, key);
     qint64 total = 0;
-    qint64 line = -1, lineBegin = 0, lineEnd = 0; // the candidate's line, as offsets in buffer
-    qint64 cursor = 0; // a character start within the line, at or before the next candidate
-    qsizetype pos = 0;
-    while (pos < size) {
-        const char* hit = find(hay + pos, hay + size);
+    for (const uchar* from = base; from < end;) {
+        const uchar* hit = finder.next(from, end);
         if (!hit)
             break;
-        const qint64 at = hit - hay;
-        if (line < 0 || at >= lineEnd) {
-            line = index.lineAt(bufferStart + at);
-            lineBegin = index.lineStart(line) - bufferStart;
-            const qint64 next = index.lineNext(line) - bufferStart;
-            lineEnd = lineBegin + lineContent(buffer.sliced(lineBegin, next - lineBegin)).size();
-            cursor = lineBegin;
+        if (!bytesMatch(hit)) { // most candidates end here, before any look at their line
+            from = hit + 1;
+            continue;
         }
-        char16_t ch;
-        while (cursor < at)
-            cursor += Cp932Table::unitAt(base + cursor, base + lineEnd, &ch);
-        if (cursor == at && at + pattern_.size() <= lineEnd &&
-            unitsMatch(base + at, base + lineEnd)) {
-            ++total;
-            if (lines->empty() || lines->back() != quint32(line))
-                lines->push_back(quint32(line));
-            pos = at + pattern_.size();
-            cursor = pos;
-        } else {
-            pos = at + 1;
+        const qint64 line = index.lineAt(bufferStart + (hit - base));
+        const qint64 begin = index.lineStart(line) - bufferStart;
+        const qint64 next = index.lineNext(line) - bufferStart;
+        if (const qint64 n =
+                plainIn(base + begin, next - begin, next - begin, nullptr, nullptr, key)) {
+            total += n;
+            lines->push_back(quint32(line));
         }
+        from = base + next;
     }
     return total;
-}
-
-std::shared_ptr<SearchRunner> SearchRunner::create(std::shared_ptr<const LogReader> reader,
-                                                   std::shared_ptr<const LineIndex> index,
-                                                   std::shared_ptr<const LineMatcher> matcher,
-                                                   qint64 firstLine, Found found, Done done,
-                                                   qint64 unitBytes)
-{
-    return std::make_shared<SearchRunner>(std::move(reader), std::move(index), std::move(matcher),
-                                          firstLine, std::move(found), std::move(done), unitBytes);
-}
-
-SearchRunner::SearchRunner(std::shared_ptr<const LogReader> reader,
-                           std::shared_ptr<const LineIndex> index,
-                           std::shared_ptr<const LineMatcher> matcher, qint64 firstLine,
-                           Found found, Done done, qint64 unitBytes)
-    : reader_(std::move(reader)), index_(std::move(index)), matcher_(std::move(matcher)),
-      found_(std::move(found)), doneCall_(std::move(done))
-{
-    // Units of whole lines, about unitBytes each.
-    const LineIndex& lines = *index_;
-    const qint64 count = lines.lineCount();
-    const qint64 from = qBound<qint64>(0, firstLine, count);
-    const qint64 end = count ? lines.lineNext(count - 1) : 0;
-    firstByte_ = from < count ? lines.lineStart(from) : end;
-    total_ = end - firstByte_;
-    for (qint64 first = from; first < count;) {
-        const qint64 target = lines.lineStart(first) + unitBytes;
-        const qint64 last = qMax(first + 1, target >= end ? count : lines.lineAt(target - 1) + 1);
-        units_.push_back({first, last});
-        first = last;
-    }
-    parked_.resize(units_.size());
-}
-
-void SearchRunner::wait()
-{
-    std::unique_lock<std::mutex> hold(lock_);
-    ended_.wait(hold, [this] { return running_ == 0; });
-}
-
-void SearchRunner::start(int threads)
-{
-    int n = threads > 0 ? threads : int(qBound(1u, std::thread::hardware_concurrency(), 8u));
-    n = int(qMax<std::size_t>(1, qMin<std::size_t>(std::size_t(n), units_.size())));
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        running_ = n;
-    }
-    for (int i = 0; i < n; ++i)
-        SearchThreads::run([self = shared_from_this()] {
-            self->work();
-            std::lock_guard<std::mutex> hold(self->lock_);
-            if (--self->running_ == 0)
-                self->ended_.notify_all();
-        });
-}
-
-void SearchRunner::work()
-{
-    QByteArray buffer;
-    const LineIndex& index = *index_;
-    for (;;) {
-        const std::size_t u = next_++;
-        if (u >= units_.size() || cancelled_)
-            break;
-        const Unit& unit = units_[u];
-        SearchChunk chunk;
-        chunk.firstLine = unit.first;
-        chunk.endLine = unit.last;
-        const qint64 begin = index.lineStart(unit.first);
-        const qint64 end = index.lineNext(unit.last - 1);
-        buffer.resize(end - begin);
-        chunk.ok = reader_->read(begin, buffer.data(), end - begin);
-        if (chunk.ok)
-            chunk.matches = matcher_->scan(index, unit.first, unit.last, begin,
-                                           QByteArrayView(buffer), &chunk.lines, &cancelled_);
-        done_ += end - begin;
-        deliver(u, std::move(chunk));
-    }
-    // An index without lines has no units; the one thread reports the empty result.
-    if (units_.empty() && next_.load() == 1 && !cancelled_)
-        doneCall_(true);
-}
-
-// Whoever finishes the unit that is next in order hands it over, and every finished one after
-// it; the others only park theirs. The lock keeps the hand-overs in order.
-void SearchRunner::deliver(std::size_t unit, SearchChunk&& chunk)
-{
-    std::lock_guard<std::mutex> hold(lock_);
-    parked_[unit] = std::make_unique<SearchChunk>(std::move(chunk));
-    while (delivered_ < units_.size() && parked_[delivered_] && !cancelled_) {
-        std::unique_ptr<SearchChunk> c = std::move(parked_[delivered_++]);
-        allOk_ = allOk_ && c->ok;
-        found_(std::move(*c));
-        if (delivered_ == units_.size())
-            doneCall_(allOk_);
-    }
-}
-
-SearchResult searchAll(std::shared_ptr<const LogReader> reader,
-                       std::shared_ptr<const LineIndex> index,
-                       std::shared_ptr<const LineMatcher> matcher, int threads, qint64 unitBytes)
-{
-    SearchResult result;
-    auto runner = SearchRunner::create(
-        std::move(reader), std::move(index), std::move(matcher), 0,
-        [&result](SearchChunk&& c) {
-            result.lines.insert(result.lines.end(), c.lines.begin(), c.lines.end());
-            result.matches += c.matches;
-            result.complete = result.complete && c.ok;
-        },
-        [](bool) {}, unitBytes);
-    runner->start(threads);
-    runner->wait();
-    return result;
 }

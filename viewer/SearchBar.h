@@ -28,7 +28,15 @@ signals:
     void previous();
     void matchingOnlyChanged(bool on);
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
+    // Short labels where the full ones do not fit: the row keeps every control at any width.
+    void setNarrow(bool narrow);
+    int wideWidth() const;
+
+    bool narrow_ = false;
     QLineEdit* text_;
     QCheckBox* regex_;
     QCheckBox* caseSensitive_;

@@ -5,6 +5,7 @@
 #include "viewer/KindsPanel.h"
 #include "viewer/LogView.h"
 #include "viewer/SearchBar.h"
+#include "viewer/SearchThreads.h"
 #include "viewer/TimelineWidget.h"
 
 #include <QApplication>
@@ -276,9 +277,28 @@ void ViewerWindow::rebuildRows()
 
 void ViewerWindow::rebuildTimeline()
 {
-    timeline_->setTimeline(buildTimeline(session_->index(), kinds_->shown(), timeline_->request()),
-                           kinds_->colours());
-    updateShownSpan();
+    const LineIndex& index = session_->index();
+    const quint64 generation = ++timelineGeneration_;
+    if (index.lineCount() < backgroundTimelineLines_) {
+        timeline_->setTimeline(buildTimeline(index, kinds_->shown(), timeline_->request()),
+                               kinds_->colours());
+        updateShownSpan();
+        return;
+    }
+    // A pass over millions of lines: on a search thread, over a copy of the index that shares
+    // its pieces, so that the index may grow meanwhile and the window stays free.
+    auto snapshot = std::make_shared<const LineIndex>(index);
+    std::shared_ptr<Mailbox> box = mailbox_;
+    SearchThreads::run(
+        [this, box, snapshot, generation, shown = kinds_->shown(), request = timeline_->request()] {
+            auto built = std::make_shared<Timeline>(buildTimeline(*snapshot, shown, request));
+            box->post([this, generation, built] {
+                if (generation != timelineGeneration_)
+                    return; // a newer one is on its way
+                timeline_->setTimeline(std::move(*built), kinds_->colours());
+                updateShownSpan();
+            });
+        });
 }
 
 // The time of the row, or of the nearest dated row in the direction of step.

@@ -42,6 +42,9 @@ public:
     void copySelection();
     void goToLine(qint64 line);
 
+    // Indexes of at least this many lines get their timeline built on a thread (tests lower it).
+    void setBackgroundTimelineLines(qint64 lines) { backgroundTimelineLines_ = lines; }
+
     // How a search's counts read: "3 matches in 2 lines".
     static QString countText(qint64 matches, qint64 lines);
 
@@ -107,6 +110,8 @@ private:
     QElapsedTimer indexClock_;
     QTimer progressTimer_;
     QTimer timelineTimer_;
+    quint64 timelineGeneration_ = 0;
     bool firstShown_ = false;
     bool placed_ = false;
+    qint64 backgroundTimelineLines_ = 1'000'000;
 };

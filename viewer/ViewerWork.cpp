@@ -123,7 +123,7 @@ void ViewerWindow::runSearch(qint64 fromLine)
     search_ = SearchRunner::create(
         searchReader_, searchIndex_, matcher, fromLine,
         [this, post, generation](SearchChunk&& chunk) {
-            if (chunk.lines.empty() && chunk.ok)
+            if (chunk.lines.empty() && chunk.ok && !chunk.limited)
                 return; // nothing to show; done() still comes
             auto c = std::make_shared<SearchChunk>(std::move(chunk));
             post([this, generation, c] { onSearchChunk(generation, *c); });
@@ -133,7 +133,7 @@ void ViewerWindow::runSearch(qint64 fromLine)
         });
     bar_->setStatus(tr("Searching…"));
     searchClock_.start();
-    search_->start(4); // four threads outrun grep already; more only hold more buffers
+    search_->start(0); // every core up to eight: each holds one unit of 256 KiB
 }
 
 void ViewerWindow::onSearchChunk(quint64 generation, const SearchChunk& chunk)
@@ -143,6 +143,7 @@ void ViewerWindow::onSearchChunk(quint64 generation, const SearchChunk& chunk)
     result_.lines.insert(result_.lines.end(), chunk.lines.begin(), chunk.lines.end());
     result_.matches += chunk.matches;
     result_.complete = result_.complete && chunk.ok;
+    result_.limited = result_.limited || chunk.limited;
     if (!jumped_ && pendingJump_ < 0) {
         auto at = std::lower_bound(chunk.lines.begin(), chunk.lines.end(),
                                    quint32(qMax<qint64>(0, jumpFrom_)));
@@ -184,10 +185,14 @@ void ViewerWindow::onSearchDone(quint64 generation, bool complete)
         pendingJump_ = result_.lines.front(); // none after where the list was: from the top
     showSearchResults();
     releaseFreeMemory();
-    if (result_.matches == 0)
-        bar_->setStatus(tr("No match"));
-    else
-        bar_->setStatus(countText(result_.matches, qint64(result_.lines.size())));
+    const QString found = result_.matches == 0
+                              ? tr("No match")
+                              : countText(result_.matches, qint64(result_.lines.size()));
+    bar_->setStatus(
+        result_.limited
+            ? tr("%1, but the expression gave up on some lines (too long or too complex)")
+                  .arg(found)
+            : found);
     if (!result_.complete)
         bar_->setStatus(tr("Reading the file failed; the counts are of the part read"), true);
     rebuildRows();

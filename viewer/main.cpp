@@ -2,6 +2,7 @@
 // it as fetches replace it. It only reads the file.
 #include "platform/Desktop.h"
 #include "platform/Memory.h"
+#include "translations/Language.h"
 #include "viewer/ViewerWindow.h"
 
 #include <QApplication>
@@ -15,13 +16,15 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("varnok-view"));
     QApplication::setApplicationVersion(QStringLiteral(VARNOK_VERSION));
     app.setWindowIcon(QIcon(QStringLiteral(":/varnok/icon.png")));
+    installTranslations(app);
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Shows a Varnok log file with search, filters by kind and a timeline."));
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "varnok-view", "Shows a Varnok log file with search, filters by kind and a timeline."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("FILE"),
-                                 QStringLiteral("The log to show (default: Kelmora.txt)."));
+    parser.addPositionalArgument(
+        QCoreApplication::translate("varnok-view", "FILE"),
+        QCoreApplication::translate("varnok-view", "The log to show (default: Kelmora.txt)."));
     parser.process(app);
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1)

@@ -1,8 +1,10 @@
 // The cost of a big log file measured from outside: unattended runs of the program against the
-// simulated router, each adding 50 lines to a Kelmora.txt of a few hundred KB or of 100 MB,
-// taken in turns; the difference of the medians is what the big file costs, set beside cp + sync
-// of the same file, with the peak memory of both runs.
-// Usage: bench_merge_runs [--runs N] [--program PATH] NAME=FOLDER ... (a folder per file system)
+// simulated router, each adding 50 lines to a Kelmora.txt of a few hundred KB or of 100 MB and
+// 1 GB, taken in turns, each from the file as a merge before it left it; the difference of the
+// medians is what the big file costs, set beside cp + sync of the same file, with the peak
+// memory of both runs.
+// Usage: bench_merge_runs [--runs N] [--program PATH] [--sizes MB,MB] NAME=FOLDER ...
+// (a folder per file system)
 #include "UnattendedJob.h"
 
 #include "tools/router-sim/LogGenerator.h"
@@ -19,7 +21,6 @@ namespace {
 
 constexpr int routerLines = 1050;
 constexpr int newLines = 50;
-constexpr qint64 bigBytes = qint64(100) << 20;
 
 // Log lines from before the router's log, about bytes of them, written a MiB at a time: a
 // spawned child's peak memory counts this process's own peak too, which must stay small.
@@ -56,8 +57,8 @@ QString quoted(const QString& path)
     return '\'' + path + '\'';
 }
 
-// The log as the run before left it: shared with the template where the file system shares,
-// as a merge that shared it leaves it, and on the disk before the run starts.
+// The template as the log, shared with it where the file system shares; without the note of a
+// merge, which the run before the measured one then writes.
 bool restore(const QString& from, const QString& to)
 {
     QFile::remove(to);
@@ -80,11 +81,70 @@ double cpAndSyncMs(const QString& file, int runs)
 
 struct Side {
     QString file; // the template the run starts from
-    std::vector<double> wall, peak;
+    std::vector<double> wall, peak, cpu;
     qint64 grown = 0;
 };
 
-bool benchFolder(const QString& name, const QString& folder, const QString& program, int runs)
+// One measured run: the template as the file, a merge that finds nothing new (the run before,
+// which leaves the file as every merge leaves it: with its note, shared where the file system
+// shares, the rest on the disk), then the run that finds the new lines.
+bool measure(Job& job, RouterSim& sim, const QList<QByteArray>& log, Side& side, const Side& small,
+             const QString& kelmora)
+{
+    ChildRun run;
+    sim.options().logLines = log.first(routerLines - newLines);
+    if (!restore(side.file, kelmora) || !runOnce(job, sim, run, "bench_merge_runs") ||
+        !shell("sync"))
+        return false;
+    sim.options().logLines = log;
+    if (!runOnce(job, sim, run, "bench_merge_runs"))
+        return false;
+    // Both runs add the same lines, so the files grow by the same bytes.
+    const qint64 grown = QFileInfo(kelmora).size() - QFileInfo(side.file).size();
+    if (grown <= 0 || (&side != &small && grown != small.grown)) {
+        std::fprintf(stderr, "bench_merge_runs: the log grew by %lld bytes\n", (long long)grown);
+        return false;
+    }
+    side.grown = grown;
+    side.wall.push_back(run.wallMs - benchTimeOut2);
+    side.peak.push_back(run.peakMb);
+    side.cpu.push_back(run.cpuMs);
+    return true;
+}
+
+void report(const QString& name, const Side& small, const Side& big, double cp)
+{
+    const double cost = median(big.wall) - median(small.wall);
+    const auto p = [&](const char* key, double value) {
+        std::printf("%s_%s %.1f\n", qPrintable(name), key, value);
+    };
+    p("small_ms", median(small.wall));
+    p("big_ms", median(big.wall));
+    p("cost_ms", cost);
+    p("cp_sync_ms", cp);
+    p("ratio", cost / cp);
+    // Each big run beside the small run just before it: less moved by a busy machine.
+    std::vector<double> paired;
+    for (size_t r = 0; r < big.wall.size(); ++r)
+        paired.push_back(big.wall[r] - small.wall[r]);
+    p("paired_cost_ms", median(paired));
+    p("small_cpu_ms", median(small.cpu));
+    p("big_cpu_ms", median(big.cpu));
+    p("small_peak_mb", median(small.peak));
+    p("big_peak_mb", median(big.peak));
+    p("big_file_mb", QFileInfo(big.file).size() / 1048576.0);
+    for (const Side* side : {&small, &big}) {
+        std::printf("%s_%s_runs_ms", qPrintable(name), side == &big ? "big" : "small");
+        for (double ms : side->wall)
+            std::printf(" %.1f", ms);
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+}
+
+// Prints NAME_MB_... for each size: the small and big medians, the cost, cp + sync, memory.
+bool benchFolder(const QString& name, const QString& folder, const QString& program, int runs,
+                 const QList<int>& sizes)
 {
     const QList<QByteArray> log = generateLogLines(routerLines);
     RouterSim sim;
@@ -96,55 +156,32 @@ bool benchFolder(const QString& name, const QString& folder, const QString& prog
         return false;
     const QString kelmora = job.logDir() + "/Kelmora.txt";
     ChildRun run;
-    // The first run writes the small log; the big one is the same with 100 MB of older lines
-    // before it. Every measured run then finds the 50 lines the router has logged since.
+    // The first run writes the small log; a big one is the same with older lines before it.
     if (!runOnce(job, sim, run, "bench_merge_runs"))
         return false;
-    Side small{job.root.path() + "/small.orig", {}, {}, 0};
-    Side big{job.root.path() + "/big.orig", {}, {}, 0};
+    Side small{job.root.path() + "/small.orig", {}, {}, {}, 0};
     QFile::rename(kelmora, small.file);
-    QFile out(big.file);
-    QFile in(small.file);
-    if (!out.open(QIODevice::WriteOnly) || !in.open(QIODevice::ReadOnly) ||
-        !writeOlderLines(out, bigBytes) || out.write(in.readAll()) < 0 || !out.flush())
-        return false;
-    sim.options().logLines = log;
-    for (int r = 0; r < runs; ++r) {
-        for (Side* side : {&small, &big}) {
-            if (!restore(side->file, kelmora) || !runOnce(job, sim, run, "bench_merge_runs"))
-                return false;
-            // Both runs add the same lines, so the files grow by the same bytes.
-            const qint64 grown = QFileInfo(kelmora).size() - QFileInfo(side->file).size();
-            if (grown <= 0 || (side == &big && grown != small.grown)) {
-                std::fprintf(stderr, "bench_merge_runs: the log grew by %lld bytes\n",
-                             (long long)grown);
-                return false;
-            }
-            side->grown = grown;
-            side->wall.push_back(run.wallMs - benchTimeOut2);
-            side->peak.push_back(run.peakMb);
-        }
+    for (int megabytes : sizes) {
+        Side big{job.root.path() + "/big.orig", {}, {}, {}, 0};
+        small.wall.clear();
+        small.peak.clear();
+        small.cpu.clear();
+        QFile out(big.file);
+        QFile in(small.file);
+        if (!out.open(QIODevice::WriteOnly) || !in.open(QIODevice::ReadOnly) ||
+            !writeOlderLines(out, qint64(megabytes) << 20) || out.write(in.readAll()) < 0 ||
+            !out.flush())
+            return false;
+        out.close();
+        for (int r = 0; r < runs; ++r)
+            for (Side* side : {&small, &big})
+                if (!measure(job, sim, log, *side, small, kelmora))
+                    return false;
+        QFile::remove(kelmora);
+        report(QStringLiteral("%1_%2").arg(name).arg(megabytes), small, big,
+               cpAndSyncMs(big.file, runs));
+        QFile::remove(big.file);
     }
-    const double cost = median(big.wall) - median(small.wall);
-    const double cp = cpAndSyncMs(big.file, runs);
-    const auto p = [&](const char* key, double value) {
-        std::printf("%s_%s %.1f\n", qPrintable(name), key, value);
-    };
-    p("small_ms", median(small.wall));
-    p("big_ms", median(big.wall));
-    p("cost_ms", cost);
-    p("cp_sync_ms", cp);
-    p("ratio", cost / cp);
-    p("small_peak_mb", median(small.peak));
-    p("big_peak_mb", median(big.peak));
-    p("big_file_mb", QFileInfo(big.file).size() / 1048576.0);
-    for (const Side* side : {&small, &big}) {
-        std::printf("%s_%s_runs_ms", qPrintable(name), side == &big ? "big" : "small");
-        for (double ms : side->wall)
-            std::printf(" %.1f", ms);
-        std::printf("\n");
-    }
-    std::fflush(stdout);
     return true;
 }
 
@@ -155,6 +192,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     int runs = 5;
+    QList<int> sizes{100, 1024};
     QString program = QStringLiteral(VARNOK_PROGRAM);
     while (args.size() >= 2 && args.first().startsWith("--")) {
         const QString option = args.takeFirst();
@@ -163,10 +201,15 @@ int main(int argc, char** argv)
             runs = qMax(1, value.toInt());
         else if (option == "--program")
             program = value;
+        else if (option == "--sizes") {
+            sizes.clear();
+            for (const QString& mb : value.split(','))
+                sizes << qMax(1, mb.toInt());
+        }
     }
     for (const QString& named : args) {
         const qsizetype eq = named.indexOf('=');
-        if (eq <= 0 || !benchFolder(named.first(eq), named.sliced(eq + 1), program, runs))
+        if (eq <= 0 || !benchFolder(named.first(eq), named.sliced(eq + 1), program, runs, sizes))
             return 1;
     }
     return 0;

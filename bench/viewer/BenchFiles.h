@@ -1,6 +1,7 @@
 // What the viewer's benchmarks share: the generated log, a timed process, medians, /proc figures.
 #pragma once
 
+#include "platform/Cp932.h"
 #include "tools/router-sim/LogGenerator.h"
 
 #include <QElapsedTimer>
@@ -32,22 +33,34 @@ inline long statusKb(const char* key)
     return 0;
 }
 
-// A Kelmora.txt of at least bytes from the router simulator's generator (Japanese messages,
-// CR LF, the router's kinds), made once and kept for later runs.
+// A Kelmora.txt of at least bytes, made once and kept for later runs: the router simulator's
+// lines (the router's kinds), CR LF, and every seventh line a Japanese message in CP932, so that
+// the double-byte paths are part of every run.
 inline QString makeLog(const QString& path, qint64 bytes)
 {
     QFile f(path);
     if (f.open(QIODevice::ReadOnly) && f.size() >= bytes)
         return path;
     f.close();
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    const QByteArray japanese[] = {
+        Cp932::fromUnicode(QStringLiteral("PP[01] PPPoE接続を開始しました")),
+        Cp932::fromUnicode(QStringLiteral("LAN2 回線が切断されました (理由: タイムアウト)")),
+        Cp932::fromUnicode(QStringLiteral("管理者ログイン: 192.0.2.3 から")),
+    };
     LogLineGenerator gen(11, defaultLogStart());
     QByteArray block;
     qint64 written = 0;
+    int n = 0;
     while (written < bytes) {
         block.clear();
-        while (block.size() < (1 << 20))
-            block += gen.next() + "\r\n";
+        while (block.size() < (1 << 20)) {
+            QByteArray line = gen.next();
+            if (++n % 7 == 0)
+                line = line.left(21) + japanese[n % 3];
+            block += line + "\r\n";
+        }
         f.write(block);
         written += block.size();
     }

@@ -1,6 +1,7 @@
 // The index alone: bytes a line and the time to scan a file with 8 threads, beside wc -l on the
-// same cached file, for files of line ends alone and a generated log of about 1 GB.
-//   bench_viewer_index FOLDER [LOG_MB [lf|crlf|log]...]   files are made in FOLDER once and kept
+// same cached file, for files of line ends alone, a generated log of about 1 GB and a quarter
+// of that with Japanese text.
+//   bench_viewer_index FOLDER [LOG_MB [lf|crlf|log|ja]...]   files are made in FOLDER once and kept
 #include "tools/router-sim/LogGenerator.h"
 #include "viewer/IndexBuilder.h"
 
@@ -16,6 +17,18 @@
 namespace {
 
 constexpr int Runs = 5;
+
+long peakKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return 0;
+}
 
 double median(std::vector<double> v)
 {
@@ -70,14 +83,26 @@ double indexMs(const QString& path, int threads, LineIndex* out)
 
 void measure(const char* name, const QString& path)
 {
-    QProcess cat;
-    cat.start(QStringLiteral("cat"), {path}); // into the page cache
+    QProcess cat; // into the page cache, and not into this process
+    cat.setStandardOutputFile(QProcess::nullDevice());
+    cat.start(QStringLiteral("cat"), {path});
     cat.waitForFinished(-1);
     std::vector<double> wc, index;
     LineIndex built;
     for (int i = 0; i < Runs; ++i) {
         wc.push_back(wcMs(path));
+        built = LineIndex(); // one index at a time, for the peak
         index.push_back(indexMs(path, qEnvironmentVariableIntValue("INDEX_THREADS") ?: 8, &built));
+    }
+    // One pass over every line, as the timeline and the row maps make them.
+    std::vector<double> pass;
+    quint64 sum = 0;
+    for (int i = 0; i < Runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        built.forEachLine(0, built.lineCount(),
+                          [&](qint64, quint16 kind, quint32 time) { sum += kind + time; });
+        pass.push_back(t.nsecsElapsed() / 1e6);
     }
     const double size = double(QFile(path).size());
     std::printf("index_%s_mb %.1f\nindex_%s_lines %lld\n", name, size / 1048576.0, name,
@@ -87,6 +112,8 @@ void measure(const char* name, const QString& path)
                 built.heapBytes() / 1048576.0);
     std::printf("index_%s_ms %.1f\nindex_%s_wc_ms %.1f\nindex_%s_ratio %.2f\n", name, median(index),
                 name, median(wc), name, median(index) / median(wc));
+    std::printf("index_%s_pass_ms %.1f\n", name, median(pass) + double(sum % 2) * 0);
+    std::printf("index_%s_peak_mb %.1f\n", name, peakKb() / 1024.0); // the whole process so far
     std::fflush(stdout);
 }
 
@@ -112,10 +139,24 @@ int main(int argc, char** argv)
             while (b->size() < (1 << 20))
                 *b += gen.next() + "\r\n";
         });
+    // The same log with Japanese text in every fourth message, as a router set to Japanese
+    // writes some of its messages.
+    LogLineGenerator genJa(11, defaultLogStart());
+    int lineNo = 0;
+    const QString ja =
+        ensureFile(folder + QStringLiteral("/log-ja.txt"), logBytes / 4, [&](QByteArray* b) {
+            while (b->size() < (1 << 20)) {
+                QByteArray line = genJa.next();
+                if (++lineNo % 4 == 0)
+                    line.insert(21, "\x83\x8D\x83\x4F\x83\x43\x83\x93 \x90\xDA\x91\xB1 ");
+                *b += line + "\r\n";
+            }
+        });
     QStringList only;
     for (int i = 3; i < argc; ++i)
         only << QString::fromLocal8Bit(argv[i]);
-    for (const auto& [name, path] : {std::pair{"lf", lf}, {"crlf", crlf}, {"log", log}}) {
+    for (const auto& [name, path] :
+         {std::pair{"lf", lf}, {"crlf", crlf}, {"log", log}, {"ja", ja}}) {
         if (only.isEmpty() || only.contains(QLatin1String(name)))
             measure(name, path);
     }

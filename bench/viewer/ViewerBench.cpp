@@ -1,8 +1,9 @@
 // The viewer's goals on a generated 100 MB Kelmora.txt: the first screen, the whole index against
 // wc -l, a plain search against grep -c -F, and the memory above an empty viewer. Each timed part
 // that runs a process (the first screen, the memory) runs this program again as a child.
+#include "BenchFiles.h"
+
 #include "platform/Memory.h"
-#include "tools/router-sim/LogGenerator.h"
 #include "viewer/IndexBuilder.h"
 #include "viewer/Search.h"
 #include "viewer/SearchBar.h"
@@ -20,61 +21,12 @@
 #include <cstdio>
 #include <vector>
 
+using namespace ViewerBench;
+
 namespace {
 
 constexpr int Runs = 7;
 const char* const Needle = "PPPoE";
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-long statusKb(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLong();
-    }
-    return 0;
-}
-
-QString makeLog(const QString& folder, qint64 bytes)
-{
-    const QString path = folder + QStringLiteral("/Kelmora.txt");
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly) && f.size() >= bytes)
-        return path;
-    f.close();
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    LogLineGenerator gen(11, defaultLogStart());
-    QByteArray block;
-    qint64 written = 0;
-    while (written < bytes) {
-        block.clear();
-        while (block.size() < (1 << 20))
-            block += gen.next() + "\r\n";
-        f.write(block);
-        written += block.size();
-    }
-    f.write("> \r\n");
-    return path;
-}
-
-double runMs(const QString& program, const QStringList& args)
-{
-    QElapsedTimer t;
-    t.start();
-    // Into a pipe, not /dev/null: grep stops at the first match when nobody reads its output.
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(-1);
-    return t.nsecsElapsed() / 1e6;
-}
 
 double indexMs(const QString& path, qint64* lines)
 {
@@ -102,7 +54,7 @@ double searchMs(const QString& path, qint64* found)
     auto matcher = LineMatcher::make({QString::fromLatin1(Needle), false, true}, &error);
     QElapsedTimer t;
     t.start();
-    *found = qint64(searchAll(reader, index, matcher, 4).lines.size()); // 4: as the window runs it
+    *found = qint64(searchAll(reader, index, matcher, 0).lines.size()); // 0: as the window runs it
     return t.nsecsElapsed() / 1e6;
 }
 
@@ -177,7 +129,7 @@ int main(int argc, char** argv)
         return child(argc, argv, qstrcmp(argv[1], "--memory") == 0);
     QCoreApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
-    const QString path = makeLog(folder, 100LL << 20);
+    const QString path = makeLog(folder + QStringLiteral("/Kelmora.txt"), 100LL << 20);
     const QString empty = folder + QStringLiteral("/empty.txt");
     QFile(empty).open(QIODevice::WriteOnly | QIODevice::Truncate);
     const qint64 size = QFile(path).size();

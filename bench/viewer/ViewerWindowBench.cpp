@@ -200,7 +200,7 @@ double settledMs(const QString& program, const QStringList& args, const QProcess
 
 void measure(const QString& folder, qint64 mb, const QString& empty)
 {
-    const QString path = makeLog(folder + QStringLiteral("/Kelmora-%1.txt").arg(mb), mb << 20);
+    const QString path = makeLog(folder + QStringLiteral("/Kelmora-%1mb.txt").arg(mb), mb << 20);
     const QString copy = folder + QStringLiteral("/follow-%1.txt").arg(mb);
     QFile::remove(copy);
     QFile::copy(path, copy); // the stall run replaces its file: a copy of its own

@@ -1,7 +1,9 @@
-// The viewer on a real X server with the demo's log, searched for "PPPoE", saved as a PNG under
-// build/screenshots/ for a person to look at (and for the README).
+// The viewer on a real X server with the demo's log, searched for "PPPoE", in English and in
+// Japanese, each saved as a PNG under build/screenshots/ for a person to look at (and for the
+// README).
 #include "DemoLog.h"
 
+#include "translations/Language.h"
 #include "viewer/KindsPanel.h"
 #include "viewer/LogView.h"
 #include "viewer/SearchBar.h"
@@ -20,9 +22,9 @@
 
 namespace {
 
-TEST(ViewerScreenshot, TheDemoLogWithItsTimeline)
+// The window in the language installed now, saved as build/screenshots/<file>.
+void shoot(const QString& file)
 {
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     QTemporaryDir dir;
     const QString path = dir.filePath("Kelmora.txt");
     writeDemoLog(path);
@@ -51,8 +53,22 @@ TEST(ViewerScreenshot, TheDemoLogWithItsTimeline)
     const QString out = qEnvironmentVariable("VARNOK_BUILD_DIR", ".") + "/screenshots";
     QDir().mkpath(out);
     const QPixmap shot = window.grab();
-    EXPECT_TRUE(shot.save(out + "/viewer-window.png"));
+    EXPECT_TRUE(shot.save(out + u'/' + file));
     EXPECT_EQ(readFileBytes(path), before); // looked at, never written
+}
+
+TEST(ViewerScreenshot, TheDemoLogWithItsTimelineInEachLanguage)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    const struct {
+        const char* locale;
+        const char* file;
+    } languages[] = {{"en_US", "viewer-window.png"}, {"ja_JP", "viewer-window-ja.png"}};
+    for (const auto& language : languages) {
+        installTranslations(*qApp, QLocale(QString::fromLatin1(language.locale)));
+        shoot(QString::fromLatin1(language.file));
+        removeTranslations(*qApp);
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -137,6 +138,17 @@ TEST(ViewerWindow, FollowKeepsThePlaceAndMarksTheNewLines)
     // The count the fetch gives: the old file's last line, the prompt, is one of the new ones.
     EXPECT_TRUE(
         o.window.findChild<QLabel*>("statusText")->text().contains("25 added by the last fetch"));
+
+    // At the end of the list, the list stays at the end as the next fetch adds lines.
+    o.window.view()->setCurrentRow(o.window.rows().rowCount() - 1);
+    ready.clear();
+    log += continueLogLines(log, 40, 5);
+    MergeLog(fetchText(log), trace, path);
+    o.window.session().checkFile();
+    ASSERT_TRUE(waitFor(ready));
+    EXPECT_EQ(o.window.view()->currentRow(), o.window.rows().rowCount() - 1);
+    EXPECT_TRUE(o.window.view()->atEnd());
+    EXPECT_GT(o.window.view()->topRow(), 500);
 }
 
 QByteArray joined(const QList<QByteArray>& lines)
@@ -161,13 +173,6 @@ void replaceFile(const QString& path, const QByteArray& bytes)
     ASSERT_TRUE(std::rename(qPrintable(path + ".new"), qPrintable(path)) == 0);
 }
 
-void runEventsFor(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 // What broke once: a fetch replacing or cutting the file while a search ran and the list scrolled.
 // Under AddressSanitizer any index freed while in use is a failure of its own.
 TEST(ViewerWindow, HoldsWhileTheFileIsReplacedAndCutDuringSearchesAndScrolls)
@@ -178,6 +183,7 @@ TEST(ViewerWindow, HoldsWhileTheFileIsReplacedAndCutDuringSearchesAndScrolls)
     const QByteArray whole = joined(lines);
     writeAll(path, whole);
     Opened o(path);
+    o.window.setBackgroundTimelineLines(1); // the timeline built on a thread, as for a big log
     const char* const queries[] = {"PP\\[\\d+\\].*Connect", "PPPoE", "(?i)rejected.*\\d$", "LAN"};
     for (int round = 0; round < 30; ++round) {
         o.window.findChild<QCheckBox*>("searchRegex")->setChecked(round % 2 == 0);
@@ -214,6 +220,7 @@ TEST(ViewerWindow, HoldsWhileTheFileIsReplacedAndCutDuringSearchesAndScrolls)
     for (const QByteArray& l : lines)
         want += l.contains("PPPoE");
     EXPECT_EQ(qint64(o.window.searchResult().lines.size()), want);
+    EXPECT_TRUE(runEventsUntil([&] { return o.window.timeline()->timeline().bins > 0; }, 20000));
 }
 
 // The window never waits for a search: one that backtracks for minutes on every line is left
@@ -236,27 +243,6 @@ TEST(ViewerWindow, ANewSearchNeverWaitsForTheOneBefore)
     EXPECT_EQ(o.currentLine(), 3000);
 }
 
-// At the end of the list, the list stays at the end as a fetch adds lines.
-TEST(ViewerWindow, FollowsAtTheEnd)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath("Kelmora.txt");
-    Trace trace;
-    QList<QByteArray> log = generateLogLines(500, defaultLogStart(), 3);
-    MergeLog(fetchText(log), trace, path);
-    Opened o(path);
-    o.window.view()->setCurrentRow(o.window.rows().rowCount() - 1);
-    QSignalSpy ready(&o.window.session(), &LogSession::indexReady);
-    log += continueLogLines(log, 40, 4);
-    MergeLog(fetchText(log), trace, path);
-    o.window.session().checkFile();
-    ASSERT_TRUE(waitFor(ready));
-    const qint64 rows = o.window.rows().rowCount();
-    EXPECT_EQ(o.window.view()->currentRow(), rows - 1);
-    EXPECT_TRUE(o.window.view()->atEnd());
-    EXPECT_GT(o.window.view()->topRow(), 500);
-}
-
 // A router whose clock went back to 2000 left two lines at the end: going to that date finds
 // them, and a later success replaces the error of an earlier try.
 TEST(ViewerWindow, GoesToADateAlsoWhenTheLinesAreOutOfOrder)
@@ -272,6 +258,28 @@ TEST(ViewerWindow, GoesToADateAlsoWhenTheLinesAreOutOfOrder)
     EXPECT_TRUE(o.status().startsWith(QLatin1String("Line 7:"))) << o.status().toStdString();
     o.window.goToTime(LineKind::stampTime("2026/12/01 10:45:00"));
     EXPECT_EQ(o.currentLine(), 3);
+}
+
+// The window fits a small screen and a high scale: it can be made narrow, and the search row
+// keeps every control usable there.
+TEST(ViewerWindow, FitsASmallScreen)
+{
+    QTemporaryDir dir;
+    writeAll(dir.filePath("log"), twoKinds());
+    Opened o(dir.filePath("log"));
+    // As opened: within the screen's free area (offscreen: 800 x 600, 400 x 300 at scale 2).
+    const QRect free = o.window.screen()->availableGeometry();
+    EXPECT_LE(o.window.frameGeometry().width(), free.width());
+    EXPECT_LE(o.window.frameGeometry().height(), free.height());
+    EXPECT_LE(o.window.minimumSizeHint().width(), qMin(640, free.width()));
+    o.window.resize(qMin(640, free.width()), 300);
+    QCoreApplication::processEvents();
+    for (const char* name : {"searchText", "searchRegex", "searchCase", "matchingOnly"}) {
+        auto* w = o.window.findChild<QWidget*>(name);
+        ASSERT_TRUE(w) << name;
+        EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name;
+        EXPECT_TRUE(w->isVisible()) << name;
+    }
 }
 
 TEST(ViewerWindow, SaysWhyThereIsNothingToShow)

@@ -55,8 +55,9 @@ for run in 1 2; do
         cmp -s "$E/win-log/Kelmora.txt" "$E/expected-$run.txt"
     # Written in the system's code page, as a redirected Windows program's output is.
     iconv -f CP932 -t UTF-8 "$E/stderr-$run.txt" >"$E/outcome-$run.txt"
-    check "run $run: the outcome line reaches the starter" \
-        grep -q "varnok: ログ書き出し終了 (.* lines added to Kelmora.txt)" "$E/outcome-$run.txt"
+    # In Japanese: the wine session's language is, and the zip carries the translation.
+    check "run $run: the outcome line reaches the starter, in Japanese" \
+        grep -q "varnok: ログ書き出し終了 (Kelmora.txtに.*行を追加しました)" "$E/outcome-$run.txt"
     cp "$E/win-log/Kelmora.txt" "$E/got-$run.txt"
 done
 wait "$SIM_PID"

@@ -63,7 +63,7 @@ for run in 1 2; do
     iconv -f CP932 -t UTF-8 "$E/stderr-$run.txt" >"$E/outcome-$run.txt"
     added=$([ "$run" = 1 ] && echo 23 || echo 2)
     check "ssh run $run: $added lines added" \
-        grep -q "varnok: ログ書き出し終了 ($added lines added to Kelmora.txt)" "$E/outcome-$run.txt"
+        grep -q "varnok: ログ書き出し終了 (Kelmora.txtに${added}行を追加しました)" "$E/outcome-$run.txt"
 done
 check "the stored host key is left as it was" [ "$(cat "$E/varnok/known_hosts")" = "$KNOWN" ]
 [ "$failed" = 0 ] || { echo "what the runs printed:"; cat "$E"/outcome-*.txt; exit 1; }

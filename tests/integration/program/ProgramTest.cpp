@@ -104,6 +104,29 @@ TEST_F(Program, UnattendedRunsFetchMergeCloseAndKeepTheSettings)
         << stderrText.toStdString();
 }
 
+// A Japanese user's scheduler reads the outcome in Japanese; the window's texts are the same.
+TEST_F(Program, TheOutcomeLineSpeaksTheUsersLanguage)
+{
+    writeFile(ini(), "[Setup]\r\nIPAddress=127.0.0.1\r\nSavePassword=1\r\nPassword=demo-pass\r\n"
+                     "TimeOut1=2000\r\nTimeOut2=300\r\nDebug=0\r\n");
+    const struct {
+        const char* lang;
+        const char* outcome;
+    } rows[] = {
+        {"ja_JP.UTF-8", "varnok: ログ書き出し終了 (Kelmora.txtに2行を追加しました)"},
+        {"C.UTF-8", "varnok: ログ書き出し終了 (2 lines added to Kelmora.txt)"},
+    };
+    ASSERT_EQ(run(programDir + "/varnok", {"/Auto"}, environment(), logDir), 0);
+    for (const auto& row : rows) {
+        QProcessEnvironment env = environment();
+        env.remove("LC_ALL");
+        env.insert("LANG", QString::fromLatin1(row.lang));
+        ASSERT_EQ(run(programDir + "/varnok", {"/Auto"}, env, logDir), 0);
+        EXPECT_TRUE(stderrText.contains(QString::fromUtf8(row.outcome)))
+            << row.lang << ": " << stderrText.toStdString();
+    }
+}
+
 TEST_F(Program, TheShippedServiceCommandLineWorksHeadless)
 {
     writeFile(ini(), "[Setup]\r\nIPAddress=127.0.0.1\r\nSavePassword=1\r\nPassword=demo-pass\r\n"

@@ -3,6 +3,9 @@
 #include "FetchFixture.h"
 
 #include "fetch/StatusTexts.h"
+#include "translations/Language.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -87,6 +90,31 @@ TEST_F(FetchOverSsh, EveryRefusalEndsTheFetchWithItsOwnText)
         EXPECT_EQ(rig.fetch.FetchState(), State::Idle);
         EXPECT_EQ(rig.fetch.hostKeyUnknown(), c.refusal == LoginRefusal::HostKeyUnknown);
         EXPECT_NE(Cp932::toUnicode(rig.trace.text()).indexOf("libssh says why"), -1);
+    }
+}
+
+// libssh's few fixed sentences are traced in the user's words, libssh's own after them.
+TEST(FetchOverSshReason, LibsshsWordsInTheUsersLanguage)
+{
+    const struct {
+        const char* locale;
+        const char* line;
+    } rows[] = {
+        {"ja_JP", "\r\nサーバーが接続を切りました (Socket error: disconnected)"},
+        {"en_US", "\r\nSocket error: disconnected"},
+    };
+    for (const auto& row : rows) {
+        installTranslations(*QCoreApplication::instance(),
+                            QLocale(QString::fromLatin1(row.locale)));
+        FetchRig rig;
+        rig.window.addressText = QStringLiteral("ssh://admin@192.0.2.1");
+        rig.socket.sshLink = true;
+        rig.fetch.start();
+        rig.socket.onRefused(LoginRefusal::HungUp, QStringLiteral("Socket error: disconnected"));
+        const QString trace = Cp932::toUnicode(rig.trace.text());
+        EXPECT_NE(trace.indexOf(QString::fromUtf8(row.line)), -1) << row.locale;
+        EXPECT_EQ(trace.count(QStringLiteral("Socket error: disconnected")), 1) << row.locale;
+        removeTranslations(*QCoreApplication::instance());
     }
 }
 

@@ -131,7 +131,7 @@ TEST(ViewerFollow, AReloadReadsOnlyWhatIsNewAndIndexesTheWholeFile)
         ASSERT_TRUE(waitReady(ready));
         ready.clear();
         writeFile(dir, "next", c.after);
-        ASSERT_EQ(std::rename(qPrintable(dir.filePath("next")), qPrintable(path)), 0);
+        ASSERT_TRUE(renameOver(dir.filePath("next"), path));
         s.checkFile();
         ASSERT_TRUE(waitReady(ready)) << c.what;
         EXPECT_EQ(s.lastBuildFrom() > 0, c.readsOnlyTheRest) << c.what;
@@ -193,6 +193,9 @@ TEST(ViewerFollow, ClearMessagesAndTheFileIsNeverWritten)
 // renamed: nothing about its identity changed. As the ordinary user, since root reads anything.
 TEST(ViewerFollow, AFileThatBecomesReadableShows)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer does not follow a child that starts threads after fork";
+#endif
     bool skipped = false;
     const QString result = asOrdinaryUser(
         [] {

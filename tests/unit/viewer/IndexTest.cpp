@@ -131,6 +131,7 @@ TEST(ViewerIndex, GrownFileFromACutMatchesTheWhole)
         // ...and only lines followed by a line end are sure to stay as they were.
         const bool ended = !old.isEmpty() && (old.endsWith('\r') || old.endsWith('\n'));
         const qint64 sure = before.lineCount() - (ended || old.isEmpty() ? 0 : 1);
+        ASSERT_EQ(before.settledLines(), sure) << "seed " << seed;
         for (qint64 n : {qint64(0), sure / 2, sure - 1, sure}) {
             if (n < 0)
                 continue;
@@ -157,6 +158,7 @@ TEST(ViewerIndex, CopiesOfFirstLinesKeepTheirOwnCounts)
         const LineIndex kept = index.firstLines(n);
         const qint64 lines = qMin<qint64>(n, qint64(ref.size()));
         ASSERT_EQ(kept.lineCount(), lines);
+        EXPECT_EQ(kept.settledLines(), lines);
         EXPECT_EQ(kept.indexedEnd(), lines < qint64(ref.size()) ? ref[lines].start : text.size());
         qint64 total = 0;
         for (int k = 0; k < kept.kinds().size(); ++k)
@@ -178,6 +180,37 @@ TEST(ViewerIndex, LineEndsAloneTakeLessThanTheirBytes)
         EXPECT_LT(index.heapBytes(), std::size_t(text.size()) / 2) << end.toHex().toStdString();
         EXPECT_EQ(index.lineStart((1 << 20) - 1), text.size() - end.size());
     }
+}
+
+// The index reuses the kind of a line like one before it; each pair differs just where that
+// must not, or may, give the same kind.
+TEST(ViewerIndex, LinesLikeOnesBeforeGetTheirOwnKinds)
+{
+    const char* const pairs[][2] = {
+        {"IN(1011) filter", "IN(10112) filter"},              // a longer run
+        {"LAN2[in][100231] TCP 1", "LAN2[in][1a0231] TCP 1"}, // a letter inside a run
+        {"LAN2[in][100231] TCP 1", "LAN2[in][999999] TCP 1"}, // the same kind
+        {"PP[01] PPPoE Connect", "PP[02] PPPoE Connect"},     // a short run is kept
+        {"abc", "abc def"},                                   // the first ended at its decision
+        {"abc 12", "abc 13"},
+        {"123", "abc"},
+        {"fe80::1 x", "fe80::g x"},
+        {"aaaaaaaaaa bbbbbbbbbb cccccccccc dddddddddd eeeeeeeeee ffff",
+         "aaaaaaaaaa bbbbbbbbbb cccccccccc dddddddddd eeeeeeeeee gggg"},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa1234",
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa12345"},
+        {"x\x83", "x\x83\x8D"}, // a lead byte at the end of the line
+        {"\x83\x8D\x83\x4F 1", "\x83\x8D\x83\x4E 1"},
+    };
+    QByteArray text;
+    for (const auto& pair : pairs) {
+        for (const char* separator : {": ", " ", ":"}) {
+            for (int i : {0, 1, 0, 1})
+                text += "2026/12/01 10:00:00" + QByteArray(separator) + pair[i] + "\r\n";
+        }
+    }
+    QTemporaryDir dir;
+    expectSame(buildIndex(writeFile(dir, "pairs", text), {1 << 20, 1 << 16, 1}), text, "pairs");
 }
 
 TEST(ViewerIndex, KindsOfAFetchedLog)

@@ -62,6 +62,8 @@ TEST(ViewerPack, EveryWidthGivesBackWhatWasPacked)
         {"undated lines among dated ones", 60, 2, 3, 3, 4},
         {"long lines, a clock that jumps", 70000, 1000000, 0, 1, 8},
         {"many kinds", 3, 0, 0, 4000, 3},
+        {"sixteen kinds, two a byte", 1, 0, 0, 16, 1},
+        {"seventeen kinds", 1, 0, 0, 17, 1},
     };
     for (const auto& c : cases) {
         for (std::size_t n : {std::size_t(1), std::size_t(63), std::size_t(64), std::size_t(65),

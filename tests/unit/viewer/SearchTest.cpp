@@ -18,14 +18,14 @@ struct Found {
 
 // The reference: decoded text for expressions; for plain text the bytes character by character,
 // the letters a to z folded when case does not count.
-Found reference(const QByteArray& text, const SearchQuery& q)
+Found reference(const QByteArray& text, const SearchQuery& q, qsizetype regexLineBytes = 1 << 30)
 {
     Cp932Table::prepare();
     Found f;
     const std::vector<RefLine> lines = referenceLines(text);
     const QByteArray pattern = Cp932::fromUnicode(q.text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const QByteArray& l = lines[i].content;
+        const QByteArray l = q.regex ? lines[i].content.left(regexLineBytes) : lines[i].content;
         int n = 0;
         if (q.regex) {
             QRegularExpression re(q.text, q.caseSensitive
@@ -84,13 +84,23 @@ struct Indexed {
     std::shared_ptr<LineIndex> index = std::make_shared<LineIndex>();
 };
 
-Found search(const Indexed& file, const SearchQuery& q, qint64 unitBytes, int threads)
+struct Sizes {
+    qint64 unit = 4 << 20;
+    qint64 piece = 4 << 20;
+    qint64 regexLine = LineMatcher::RegexLineBytes;
+};
+
+Found search(const Indexed& file, const SearchQuery& q, qint64 unitBytes, int threads,
+             Sizes sizes = {}, bool* limited = nullptr)
 {
     QString error;
-    auto matcher = LineMatcher::make(q, &error);
+    auto matcher = LineMatcher::make(q, &error, sizes.regexLine);
     EXPECT_TRUE(matcher) << error.toStdString();
-    const SearchResult r = searchAll(file.reader, file.index, matcher, threads, unitBytes);
+    const SearchResult r =
+        searchAll(file.reader, file.index, matcher, threads, unitBytes, sizes.piece);
     EXPECT_TRUE(r.complete);
+    if (limited)
+        *limited = r.limited;
     return {r.lines, r.matches};
 }
 
@@ -106,11 +116,34 @@ TEST(ViewerSearch, RandomFilesMatchTheReference)
         const char* text;
         bool regex, caseSensitive;
     } queries[] = {
-        {"PPPoE", false, true},       {"pppoe", false, false}, {"pppoe", false, true},
-        {"@", false, true},           {"ログ", false, false},  {"接続", false, true},
-        {"a", false, false},          {"==", false, true},     {"> ", false, true},
-        {"IN\\(\\d+\\)", true, true}, {"telnet", true, false}, {"^20\\d\\d/", true, true},
+        {"PPPoE", false, true},
+        {"pppoe", false, false},
+        {"pppoe", false, true},
+        {"@", false, true},
+        {"ログ", false, false},
+        {"接続", false, true},
+        {"a", false, false},
+        {"==", false, true},
+        {"> ", false, true},
+        {"IN\\(\\d+\\)", true, true},
+        {"telnet", true, false},
+        {"^20\\d\\d/", true, true},
         {"\\x{FFFD}", true, true},
+        // Matches that would run over a line end, empty ones, and what sees past a line.
+        {"\\d\\s+\\S", true, true},
+        {"[^=]{3}$", true, true},
+        {"\\W+", true, true},
+        {"x*", true, true},
+        {"^$", true, true},
+        {"$|>", true, true},
+        {"(?s).{5}", true, true},
+        {"(?<=:)\\s\\d", true, true},
+        {"\\s*+$", true, true},
+        {"\\d(?=\\s)", true, false},
+        {"\\A\\d|\\z", true, true},
+        {"(?-m)^\\d\\d", true, true},
+        {"\\b\\w", true, false},
+        {"(?x) \\s * + $", true, true},
     };
 #ifdef _WIN32
     const quint32 seeds = 3; // see the index test
@@ -180,6 +213,110 @@ TEST(ViewerSearch, RefusesWhatCannotBeSearched)
     auto m = LineMatcher::make({QStringLiteral("\u00e9t\u00e9"), false, false}, &error);
     ASSERT_TRUE(m); // CP932 has no é: it matches nothing, and never a "?"
     EXPECT_EQ(m->countIn("?t?"), 0);
+}
+
+// Lines of many log lines each, searched in pieces a few bytes long: matches across a piece's
+// end, double-byte characters across it, and counts as the whole line gives them.
+TEST(ViewerSearch, LongLinesInPiecesMatchTheReference)
+{
+    QTemporaryDir dir;
+    RandomLog log(7);
+    QByteArray text;
+    for (int i = 0; i < 12; ++i) {
+        for (int j = 0; j < 3 + int(log.below(40)); ++j)
+            text += log.line() + (log.below(3) == 0 ? "\x83\x40" : " ");
+        text += log.end();
+    }
+    const Indexed file(writeFile(dir, "long", text));
+    const struct {
+        const char* text;
+        bool regex, caseSensitive;
+    } queries[] = {
+        {"PPPoE", false, true},       {"pppoe connect", false, false},
+        {"@", false, true},           {"\x83\x8D\x83\x4F", false, true},
+        {"a", false, false},          {"PP[01]", false, true},
+        {"IN\\(\\d+\\)", true, true}, {"\\d\\s", true, false},
+    };
+    for (const auto& qc : queries) {
+        const SearchQuery q{qc.regex ? QString::fromUtf8(qc.text)
+                                     : Cp932::toUnicode(QByteArray(qc.text)),
+                            qc.regex, qc.caseSensitive};
+#ifdef _WIN32
+        // On Windows every read opens the file again, which is slow under wine.
+        const qint64 pieces[] = {5, 64, 4096};
+#else
+        const qint64 pieces[] = {1, 2, 5, 13, 64, 4096};
+#endif
+        for (const qint64 piece : pieces) {
+            // An expression sees the first 300 bytes of a line, and says so when a line has more.
+            const qint64 regexLine = 300;
+            const Found want = reference(text, q, regexLine);
+            bool limited = false;
+            const Found got = search(file, q, 97, 3, {97, piece, regexLine}, &limited);
+            EXPECT_EQ(got.lines, want.lines) << qc.text << " piece " << piece;
+            EXPECT_EQ(got.matches, want.matches) << qc.text << " piece " << piece;
+            EXPECT_EQ(limited, qc.regex) << qc.text << " piece " << piece;
+        }
+    }
+}
+
+// Lines on which (a+)+$ backtracks for minutes without a bound: PCRE2 gives up on each, and the
+// search ends, says so, and a cancel right after the start leaves nothing running.
+TEST(ViewerSearch, ACatastrophicExpressionEndsAndSaysItWasLimited)
+{
+    QTemporaryDir dir;
+    const QByteArray line = "2026/12/01 10:00:00: " + QByteArray(30, 'a') + "!\r\n";
+    const QString few = writeFile(dir, "few", line.repeated(200) + "aaa\r\n");
+    const SearchQuery q{QStringLiteral("(a+)+$"), true, true};
+    bool limited = false;
+    const Found f = search(Indexed(few), q, 4096, 3, {}, &limited);
+    EXPECT_EQ(f.lines, std::vector<quint32>{200});
+    EXPECT_TRUE(limited);
+
+    const Indexed many(writeFile(dir, "many", line.repeated(30000)));
+    QString error;
+    auto matcher = LineMatcher::make(q, &error);
+    ASSERT_TRUE(matcher);
+    bool limitedLine = false;
+    EXPECT_EQ(matcher->countIn(lineContent(line), &limitedLine), 0);
+    EXPECT_TRUE(limitedLine);
+    std::atomic<int> done{0};
+    auto runner = SearchRunner::create(
+        many.reader, many.index, matcher, 0, [](SearchChunk&&) {}, [&](bool) { ++done; });
+    runner->start(4);
+    runner->cancel();
+    runner->wait(); // each job looks at the flag between lines: this returns at once
+    EXPECT_LT(runner->bytesDone(), runner->bytesTotal());
+    EXPECT_EQ(done.load(), 0);
+}
+
+// The decoding the expressions see, sixteen or eight bytes at a time where it can, against one
+// character at a time: runs of ASCII of every length around NULs, high bytes and pairs.
+TEST(ViewerSearch, DecodeAgreesWithCharacterByCharacter)
+{
+    Cp932Table::prepare();
+    RandomLog log(3);
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bytes;
+        while (bytes.size() < int(log.below(90))) {
+            const quint32 pick = log.below(6);
+            if (pick == 0)
+                bytes += log.noise(1 + int(log.below(3)));
+            else if (pick == 1)
+                bytes += "\x83\x8D\x90\xDA";
+            else
+                bytes += QByteArray(int(log.below(40)), char('a' + log.below(26)));
+        }
+        QString want;
+        const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+        const auto* const end = p + bytes.size();
+        while (p < end) {
+            char16_t ch;
+            p += Cp932Table::unitAt(p, end, &ch);
+            want += ch ? QChar(ch) : QChar(QChar::ReplacementCharacter);
+        }
+        EXPECT_EQ(Cp932Table::decode(bytes), want) << bytes.toHex().constData();
+    }
 }
 
 } // namespace

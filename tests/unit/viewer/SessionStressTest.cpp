@@ -31,13 +31,6 @@ QByteArray logText(int lines, int salt)
     return out;
 }
 
-void runEventsFor(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-}
-
 TEST(ViewerSessionStress, SearchesOutliveTheIndexesTheSessionLetsGo)
 {
     QTemporaryDir dir;
@@ -64,7 +57,7 @@ TEST(ViewerSessionStress, SearchesOutliveTheIndexesTheSessionLetsGo)
         const QString next = path + ".new";
         if (round % 2 == 0) {
             writeFile(dir, "Kelmora.txt.new", whole + logText(50 + round, round));
-            ASSERT_EQ(std::rename(qPrintable(next), qPrintable(path)), 0);
+            ASSERT_TRUE(renameOver(next, path));
         } else {
             QFile f(path);
             ASSERT_TRUE(f.resize(whole.size() / (2 + round % 3)));
@@ -77,7 +70,7 @@ TEST(ViewerSessionStress, SearchesOutliveTheIndexesTheSessionLetsGo)
     // The last file, indexed whole, searched to its end: the count of the reference.
     ready.clear();
     writeFile(dir, "Kelmora.txt.new", whole);
-    ASSERT_EQ(std::rename(qPrintable(path + ".new"), qPrintable(path)), 0);
+    ASSERT_TRUE(renameOver(path + ".new", path));
     s.checkFile();
     ASSERT_TRUE(runEventsUntil([&] { return ready.count() > 0 && !s.building(); }, 20000));
     const SearchResult r = searchAll(s.reader(), s.indexPtr(), plain, 3, 1 << 12);

@@ -9,8 +9,13 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <random>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 // One line as the reference sees it: where it starts, where the next begins, its kind key and
 // time, all from the whole file at once.
@@ -140,4 +145,22 @@ inline QString writeFile(const QTemporaryDir& dir, const QString& name, const QB
         return {};
     f.write(bytes);
     return path;
+}
+
+// A file renamed over another, as a merge puts its new file in place (POSIX rename replaces the
+// old name at once; Windows' rename refuses an existing name, its MoveFileEx replaces it, once no
+// read of the viewer has the file open: those are short, so it is tried again a while).
+inline bool renameOver(const QString& from, const QString& to)
+{
+#ifdef _WIN32
+    for (int tries = 0; tries < 500; ++tries) {
+        if (MoveFileExW(reinterpret_cast<const wchar_t*>(from.utf16()),
+                        reinterpret_cast<const wchar_t*>(to.utf16()), MOVEFILE_REPLACE_EXISTING))
+            return true;
+        Sleep(10);
+    }
+    return false;
+#else
+    return std::rename(qPrintable(from), qPrintable(to)) == 0;
+#endif
 }
