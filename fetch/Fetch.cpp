@@ -4,40 +4,49 @@
 
 #include "fetch/DeleteNull.h"
 #include "fetch/FetchWindow.h"
-#include "fetch/NegoReply.h"
 #include "fetch/StatusTexts.h"
+#include "link/LinkApi.h"
+#include "platform/ClockApi.h"
 #include "platform/Cp932.h"
-#include "platform/SocketApi.h"
-#include "platform/SshAddress.h"
 #include "platform/TimerApi.h"
 #include "trace/Trace.h"
 
 #include <QCoreApplication>
 
-Fetch::Fetch(FetchWindow& window, LogTarget& log, Trace& trace, SocketApi& socket, TimerApi& timer)
-    : window_(window), log_(log), trace_(trace), socket_(socket), timer_(timer),
+Fetch::Fetch(FetchWindow& window, LogTarget& log, Trace& trace, LinkApi& link, TimerApi& timer)
+    : Fetch(window, log, trace, link, timer, steadyClock())
+{}
+
+Fetch::Fetch(FetchWindow& window, LogTarget& log, Trace& trace, LinkApi& link, TimerApi& timer,
+             const ClockApi& clock)
+    : window_(window), log_(log), trace_(trace), link_(link), timer_(timer), clock_(clock),
       passwordSearch_(QByteArray(Texts::passwordPrompt)),
       promptSearch_(QByteArray(Texts::commandPrompt)), lineFeedSearch_(QByteArrayLiteral("\n"))
 {
-    socket_.onConnect = [this] { onConnected(); };
-    socket_.onRead = [this] { onData(); };
-    socket_.onDisconnect = [this] { onDisconnected(); };
-    socket_.onError = [this](int& errorCode) { onError(errorCode); };
-    socket_.onTrace = [this](const QString& line) { onLinkTrace(line); };
-    socket_.onRefused = [this](LoginRefusal refusal, const QString& detail) {
+    link_.onConnect = [this] { onConnected(); };
+    link_.onRead = [this] { onData(); };
+    link_.onDisconnect = [this] { onDisconnected(); };
+    link_.onError = [this](int& errorCode) { onError(errorCode); };
+    link_.onTrace = [this](const QString& line) { onLinkTrace(line); };
+    link_.onRefused = [this](LoginRefusal refusal, const QString& detail) {
         onRefused(refusal, detail);
+    };
+    // Only a user at the window can vouch for a new host key.
+    link_.askHostKey = [this](const SshHostKey& key, const QByteArray& hostName) {
+        return window_.askHostKey(key, hostName);
     };
     timer_.onTimer = [this] { onWaitExpired(); };
 }
 
 Fetch::~Fetch()
 {
-    socket_.onConnect = nullptr;
-    socket_.onRead = nullptr;
-    socket_.onDisconnect = nullptr;
-    socket_.onError = nullptr;
-    socket_.onTrace = nullptr;
-    socket_.onRefused = nullptr;
+    link_.onConnect = nullptr;
+    link_.onRead = nullptr;
+    link_.onDisconnect = nullptr;
+    link_.onError = nullptr;
+    link_.onTrace = nullptr;
+    link_.onRefused = nullptr;
+    link_.askHostKey = nullptr;
     timer_.onTimer = nullptr;
 }
 
@@ -55,95 +64,127 @@ void Fetch::start()
     window_.setStartButtonEnabled(false);
     trace_.clear();
     emptyRecvStr();
-    telnet_.reset();
-    negotiationText_.clear();
-    negotiationBytes_.clear();
     logEndedBySilence_ = false;
     hostKeyUnknown_ = false;
-    const QString address = window_.address();
-    if (isSshAddress(address))
-        return startOverSsh(address);
+    // The link for the address decides how its console speaks.
+    link_.setAddress(window_.address());
+    ConsoleProtocol& console = link_.console();
+    console.reset();
+    if (console.start() == ConsoleStart::CommandPrompt)
+        return startLinkLogin(console);
     state_ = FetchStateValue::Negotiating;
     // No stop first: a wait of the same length left running by the fetch before keeps its
     // countdown, as the timer does when given the same values again.
     timer_.setInterval(quint32(timeOut1()));
     timer_.setEnabled(true);
-    status(Texts::negotiationStarted);
-    socket_.setAddress(address);
-    socket_.setPort(23);
-    socket_.open();
+    status(console.startText());
+    link_.setPort(23);
+    link_.open();
 }
 
-// The SSH link negotiates and logs in by itself, under its own deadline (the host key question
-// may take the user a while): no wait runs until it reports the console there.
-void Fetch::startOverSsh(const QString& address)
+// A link that negotiates and logs in by itself does so under its own deadline (the host key
+// question may take the user a while): no wait runs until it reports the console there.
+void Fetch::startLinkLogin(ConsoleProtocol& console)
 {
-    state_ = FetchStateValue::Negotiating;
+    state_ = FetchStateValue::LinkLogin;
     stopWait();
-    status(Texts::sshStarted);
-    socket_.setAddress(address);
+    status(console.startText());
     // SSH carries passwords in UTF-8 (RFC 4252), unlike the telnet console's code page.
-    socket_.setPassword(window_.password().toUtf8());
-    socket_.open();
+    link_.setPassword(window_.password().toUtf8());
+    link_.open();
 }
 
 void Fetch::onData()
 {
     armWait(quint32(timeOut2()));
-    LastRecvStr_ = socket_.receiveAll();
+    LastRecvStr_ = link_.receiveAll();
     takeArrival();
 }
 
 void Fetch::takeArrival()
 {
     const qsizetype before = RecvStr_.size();
-    QList<TelnetCommand> commands;
+    replyBytes_ += LastRecvStr_.size();
+    ConsoleProtocol& console = this->console();
+    ConsoleAnswer answer;
     if (state_ == FetchStateValue::Idle) {
         RecvStr_ += LastRecvStr_;
     } else if (state_ == FetchStateValue::Negotiating) {
-        // The option reply is built from the requests as they came; only the text around them
-        // is kept for later. The requests themselves are answered all at once, at the expiry.
+        // The requests are answered all at once, at the expiry; the console keeps them.
         RecvStr_ += LastRecvStr_;
-        negotiationBytes_ += LastRecvStr_;
-        telnet_.feed(LastRecvStr_, negotiationText_, nullptr);
+        console.collectNegotiation(LastRecvStr_);
     } else {
-        // A request after the option reply: the router negotiates in rounds, or changes its
-        // mind. Its bytes are no text of the conversation.
-        telnet_.feed(LastRecvStr_, RecvStr_, &commands);
+        answer = console.decode(LastRecvStr_, RecvStr_);
     }
-    // RecvStr never keeps a NUL, so only the bytes just appended can hold one.
-    DeleteNull(RecvStr_, trace_, window_, before);
-    if (!commands.isEmpty())
-        refuseLaterRequests(commands);
+    // RecvStr never keeps a NUL of such a console, so only the bytes just appended can hold one.
+    if (console.dropsNul())
+        DeleteNull(RecvStr_, trace_, window_, before);
+    if (state_ != FetchStateValue::Idle && replyOutOfBounds())
+        return;
+    if (!answer.reply.isEmpty())
+        answerAtOnce(answer);
     const StateRow& row = rowOf(state_);
     if (row.dataStep)
         (this->*row.dataStep)(row);
 }
 
-void Fetch::refuseLaterRequests(const QList<TelnetCommand>& commands)
+void Fetch::answerAtOnce(const ConsoleAnswer& answer)
 {
-    const QByteArray reply = refusalOf(commands);
-    if (reply.isEmpty())
-        return;
-    QByteArray requests;
-    for (const TelnetCommand& c : commands)
-        requests += c.bytes;
-    // Traced as the first reply is, received bytes first.
+    // Traced as the option reply is, received bytes first.
     traceLine(Texts::TraceOnly::received);
-    trace_.TraceHex(requests);
+    trace_.TraceHex(answer.requests);
     traceLine(Texts::negotiationReceived);
     trace_.TraceLine(QByteArray());
     traceLine(Texts::TraceOnly::sent);
-    trace_.TraceHex(reply);
+    trace_.TraceHex(answer.reply);
     window_.repaintTrace();
-    sendLine(reply);
+    sendLine(answer.reply);
+}
+
+qint64 Fetch::replyTimeLimitMs(qint32 timeOut1, qint32 timeOut2)
+{
+    constexpr qint64 shortest = 10 * 60 * 1000;
+    return qMax(shortest, 10 * qint64(timeOut1) + 1200 * qint64(timeOut2));
+}
+
+bool Fetch::replyOutOfBounds()
+{
+    if (replyBytes_ > maxReplyBytes_) {
+        const QString line = QString::fromUtf8(Texts::TraceOnly::replyTooLarge)
+                                 .arg(QString::number(maxReplyBytes_ >> 20));
+        endAtBound(Texts::replyTooLarge, Cp932::fromUnicode(line));
+        return true;
+    }
+    const qint64 limit = replyTimeLimitMs(timeOut1(), timeOut2());
+    if (clock_.nowMs() - replyStartedMs_ > limit) {
+        const QString line =
+            QString::fromUtf8(Texts::TraceOnly::replyTooLong).arg(QString::number(limit / 1000));
+        endAtBound(Texts::replyTooLong, Cp932::fromUnicode(line));
+        return true;
+    }
+    return false;
+}
+
+// Like a failure at the expiry: the connection closed, then the bound's texts. What came is no
+// log, and its bytes go at once rather than with the next start.
+void Fetch::endAtBound(const char* statusText, const QByteArray& traceText)
+{
+    stopWait();
+    trace_.TraceLine(traceText);
+    window_.repaintTrace();
+    closeConnection();
+    emptyRecvStr();
+    RecvStr_.squeeze();
+    status(statusText);
+    traceLine(statusText);
 }
 
 void Fetch::onWaitExpired()
 {
     traceLine(Texts::TraceOnly::timeout);
     stopWait();
-    DeleteNull(RecvStr_, trace_, window_);
+    if (console().dropsNul())
+        DeleteNull(RecvStr_, trace_, window_);
     trace_.TraceLine(cp932Text(Texts::TraceOnly::bytesReceived) +
                      QByteArray::number(RecvStr_.size()));
     const StateRow& row = rowOf(state_);
@@ -168,9 +209,9 @@ void Fetch::negotiatingExpiry(const StateRow& row)
         closeConnection();
         return;
     }
-    // Built from empty every time: the reply answers this fetch's requests only. It reads the
-    // bytes as they came, as RecvStr has lost its NULs and with them every option 0 (BINARY).
-    NegoStr_ = MakeNegoReply(std::exchange(negotiationBytes_, {}));
+    // The console builds it from the bytes as they came, as RecvStr has lost its NULs and with
+    // them every option 0 (BINARY).
+    NegoStr_ = console().takeNegotiationReply();
     status(row.foundOnExpiry);
     traceLine(row.foundOnExpiry);
     trace_.TraceLine(QByteArray());
@@ -184,8 +225,9 @@ void Fetch::negotiatingExpiry(const StateRow& row)
     // The text that came with the requests is what the router said in state 2 before its turn:
     // a password prompt sent together with the requests is answered now, not waited for. Its
     // NULs were traced already, as RecvStr lost them.
-    RecvStr_ = std::exchange(negotiationText_, {});
-    RecvStr_.removeIf([](char c) { return c == '\0'; });
+    RecvStr_ = console().takeNegotiationText();
+    if (console().dropsNul())
+        RecvStr_.removeIf([](char c) { return c == '\0'; });
     if (!RecvStr_.isEmpty())
         waitPasswordData(rowOf(state_));
 }
@@ -196,7 +238,7 @@ void Fetch::onConnected()
     window_.repaintTrace();
     // The wait started with the fetch runs on: connecting counts against TimeOut1.
     status(Texts::connected);
-    if (!socket_.logsIn())
+    if (console().start() != ConsoleStart::CommandPrompt)
         return;
     // Logged in already: the conversation goes on as after the password over telnet.
     state_ = FetchStateValue::WaitPrompt1;
@@ -231,20 +273,7 @@ QString shownReason(const QString& detail)
 
 void Fetch::onRefused(LoginRefusal refusal, const QString& detail)
 {
-    static constexpr std::pair<LoginRefusal, const char*> texts[] = {
-        {LoginRefusal::HostKeyUnknown, Texts::hostKeyUnknown},
-        {LoginRefusal::HostKeyDeclined, Texts::hostKeyDeclined},
-        {LoginRefusal::HostKeyChanged, Texts::hostKeyChanged},
-        {LoginRefusal::HostKeyUnchecked, Texts::hostKeyUnchecked},
-        {LoginRefusal::LoginRefused, Texts::sshLoginFailed},
-        {LoginRefusal::NoShell, Texts::sshNoShell},
-        {LoginRefusal::HungUp, Texts::sshHungUp},
-        {LoginRefusal::ProtocolFailed, Texts::sshFailed}};
-    const char* text = Texts::sshFailed;
-    for (const auto& [kind, words] : texts) {
-        if (kind == refusal)
-            text = words;
-    }
+    const char* text = console().refusalText(refusal);
     // Like any failed run, an unattended one stays open showing why.
     hostKeyUnknown_ = refusal == LoginRefusal::HostKeyUnknown;
     state_ = FetchStateValue::Idle;
@@ -262,10 +291,10 @@ void Fetch::onDisconnected()
 {
     traceLine(Texts::TraceOnly::disconnected);
     window_.repaintTrace();
-    // An SSH server that ends the session before its console said a word hung up on us.
-    const bool beforeConsole =
-        socket_.logsIn() && state_ == FetchStateValue::WaitPrompt1 && RecvStr_.isEmpty();
-    status(beforeConsole ? Texts::sshHungUp : Texts::ended);
+    // A console that never said a word may have words of its own for the end.
+    const char* silentEnd = console().silentEndText();
+    const bool silent = state_ == FetchStateValue::WaitPrompt1 && RecvStr_.isEmpty();
+    status(silentEnd && silent ? silentEnd : Texts::ended);
     state_ = FetchStateValue::Idle;
     window_.setStartButtonEnabled(true);
     // The wait is left alone; if it runs it expires later in state 0 and only traces.
@@ -349,18 +378,31 @@ void Fetch::dumpRecvStr()
 
 void Fetch::closeConnection()
 {
-    socket_.close();
+    link_.close();
+}
+
+void Fetch::sendConsoleLine(const QByteArray& text)
+{
+    sendLine(console().line(text));
 }
 
 void Fetch::sendLine(const QByteArray& line)
 {
     // An empty text sends nothing; the result of a send is never looked at.
     if (!line.isEmpty())
-        socket_.send(line);
+        link_.send(line);
+}
+
+ConsoleProtocol& Fetch::console()
+{
+    return link_.console();
 }
 
 void Fetch::emptyRecvStr()
 {
+    // A new reply begins: its bounds count from here.
+    replyStartedMs_ = clock_.nowMs();
+    replyBytes_ = 0;
     RecvStr_.clear();
     passwordSearch_.reset();
     promptSearch_.reset();

@@ -3,21 +3,26 @@
 #pragma once
 
 #include "fetch/AwaitSearch.h"
-#include "fetch/TelnetFilter.h"
+#include "link/ConsoleProtocol.h"
 
 #include <QByteArray>
 #include <QString>
 
+class ClockApi;
 class FetchWindow;
+class LinkApi;
 class LogTarget;
-class SocketApi;
 class TimerApi;
 class Trace;
 enum class LoginRefusal;
 
 enum class FetchStateValue : quint8 {
     Idle = 0,
+    // Telnet's option negotiation.
     Negotiating,
+    // The same state over a link that logs in itself (SSH): its handshake and login run, under
+    // the link's own deadline, until it reports the console there.
+    LinkLogin = Negotiating,
     WaitPassword,
     WaitPrompt1,
     WaitPrompt2,
@@ -34,20 +39,25 @@ QByteArray loginPart(const QByteArray& text, qsizetype at);
 // line end (CR or LF); 0 when it holds none.
 qsizetype wholeLinesLength(const QByteArray& text);
 
-// The socket and the timer must outlive the Fetch: it binds their notifications to its handlers
-// (a window may bind them to its own handlers in turn) and unbinds them when it goes. The log it
-// receives goes to log.
+// The link and the timer must outlive the Fetch: it binds their notifications to its handlers
+// and unbinds them when it goes; the window only observes (status, trace, the host key question).
+// The log it receives goes to log. The conversation speaks as the link's console does (telnet's
+// negotiation, or a shell's prompt), never looking at the address itself.
 class Fetch {
 public:
-    Fetch(FetchWindow& window, LogTarget& log, Trace& trace, SocketApi& socket, TimerApi& timer);
+    // The clock measures how long a reply takes (the system's steady clock unless a test gives
+    // its own).
+    Fetch(FetchWindow& window, LogTarget& log, Trace& trace, LinkApi& link, TimerApi& timer);
+    Fetch(FetchWindow& window, LogTarget& log, Trace& trace, LinkApi& link, TimerApi& timer,
+          const ClockApi& clock);
     ~Fetch();
     Fetch(const Fetch&) = delete;
     Fetch& operator=(const Fetch&) = delete;
 
     // The start button's click; the window's Button1Click hands it on.
     void start();
-    // The socket's notifications and the wait's expiry, which the window's ClientSocket1Connect,
-    // ClientSocket1Read, ClientSocket1Disconnect, ClientSocket1Error and Timer1Timer hand on.
+    // The link's notifications (the socket component's ClientSocket1Connect, ClientSocket1Read,
+    // ClientSocket1Disconnect and ClientSocket1Error) and the wait's expiry (Timer1Timer).
     void onConnected();
     void onData();
     void onDisconnected();
@@ -62,6 +72,17 @@ public:
     void sendConsoleLines();
     void sendConsoleColumns();
     void sendShowLog();
+
+    // The bounds of one reply, that is of what comes between the start or a line we send and the
+    // next line we send. Its size, every byte as it came: far above any router's "show log" (a
+    // few MB), and low enough that the fetch's own copies fit in memory.
+    static constexpr qsizetype maxReplyBytes = qsizetype(256) << 20;
+    // Its length in time, from the start or the line sent on: ten times TimeOut1 (the longest
+    // wait for its first byte) and 1200 times TimeOut2 (the longest gap between two arrivals),
+    // 10.5 minutes at the default waits, and never less than 10 minutes. Only a router that keeps
+    // sending reaches it: silence ends a reply by the wait.
+    static qint64 replyTimeLimitMs(qint32 timeOut1, qint32 timeOut2);
+    void setMaxReplyBytesForTest(qsizetype bytes) { maxReplyBytes_ = bytes; }
 
     FetchStateValue FetchState() const { return state_; }
     const QByteArray& RecvStr() const { return RecvStr_; }
@@ -80,24 +101,27 @@ private:
     // One row per state, in the order of FetchStateValue: its data step and its expiry step, and
     // all that they read. Both handlers look the current state up here and nowhere else.
     struct StateRow {
-        void (Fetch::*dataStep)(const StateRow&);   // null: nothing more (state 0)
-        void (Fetch::*expiryStep)(const StateRow&); // null: nothing more (state 0)
-        AwaitSearch Fetch::*awaited; // the search for the awaited text; null: the silence
-        const char* waiting;         // status text of a data step that has not found it
-        const char* foundOnData;     // status text and trace line when a data step finds it
-        const char* foundOnExpiry;   // the same when the expiry step finds it
-        FetchStateValue next;
-        void (Fetch::*sendNext)(); // the line sent on moving on; null: the option reply
-        NextWait nextWait;
-        const char* failureStatus; // the expiry step without the awaited text: status text
-        const char* failureLine;   // and trace line
+        void (Fetch::*dataStep)(const StateRow&) = nullptr;   // null: nothing more (state 0)
+        void (Fetch::*expiryStep)(const StateRow&) = nullptr; // null: nothing more (state 0)
+        AwaitSearch Fetch::*awaited = nullptr; // the search for the awaited text; null: silence
+        const char* waiting = nullptr;         // status text of a data step that has not found it
+        const char* foundOnData = nullptr;   // status text and trace line when a data step finds it
+        const char* foundOnExpiry = nullptr; // the same when the expiry step finds it
+        FetchStateValue next = FetchStateValue::Idle;
+        void (Fetch::*sendNext)() = nullptr; // the line sent on moving on; null: the option reply
+        NextWait nextWait = NextWait::TimeOut1;
+        const char* failureStatus = nullptr; // the expiry step without the awaited text: status
+        const char* failureLine = nullptr;   // text and trace line
     };
     static const StateRow rows[];
     static const StateRow& rowOf(FetchStateValue state);
 
-    void startOverSsh(const QString& address);
+    void startLinkLogin(ConsoleProtocol& console);
     void takeArrival();
-    void refuseLaterRequests(const QList<TelnetCommand>& commands);
+    void answerAtOnce(const ConsoleAnswer& answer);
+    // Ends the fetch when the reply has outgrown its size or its time; true then.
+    bool replyOutOfBounds();
+    void endAtBound(const char* statusText, const QByteArray& traceText);
     void negotiatingData(const StateRow& row);
     void negotiatingExpiry(const StateRow& row);
     void waitPasswordData(const StateRow& row);
@@ -132,30 +156,33 @@ private:
     // An empty line, then text as it came, then a repaint of the trace window.
     void traceRaw(const QByteArray& text);
     void closeConnection();
+    // The text as a line of the link's console, sent unless over the line limit.
+    void sendConsoleLine(const QByteArray& text);
     void sendLine(const QByteArray& line);
     void emptyRecvStr();
+    ConsoleProtocol& console();
 
     FetchWindow& window_;
     LogTarget& log_;
     Trace& trace_;
-    SocketApi& socket_;
+    LinkApi& link_;
     TimerApi& timer_;
+    const ClockApi& clock_;
 
     FetchStateValue state_ = FetchStateValue::Idle;
     QByteArray RecvStr_;
     QByteArray LastRecvStr_;
     QByteArray NegoStr_;
-    // The connection's bytes as telnet: the text of state 1 without its commands, kept for state
-    // 2, and from state 2 on every arrival before it reaches RecvStr.
-    TelnetFilter telnet_;
-    QByteArray negotiationText_;
-    // Every byte of state 1 as it came, NULs included: what the option reply is built from.
-    QByteArray negotiationBytes_;
     bool logEndedBySilence_ = false;
     // The last usable waits of the fields.
     qint32 timeOut1_ = 0;
     qint32 timeOut2_ = 0;
     bool hostKeyUnknown_ = false;
+    qsizetype maxReplyBytes_ = maxReplyBytes;
+    qint64 replyStartedMs_ = 0; // when RecvStr was last emptied
+    // Every byte received since then, as it came: NULs and telnet commands count too, though
+    // RecvStr does not keep them.
+    qsizetype replyBytes_ = 0;
 
     AwaitSearch passwordSearch_;
     AwaitSearch promptSearch_;

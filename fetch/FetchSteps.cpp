@@ -3,49 +3,79 @@
 #include "fetch/Fetch.h"
 
 #include "fetch/FetchWindow.h"
-#include "fetch/LineLimit.h"
 #include "fetch/LogTarget.h"
 #include "fetch/StatusTexts.h"
 #include "platform/Cp932.h"
-#include "platform/SocketApi.h"
 #include "trace/Trace.h"
 
 using S = FetchStateValue;
 
-// clang-format off
 const Fetch::StateRow Fetch::rows[] = {
     // Idle: data and expiries only restart and stop the wait of the common steps.
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, S::Idle, nullptr, NextWait::TimeOut1,
-     nullptr, nullptr},
+    {},
     // Negotiating: the requests are answered once the router has fallen silent.
-    {&Fetch::negotiatingData, &Fetch::negotiatingExpiry, nullptr,
-     Texts::negotiating, nullptr, Texts::negotiationReceived,
-     S::WaitPassword, nullptr, NextWait::TimeOut1,
-     Texts::noAnswer, Texts::noAnswer},
-    {&Fetch::waitPasswordData, &Fetch::waitPasswordExpiry, &Fetch::passwordSearch_,
-     Texts::connecting, Texts::passwordPromptReceived, Texts::passwordPromptReceived,
-     S::WaitPrompt1, &Fetch::sendPassword, NextWait::TimeOut1,
-     Texts::connectionFailed, Texts::connectionFailed},
+    {.dataStep = &Fetch::negotiatingData,
+     .expiryStep = &Fetch::negotiatingExpiry,
+     .waiting = Texts::negotiating,
+     .foundOnExpiry = Texts::negotiationReceived,
+     .next = S::WaitPassword,
+     .failureStatus = Texts::noAnswer,
+     .failureLine = Texts::noAnswer},
+    {.dataStep = &Fetch::waitPasswordData,
+     .expiryStep = &Fetch::waitPasswordExpiry,
+     .awaited = &Fetch::passwordSearch_,
+     .waiting = Texts::connecting,
+     .foundOnData = Texts::passwordPromptReceived,
+     .foundOnExpiry = Texts::passwordPromptReceived,
+     .next = S::WaitPrompt1,
+     .sendNext = &Fetch::sendPassword,
+     .failureStatus = Texts::connectionFailed,
+     .failureLine = Texts::connectionFailed},
     // The data step's text has no number, unlike the expiry step's.
-    {&Fetch::waitPrompt1Data, &Fetch::waitPrompt1Expiry, &Fetch::promptSearch_,
-     Texts::waitingPrompt1, Texts::promptReceived, Texts::promptReceived1,
-     S::WaitPrompt2, &Fetch::sendConsoleLines, NextWait::TenTimesTimeOut1,
-     Texts::loginFailed, Texts::TraceOnly::loginFailed},
-    {&Fetch::commandData, &Fetch::commandExpiry, &Fetch::promptSearch_,
-     Texts::waitingPrompt2, Texts::promptReceived2, Texts::promptReceived2,
-     S::WaitPrompt3, &Fetch::sendConsoleColumns, NextWait::TenTimesTimeOut1,
-     Texts::consoleLinesFailed, Texts::TraceOnly::consoleLinesFailed},
-    {&Fetch::commandData, &Fetch::commandExpiry, &Fetch::promptSearch_,
-     Texts::waitingPrompt3, Texts::promptReceived3, Texts::promptReceived3,
-     S::ReceivingLog, &Fetch::sendShowLog, NextWait::TenTimesTimeOut1,
-     Texts::consoleColumnsFailed, Texts::TraceOnly::consoleColumnsFailed},
+    {.dataStep = &Fetch::waitPrompt1Data,
+     .expiryStep = &Fetch::waitPrompt1Expiry,
+     .awaited = &Fetch::promptSearch_,
+     .waiting = Texts::waitingPrompt1,
+     .foundOnData = Texts::promptReceived,
+     .foundOnExpiry = Texts::promptReceived1,
+     .next = S::WaitPrompt2,
+     .sendNext = &Fetch::sendConsoleLines,
+     .nextWait = NextWait::TenTimesTimeOut1,
+     .failureStatus = Texts::loginFailed,
+     .failureLine = Texts::TraceOnly::loginFailed},
+    {.dataStep = &Fetch::commandData,
+     .expiryStep = &Fetch::commandExpiry,
+     .awaited = &Fetch::promptSearch_,
+     .waiting = Texts::waitingPrompt2,
+     .foundOnData = Texts::promptReceived2,
+     .foundOnExpiry = Texts::promptReceived2,
+     .next = S::WaitPrompt3,
+     .sendNext = &Fetch::sendConsoleColumns,
+     .nextWait = NextWait::TenTimesTimeOut1,
+     .failureStatus = Texts::consoleLinesFailed,
+     .failureLine = Texts::TraceOnly::consoleLinesFailed},
+    {.dataStep = &Fetch::commandData,
+     .expiryStep = &Fetch::commandExpiry,
+     .awaited = &Fetch::promptSearch_,
+     .waiting = Texts::waitingPrompt3,
+     .foundOnData = Texts::promptReceived3,
+     .foundOnExpiry = Texts::promptReceived3,
+     .next = S::ReceivingLog,
+     .sendNext = &Fetch::sendShowLog,
+     .nextWait = NextWait::TenTimesTimeOut1,
+     .failureStatus = Texts::consoleColumnsFailed,
+     .failureLine = Texts::TraceOnly::consoleColumnsFailed},
     // ReceivingLog: the prompt ends the log, and so does the silence; no whole line is a failure.
-    {&Fetch::receivingLogData, &Fetch::receivingLogExpiry, &Fetch::promptSearch_,
-     Texts::receivingLog, Texts::writingLog, Texts::writingLog,
-     S::Idle, nullptr, NextWait::TimeOut1,
-     Texts::noWholeLine, Texts::TraceOnly::noWholeLine},
+    {.dataStep = &Fetch::receivingLogData,
+     .expiryStep = &Fetch::receivingLogExpiry,
+     .awaited = &Fetch::promptSearch_,
+     .waiting = Texts::receivingLog,
+     .foundOnData = Texts::writingLog,
+     .foundOnExpiry = Texts::writingLog,
+     .next = S::Idle,
+     .failureStatus = Texts::noWholeLine,
+     .failureLine = Texts::TraceOnly::noWholeLine},
 };
-// clang-format on
 
 const Fetch::StateRow& Fetch::rowOf(FetchStateValue state)
 {
@@ -180,12 +210,14 @@ void Fetch::receivingLogExpiry(const StateRow& row)
     // merged: a cut line in the file would become the next fetch's anchor, which the whole log
     // never holds, and the next merge would add the log a second time.
     logEndedBySilence_ = true;
+    const qsizetype whole = wholeLinesLength(RecvStr_);
+    // The trace gets all of it and then the cut part once more: room for both at once.
+    trace_.reserveMore(2 * RecvStr_.size() - whole + 256);
     traceRaw(RecvStr_);
     closeConnection();
-    const qsizetype whole = wholeLinesLength(RecvStr_);
     if (whole < RecvStr_.size()) {
         traceLine(Texts::TraceOnly::notWrittenPart);
-        trace_.TraceLine(RecvStr_.mid(whole));
+        trace_.TraceLine(QByteArrayView(RecvStr_).sliced(whole));
         // RecvStr keeps what is merged, as after a log ended by the prompt.
         RecvStr_.truncate(whole);
     }
@@ -228,20 +260,20 @@ void Fetch::traceRaw(const QByteArray& text)
 
 void Fetch::sendPassword()
 {
-    sendLine(routerLine(Cp932::fromUnicode(window_.password()), !socket_.logsIn()));
+    sendConsoleLine(Cp932::fromUnicode(window_.password()));
 }
 
 void Fetch::sendConsoleLines()
 {
-    sendLine(routerLine(QByteArrayLiteral("console lines infinity"), !socket_.logsIn()));
+    sendConsoleLine(QByteArrayLiteral("console lines infinity"));
 }
 
 void Fetch::sendConsoleColumns()
 {
-    sendLine(routerLine(QByteArrayLiteral("console columns 200"), !socket_.logsIn()));
+    sendConsoleLine(QByteArrayLiteral("console columns 200"));
 }
 
 void Fetch::sendShowLog()
 {
-    sendLine(routerLine(QByteArrayLiteral("show log"), !socket_.logsIn()));
+    sendConsoleLine(QByteArrayLiteral("show log"));
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "fetch/FetchFields.h"
+#include "link/LinkApi.h"
 
 #include <QString>
 
@@ -21,4 +22,13 @@ public:
     virtual bool autoMode() const = 0;
     // Closes the main window as the window system's close command would.
     virtual void closeMainWindow() = 0;
+
+    // The host key question of a link at first contact (hostName as known_hosts names it). A view
+    // with nobody to answer says so, and the key is refused as unknown.
+    virtual HostKeyAnswer askHostKey(const SshHostKey& key, const QByteArray& hostName)
+    {
+        Q_UNUSED(key);
+        Q_UNUSED(hostName);
+        return HostKeyAnswer::NotAsked;
+    }
 };

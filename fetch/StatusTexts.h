@@ -49,6 +49,10 @@ inline constexpr char logWritten[] = "ログ書き出し終了";
 inline constexpr char noWholeLine[] = "ログ受信失敗-Kelmora.txtは変更していません";
 inline constexpr char logCutShort[] = "ログが途中で途切れました-Kelmora.txtは変更していません";
 
+// A reply past its bounds (in any state): too many bytes, or sent for too long.
+inline constexpr char replyTooLarge[] = "受信データが大きすぎます-Kelmora.txtは変更していません";
+inline constexpr char replyTooLong[] = "受信に時間がかかりすぎました-Kelmora.txtは変更していません";
+
 // A router reached over SSH (ssh:// addresses): the start, and the ends before its console.
 inline constexpr char sshStarted[] = "SSH接続開始";
 inline constexpr char hostKeyUnknown[] =
@@ -93,6 +97,9 @@ inline constexpr char consoleColumnsFailed[] = "console columnsコマンド失�
 inline constexpr char notWrittenPart[] = "行の途中で途切れたため書き出さない部分:";
 inline constexpr char noWholeLine[] = "ログ受信失敗";
 inline constexpr char logCutShort[] = "ログが途中で途切れたため書き出しません";
+// Which bound ended the reply: the size in MiB, the time in seconds.
+inline constexpr char replyTooLarge[] = "受信データが上限の%1MiBを超えたため切断します";
+inline constexpr char replyTooLong[] = "受信時間が上限の%1秒を超えたため切断します";
 } // namespace TraceOnly
 
 } // namespace Texts

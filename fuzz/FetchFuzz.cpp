@@ -135,6 +135,8 @@ void step(Rig& rig, Script& script)
         socketError(rig, errorCodes[script.next() % 6]);
         break;
     case 6:
+        // Each start picks its link: telnet, or one that logs in itself with a shell's console.
+        rig.socket.sshLink = script.next() & 1;
         if (rig.window.buttonEnabled)
             guarded([&] { rig.fetch.start(); });
         break;
@@ -146,6 +148,21 @@ void step(Rig& rig, Script& script)
 
 } // namespace
 
+// A shell's console is never sent anything but the lines of the conversation: no telnet reply,
+// whatever its bytes looked like.
+bool onlyLinesSentOverSsh(const Rig& rig)
+{
+    if (!rig.socket.sshLink)
+        return true;
+    static const QStringList lines = {sentEvent("secret\r"), sentEvent("console lines infinity\r"),
+                                      sentEvent("console columns 200\r"), sentEvent("show log\r")};
+    for (const QString& event : rig.log) {
+        if (event.startsWith("send:") && !lines.contains(event))
+            return false;
+    }
+    return true;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Rig rig;
@@ -153,6 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     while (!script.done()) {
         step(rig, script);
         FUZZ_CHECK(rig.fetch.FetchState() <= FetchStateValue::ReceivingLog);
+        FUZZ_CHECK(onlyLinesSentOverSsh(rig));
         rig.log.clear();
         rig.logFile.merged.clear();
     }

@@ -1,6 +1,6 @@
 // Fuzzes the option reply: any received bytes give a reply made only of whole answers.
 #include "FuzzCheck.h"
-#include "fetch/NegoReply.h"
+#include "link/NegoReply.h"
 
 namespace {
 

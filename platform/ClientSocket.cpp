@@ -4,15 +4,12 @@
 #include "platform/Address.h"
 #include "platform/Failure.h"
 #include "platform/Guard.h"
+#include "platform/LinkContract.h"
 
 #include <QCoreApplication>
 #include <utility>
 
 namespace {
-// One readable event takes at most this much, so that a router streaming faster than the
-// program drains cannot grow the buffer without bound; the rest comes with the next event.
-constexpr qsizetype maxReadPerEvent = 1 << 20;
-
 // The failure that follows the failure notification; the failure display knows its numbers.
 Failure notificationFailure(int code)
 {
@@ -116,22 +113,9 @@ void ClientSocket::close()
     if (phase_ != Phase::Connected)
         return;
     phase_ = Phase::Closing;
-    // Drops a data, disconnection or failure event already posted for this connection.
-    const quint64 closing = ++generation_;
     readNotifier_.setEnabled(false);
     writeNotifier_.setEnabled(false);
-    struct ReleaseAfter {
-        ClientSocket* socket;
-        quint64 generation;
-        ~ReleaseAfter()
-        {
-            // Unless the handler already opened a new connection.
-            if (socket->generation_ == generation)
-                socket->release();
-        }
-    } releaseAfter{this, closing};
-    if (onDisconnect)
-        onDisconnect();
+    closeInsideHandler(generation_, onDisconnect, [this] { release(); });
 }
 
 qintptr ClientSocket::takeDescriptor()

@@ -63,6 +63,10 @@ int ClientSocket::nativeConnect(const Endpoint& endpoint)
     if (fd < 0)
         throw noSocketFailure(winsockError(errno));
     ::setsockopt(fd, IPPROTO_TCP, TCP_SYNCNT, &synRetries, sizeof synRetries);
+    // Each line we send is one short write the router waits for, and an SSH handshake is a
+    // string of them: Nagle's algorithm would only hold them back for the peer's delayed ACK.
+    const int noDelay = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     fd_ = fd;
     const int rc =
         ::connect(fd, reinterpret_cast<const sockaddr*>(&endpoint.address), endpoint.length);

@@ -35,6 +35,11 @@ int ClientSocket::nativeConnect(const Endpoint& endpoint)
     // own deadline gives later.
     u_long nonBlocking = 1;
     ioctlsocket(s, FIONBIO, &nonBlocking);
+    // Each line we send is one short write the router waits for, and an SSH handshake is a
+    // string of them: Nagle's algorithm would only hold them back for the peer's delayed ACK.
+    const BOOL noDelay = TRUE;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay),
+               sizeof noDelay);
     fd_ = qintptr(s);
     if (::connect(s, reinterpret_cast<const sockaddr*>(&endpoint.address), endpoint.length) == 0)
         return 0;

@@ -1,4 +1,4 @@
-// What the conversation needs of a client socket; the real one is ClientSocket, tests use a fake.
+// The operations and notifications of a client socket, as the links build on them.
 #pragma once
 
 #include <QByteArray>
@@ -9,18 +9,6 @@
 // leaves the socket layer is a Windows Sockets number, on POSIX too.
 constexpr int wsaTimedOut = 10060;          // WSAETIMEDOUT: the attempt got no answer
 constexpr int wsaConnectionRefused = 10061; // WSAECONNREFUSED: the router refused it
-
-// Why a link that logs in itself (SSH) ended before the console was reached.
-enum class LoginRefusal {
-    HostKeyUnknown,   // no key stored for the host and nobody to ask (an unattended run)
-    HostKeyDeclined,  // no key stored and the user said no
-    HostKeyChanged,   // another key stored for the host: never replaced here
-    HostKeyUnchecked, // known_hosts unreadable, or the accepted key could not be stored
-    LoginRefused,     // no method we speak, or the password refused
-    NoShell,          // the session, its terminal or its shell refused
-    HungUp,           // the server closed the connection
-    ProtocolFailed,   // the key exchange or another step of the protocol failed
-};
 
 class SocketApi {
 public:
@@ -41,19 +29,8 @@ public:
     // Open connection: onDisconnect runs inside, before close returns. Pending or ended: nothing.
     virtual void close() = 0;
 
-    // Whether the link for the address set logs in itself (SSH): onConnect then means the
-    // console is there, and the conversation starts at its prompt. Telnet: false.
-    virtual bool logsIn() const { return false; }
-    // The password such a link logs in with; the others send it in the conversation.
-    virtual void setPassword(const QByteArray&) {}
-
     std::function<void()> onConnect;
     std::function<void()> onRead;
     std::function<void()> onDisconnect;
     std::function<void(int& errorCode)> onError;
-    // A link that logs in itself: a line for the trace (its steps, never the password), and the
-    // end of an attempt that never reached the console, with the library's words (no
-    // onDisconnect follows).
-    std::function<void(const QString& line)> onTrace;
-    std::function<void(LoginRefusal refusal, const QString& detail)> onRefused;
 };

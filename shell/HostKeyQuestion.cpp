@@ -1,12 +1,10 @@
 // The host key question as a message box; "No" is the default, so a stray Enter stores nothing.
 #include "shell/HostKeyQuestion.h"
 
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
-SshSocket::HostKeyAnswer askAboutHostKey(QWidget* parent, const SshHostKey& key,
-                                         const QByteArray& hostName)
+HostKeyAnswer askAboutHostKey(QWidget* parent, const SshHostKey& key, const QByteArray& hostName)
 {
     QMessageBox box(parent);
     box.setObjectName(QStringLiteral("HostKeyQuestion"));
@@ -26,11 +24,5 @@ SshSocket::HostKeyAnswer askAboutHostKey(QWidget* parent, const SshHostKey& key,
     box.setDefaultButton(refuse);
     box.setEscapeButton(refuse);
     box.exec();
-    return box.clickedButton() == store ? SshSocket::HostKeyAnswer::Trust
-                                        : SshSocket::HostKeyAnswer::Decline;
-}
-
-QString knownHostsBeside(const QString& settingsFile)
-{
-    return QFileInfo(settingsFile).absolutePath() + QStringLiteral("/known_hosts");
+    return box.clickedButton() == store ? HostKeyAnswer::Trust : HostKeyAnswer::Decline;
 }

@@ -4,12 +4,13 @@
 
 #include "fetch/Fetch.h"
 #include "fetch/StatusTexts.h"
+#include "link/RouterLink.h"
+#include "link/SshHostKey.h"
 #include "platform/Cp932.h"
 #include "platform/Desktop.h"
 #include "platform/Failure.h"
 #include "platform/FileReason.h"
 #include "platform/Guard.h"
-#include "platform/RouterLink.h"
 #include "platform/WaitTimer.h"
 #include "shell/AutoSwitch.h"
 #include "shell/HostKeyQuestion.h"
@@ -149,7 +150,11 @@ void TForm1::createControls()
     red.setColor(QPalette::WindowText, Qt::red);
     Label10->setPalette(red);
     Label10->hide();
+    nameFieldsForScreenReaders();
+}
 
+void TForm1::nameFieldsForScreenReaders()
+{
     // Screen readers name each field after its caption.
     Label2->setBuddy(Edit1);
     Label1->setBuddy(MaskEdit1);
@@ -174,48 +179,27 @@ void TForm1::createControls()
     Button1->setFocus();
 }
 
-// In place of the fetch's own binding, each notification enters by its control's handler.
+// The fetch binds the link and the wait to itself; the window has the button, and the file its
+// link checks host keys against.
 void TForm1::bindHandlers()
 {
     connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
-    ClientSocket1->onConnect = [this] { ClientSocket1Connect(); };
-    ClientSocket1->onRead = [this] { ClientSocket1Read(); };
-    ClientSocket1->onDisconnect = [this] { ClientSocket1Disconnect(); };
-    ClientSocket1->onError = [this](int& errorCode) { ClientSocket1Error(errorCode); };
-    Timer1->onTimer = [this] { Timer1Timer(); };
-    // An ssh:// address: its host keys live beside the settings, and only a user at the window
-    // can vouch for a new one.
-    ClientSocket1->ssh().setKnownHostsFile(knownHostsBeside(settingsFile_.path));
-    ClientSocket1->ssh().askHostKey = [this](const SshHostKey& key, const QByteArray& host) {
-        if (AutoMode == 1)
-            return SshSocket::HostKeyAnswer::NotAsked;
-        return askAboutHostKey(this, key, host);
-    };
+    // An ssh:// address: its host keys live beside the settings.
+    ClientSocket1->ssh().setKnownHostsFile(
+        fileBesideSettings(settingsFile_, QStringLiteral("known_hosts")));
+}
+
+HostKeyAnswer TForm1::askHostKey(const SshHostKey& key, const QByteArray& hostName)
+{
+    // Only a user at the window can vouch for a new key.
+    if (AutoMode == 1)
+        return HostKeyAnswer::NotAsked;
+    return askAboutHostKey(this, key, hostName);
 }
 
 void TForm1::Button1Click()
 {
     fetch_->start();
-}
-void TForm1::ClientSocket1Connect()
-{
-    fetch_->onConnected();
-}
-void TForm1::ClientSocket1Read()
-{
-    fetch_->onData();
-}
-void TForm1::ClientSocket1Disconnect()
-{
-    fetch_->onDisconnected();
-}
-void TForm1::ClientSocket1Error(int& errorCode)
-{
-    fetch_->onError(errorCode);
-}
-void TForm1::Timer1Timer()
-{
-    fetch_->onWaitExpired();
 }
 
 void TForm1::FormCreate()

@@ -34,13 +34,9 @@ public:
     void FormCreate();
     void FormShow();
     void FormClose();
-    // The controls' handlers: each hands its notification on to the fetch.
+    // The start button's handler: it starts the fetch. The link's notifications and the wait's
+    // expiry go to the fetch itself; the window only shows what the fetch tells it.
     void Button1Click();
-    void ClientSocket1Connect();
-    void ClientSocket1Read();
-    void ClientSocket1Disconnect();
-    void ClientSocket1Error(int& errorCode);
-    void Timer1Timer();
 
     void ApplicationException(const Failure& failure);
     void StatusText(const QString& text, bool repaintNow = true);
@@ -58,7 +54,7 @@ public:
     // Where the fetch's log went, and what the merges did: the window only shows it.
     const KelmoraLog& log() const { return log_; }
     // The settings file in use, read at creation and written at the close; what belongs to the
-    // same router goes beside it (fileBesideSettings).
+    // same router goes beside it (fileBesideSettings: its known_hosts).
     const SettingsFile& settingsFile() const { return settingsFile_; }
     // The file named with --settings failed this run (it could not be read, or written at the
     // close, or an unattended run found no address in it): the run's exit status is not 0.
@@ -76,6 +72,7 @@ public:
     void repaintTrace() override;
     bool autoMode() const override { return AutoMode == 1; }
     void closeMainWindow() override;
+    HostKeyAnswer askHostKey(const SshHostKey& key, const QByteArray& hostName) override;
 
     // SettingsControls
     void setAddress(const QString& address) override;
@@ -118,6 +115,8 @@ private:
     QLabel* Label10;
 
     void createControls();
+    // Captions as accessible names, label buddies and the tab order.
+    void nameFieldsForScreenReaders();
     void bindHandlers();
     void showStatus(const QString& text);
     void failSettings(const SettingsFailure& failure);

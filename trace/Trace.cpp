@@ -3,10 +3,10 @@
 
 namespace {
 // Writers never pass a NUL; if one does, the text counts only up to it.
-QByteArray upToNul(const QByteArray& text)
+QByteArrayView upToNul(QByteArrayView text)
 {
-    qsizetype nul = text.indexOf('\0');
-    return nul < 0 ? text : text.left(nul);
+    const qsizetype nul = text.indexOf('\0');
+    return nul < 0 ? text : text.first(nul);
 }
 } // namespace
 
@@ -17,9 +17,9 @@ void Trace::clear()
     changed();
 }
 
-void Trace::TraceLine(const QByteArray& text)
+void Trace::TraceLine(QByteArrayView text)
 {
-    QByteArray t = upToNul(text);
+    const QByteArrayView t = upToNul(text);
     if (text_.isEmpty() || text_.endsWith("\r\n")) {
         text_ += t;
         text_ += "\r\n";
@@ -30,9 +30,9 @@ void Trace::TraceLine(const QByteArray& text)
     changed();
 }
 
-void Trace::TraceAppend(const QByteArray& text)
+void Trace::TraceAppend(QByteArrayView text)
 {
-    QByteArray t = upToNul(text);
+    const QByteArrayView t = upToNul(text);
     if (t.isEmpty())
         return;
     text_ += t;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <functional>
 
 class Trace {
@@ -9,11 +10,15 @@ public:
     void clear();
     // Adds text as a new line: after T when T is empty or ends with CR LF (and CR LF follows the
     // text), otherwise after a CR LF that ends T's last line (and nothing follows the text).
-    void TraceLine(const QByteArray& text);
+    void TraceLine(QByteArrayView text);
     // Appends text with no line break of its own.
-    void TraceAppend(const QByteArray& text);
+    void TraceAppend(QByteArrayView text);
     // Appends each byte as two upper-case hex digits and a blank.
     void TraceHex(const QByteArray& bytes);
+
+    // The next writes add about this many bytes: room for them at once, so that a long log
+    // traced twice is not copied again while the trace grows.
+    void reserveMore(qsizetype bytes) { text_.reserve(text_.size() + bytes); }
 
     const QByteArray& text() const { return text_; }
 

@@ -34,6 +34,22 @@ qsizetype showableEnd(const QByteArray& text, qsizetype from)
     return i;
 }
 
+// Where Memo1 starts for the last `keep` bytes of text: at the first line that starts within
+// them, or else at the start of the line they begin in when that is not much further back, so
+// that no double-byte character is cut; 0 when the text is no longer than that.
+qsizetype tailStart(const QByteArray& text, qsizetype keep)
+{
+    if (text.size() <= keep)
+        return 0;
+    const qsizetype from = text.size() - keep;
+    const qsizetype next = text.indexOf("\r\n", qMax(qsizetype(0), from - 2));
+    if (next >= 0 && next + 2 < text.size())
+        return next + 2;
+    const qsizetype lastEnd = text.lastIndexOf("\r\n", from);
+    const qsizetype lineStart = lastEnd < 0 ? 0 : lastEnd + 2;
+    return from - lineStart <= keep ? lineStart : from;
+}
+
 // The field shows lines; every CR LF, lone CR or lone LF starts a new one.
 QString forDisplay(const QByteArray& bytes)
 {
@@ -151,15 +167,17 @@ void TForm2::syncView()
     writing_ = true;
     if (seenResets_ != trace_.resets() || shown_ > text.size()) {
         seenResets_ = trace_.resets();
-        shown_ = showableEnd(text, 0);
-        Memo1->setPlainText(forDisplay(text.left(shown_)));
+        showFromTail(false);
     } else {
-        qsizetype end = showableEnd(text, shown_);
-        if (end > shown_) {
-            // Follow the end of the trace while the user looks at it; stay put while they
-            // have scrolled up to read.
-            QScrollBar* bar = Memo1->verticalScrollBar();
-            const bool atEnd = bar->value() == bar->maximum();
+        const qsizetype end = showableEnd(text, shown_);
+        // Follow the end of the trace while the user looks at it; stay put while they have
+        // scrolled up to read.
+        QScrollBar* bar = Memo1->verticalScrollBar();
+        const bool atEnd = bar->value() == bar->maximum();
+        if (end - hidden_ > 2 * maxShown_) {
+            // Starting over costs what is shown, once every maxShown_ bytes added.
+            showFromTail(atEnd);
+        } else if (end > shown_) {
             QTextCursor cursor(Memo1->document());
             cursor.movePosition(QTextCursor::End);
             cursor.insertText(forDisplay(text.mid(shown_, end - shown_)));
@@ -169,6 +187,16 @@ void TForm2::syncView()
         }
     }
     writing_ = false;
+}
+
+void TForm2::showFromTail(bool followEnd)
+{
+    const QByteArray& text = trace_.text();
+    hidden_ = tailStart(text, maxShown_);
+    shown_ = showableEnd(text, hidden_);
+    Memo1->setPlainText(forDisplay(text.mid(hidden_, shown_ - hidden_)));
+    if (followEnd)
+        Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
 }
 
 void TForm2::repaintNow()
@@ -191,7 +219,8 @@ void TForm2::takeUserEdit()
     const QByteArray unshown = trace_.text().mid(shown_);
     QString shownText = Memo1->toPlainText();
     shownText.replace(u'\n', QStringLiteral("\r\n"));
-    trace_.replaceByUser(Cp932::fromUnicode(shownText) + unshown);
+    // What Memo1 leaves out at the front stays as it was.
+    trace_.replaceByUser(trace_.text().left(hidden_) + Cp932::fromUnicode(shownText) + unshown);
     seenResets_ = trace_.resets();
     shown_ = trace_.text().size() - unshown.size();
     if (!unshown.isEmpty())

@@ -4,8 +4,8 @@
 // and the same first bytes of the file tell a continued log from a shrunk or unrelated one.
 #pragma once
 
+#include "platform/LogReader.h"
 #include "viewer/LineIndex.h"
-#include "viewer/LogReader.h"
 
 #include <QByteArray>
 

@@ -2,8 +2,8 @@
 // and scanned for line ends with memchr, the stretches handed over in file order.
 #pragma once
 
+#include "platform/LogReader.h"
 #include "viewer/LineIndex.h"
-#include "viewer/LogReader.h"
 
 #include <atomic>
 #include <functional>

@@ -1,8 +1,8 @@
 // The session's life: open, index in pieces, watch, reload beside the old index, swap.
 #include "viewer/LogSession.h"
 
+#include "platform/Memory.h"
 #include "viewer/Cp932Table.h"
-#include "viewer/Memory.h"
 
 #include <QFileInfo>
 

@@ -2,10 +2,10 @@
 // on the path that reloads it when a fetch replaces it. No widgets; the window listens.
 #pragma once
 
+#include "platform/LogReader.h"
 #include "viewer/Follow.h"
 #include "viewer/IndexBuilder.h"
 #include "viewer/LineIndex.h"
-#include "viewer/LogReader.h"
 #include "viewer/Mailbox.h"
 
 #include <QFileSystemWatcher>

@@ -3,8 +3,8 @@
 // hex, a separator line as a break across the list, the lines a fetch added with a mark.
 #pragma once
 
+#include "platform/LogReader.h"
 #include "viewer/LineIndex.h"
-#include "viewer/LogReader.h"
 #include "viewer/RowMap.h"
 
 #include <QAbstractScrollArea>

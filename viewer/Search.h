@@ -4,8 +4,8 @@
 // one. Memory follows the stretch being searched, never a whole long line.
 #pragma once
 
+#include "platform/LogReader.h"
 #include "viewer/LineIndex.h"
-#include "viewer/LogReader.h"
 
 #include <QByteArray>
 #include <QRegularExpression>

@@ -2,11 +2,11 @@
 // progress bar for work that takes longer than a quarter of a second.
 #include "viewer/ViewerWindow.h"
 
+#include "platform/Memory.h"
 #include "viewer/Cp932Table.h"
 #include "viewer/GoToTime.h"
 #include "viewer/KindsPanel.h"
 #include "viewer/LogView.h"
-#include "viewer/Memory.h"
 #include "viewer/SearchBar.h"
 #include "viewer/Timeline.h"
 

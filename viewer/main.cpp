@@ -1,8 +1,8 @@
 // varnok-view [FILE]: shows a Kelmora.txt (the one in the current folder unless told) and follows
 // it as fetches replace it. It only reads the file.
 #include "platform/Desktop.h"
+#include "platform/Memory.h"
 #include "translations/Language.h"
-#include "viewer/Memory.h"
 #include "viewer/ViewerWindow.h"
 
 #include <QApplication>

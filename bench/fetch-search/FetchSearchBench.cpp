@@ -3,7 +3,8 @@
 #include "fetch/Fetch.h"
 #include "fetch/FetchWindow.h"
 #include "fetch/LogTarget.h"
-#include "platform/SocketApi.h"
+#include "link/LinkApi.h"
+#include "link/TelnetConsole.h"
 #include "platform/TimerApi.h"
 #include "trace/Trace.h"
 
@@ -38,8 +39,9 @@ public:
     qsizetype merged = -1;
 };
 
-class PieceSocket : public SocketApi {
+class PieceSocket : public LinkApi {
 public:
+    ConsoleProtocol& console() override { return telnet; }
     void setAddress(const QString&) override {}
     void setPort(quint16) override {}
     void open() override {}
@@ -52,6 +54,7 @@ public:
     }
     QByteArray pending;
     bool connected = false;
+    TelnetConsole telnet;
 };
 
 class IdleTimer : public TimerApi {

@@ -3,7 +3,7 @@
 #include "ChildRun.h"
 #include "FetchCases.h"
 
-#include "fetch/NegoReply.h"
+#include "link/NegoReply.h"
 
 #include <QCoreApplication>
 #include <QTcpSocket>

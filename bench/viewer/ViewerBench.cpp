@@ -3,8 +3,8 @@
 // that runs a process (the first screen, the memory) runs this program again as a child.
 #include "BenchFiles.h"
 
+#include "platform/Memory.h"
 #include "viewer/IndexBuilder.h"
-#include "viewer/Memory.h"
 #include "viewer/Search.h"
 #include "viewer/SearchBar.h"
 #include "viewer/ViewerWindow.h"

@@ -8,9 +8,9 @@
 // Each window runs in a child process (this program again), so that its start is timed whole.
 #include "BenchFiles.h"
 
+#include "platform/Memory.h"
 #include "viewer/KindsPanel.h"
 #include "viewer/LogView.h"
-#include "viewer/Memory.h"
 #include "viewer/SearchBar.h"
 #include "viewer/TimelineWidget.h"
 #include "viewer/ViewerWindow.h"

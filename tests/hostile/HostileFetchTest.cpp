@@ -5,7 +5,7 @@
 #include "hostile/RouterForm.h"
 
 #include "fetch/Fetch.h"
-#include "fetch/TelnetFilter.h"
+#include "link/TelnetFilter.h"
 #include "logfile/LogLines.h"
 #include "shell/Unit1.h"
 #include "tools/router-sim/HostileBytes.h"

@@ -21,12 +21,6 @@
 #include "Form1Controls.h"
 #include "TestSupport.h"
 
-// Status texts in failure messages as text, not as UTF-16 units.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << text.toStdString();
-}
-
 namespace {
 
 constexpr quint16 port = 2222;

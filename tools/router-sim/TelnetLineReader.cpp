@@ -1,7 +1,7 @@
 // The byte switch behind TelnetLineReader.
 #include "tools/router-sim/TelnetLineReader.h"
 
-#include "fetch/TelnetBytes.h"
+#include "link/TelnetBytes.h"
 
 namespace {
 // The reader takes the bytes as char; the command bytes as the same.

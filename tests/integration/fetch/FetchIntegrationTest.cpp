@@ -1,7 +1,9 @@
 // The real main window against the simulated router on 127.0.0.1 port 23, in a private network
 // namespace and a temporary current directory.
 #include "fetch/Fetch.h"
-#include "fetch/NegoReply.h"
+#include "fetch/StatusTexts.h"
+#include "link/NegoReply.h"
+#include "link/TelnetFilter.h"
 #include "logfile/LogLines.h"
 #include "platform/Cp932.h"
 #include "shell/NumberField.h"
@@ -166,6 +168,40 @@ TEST_F(FetchAgainstRouter, GoodFetchWritesTheLogFile)
                                        "console lines infinity" + crNul + "console columns 200" +
                                        crNul + "show log" + crNul);
     EXPECT_TRUE(form->isVisible()); // an interactive run stays open
+}
+
+// Over telnet the same log is telnet: commands taken out (a request among them refused), a
+// doubled 255 one byte, NULs dropped; the rest lands as it came.
+TEST_F(FetchAgainstRouter, EveryByteOfTheLogIsReadAsTelnet)
+{
+    const QList<QByteArray> log = everyByteLog();
+    sim.options().logLines = log;
+    ASSERT_TRUE(fetchOnce());
+    QByteArray text = TelnetFilter().feed(joinLogLines(log)).text;
+    text.removeIf([](char c) { return c == '\0'; });
+    EXPECT_EQ(readFileBytes("Kelmora.txt"), fileAfterFirstFetch(splitLogLines(text)));
+    // The WILL in the log is refused once more than in the option reply, as the router reads
+    // once its session is over.
+    ASSERT_TRUE(runUntil([this] { return sim.sessions() == 1; }));
+    const QByteArray dont = QByteArray::fromHex("FFFE01");
+    EXPECT_EQ(sim.receivedBytes().count(dont),
+              MakeNegoReply(sim.options().negotiation).count(dont) + 1);
+}
+
+// A log past the reply's bound ends the fetch there, with the router still sending, and leaves
+// the file alone.
+TEST_F(FetchAgainstRouter, ALogPastTheBoundLeavesTheFileAlone)
+{
+    sim.options().hugeLogBytes = 4 << 20;
+    listen();
+    makeForm();
+    form->fetch().setMaxReplyBytesForTest(1 << 20);
+    startFetch();
+    ASSERT_TRUE(fetchEnded());
+    EXPECT_EQ(status(), QString::fromUtf8(Texts::replyTooLarge));
+    EXPECT_FALSE(QFile::exists("Kelmora.txt"));
+    EXPECT_TRUE(form->trace().text().contains(
+        cp932Text(Texts::TraceOnly::replyTooLarge).replace("%1", "1")));
 }
 
 // A router that asks for BINARY (option 0) first gets it refused like any other option.

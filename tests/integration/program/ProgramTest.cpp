@@ -47,21 +47,9 @@ protected:
     int run(const QString& program, const QStringList& args, const QProcessEnvironment& env,
             const QString& cwd)
     {
-        QProcess p;
-        p.setProgram(program);
-        p.setArguments(args);
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(cwd);
-        p.start();
-        EXPECT_TRUE(p.waitForStarted(5000));
-        runEventsUntil([&] { return p.state() == QProcess::NotRunning; }, 30000);
-        if (p.state() != QProcess::NotRunning) {
-            p.kill();
-            p.waitForFinished();
-            return -1;
-        }
-        stderrText = QString::fromLocal8Bit(p.readAllStandardError());
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        const ProgramEnd end = runToEnd(program, args, env, cwd);
+        stderrText = end.standardError;
+        return end.exitCode;
     }
 
     static bool mountNamespacePermitted()
@@ -216,7 +204,7 @@ TEST_F(Program, AReadOnlyProgramFolderKeepsTheSettingsInTheUsersFolder)
     writeFile(ini(), beside);
     ASSERT_EQ(runUnattendedInReadOnlyFolder(), 0);
     EXPECT_EQ(readFileBytes(ini()), beside);
-    const QString userIni = home.path() + "/.config/varnok/varnok.ini";
+    const QString userIni = configIn(home.path()) + "/varnok/varnok.ini";
     const QByteArray stored = readFileBytes(userIni);
     EXPECT_TRUE(stored.contains("\r\nPassword=varnok-secret:v1:")) << stored.toStdString();
     EXPECT_FALSE(stored.contains("demo-pass"));

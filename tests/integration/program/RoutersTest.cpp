@@ -79,28 +79,17 @@ protected:
     QProcessEnvironment environment() const { return programEnvironment(home.path()); }
 
     // Runs a command to its end while the simulators answer on this thread's event loop.
-    int run(const QString& command, const QStringList& args, const QString& cwd,
-            const QProcessEnvironment& env)
+    int run(const QString& command, const QStringList& args, const QProcessEnvironment& env,
+            const QString& cwd)
     {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(cwd);
-        p.start(command, args);
-        EXPECT_TRUE(p.waitForStarted(5000));
-        runEventsUntil([&] { return p.state() == QProcess::NotRunning; }, 30000);
-        if (p.state() != QProcess::NotRunning) {
-            p.kill();
-            p.waitForFinished();
-            return -1;
-        }
-        outcome = QString::fromLocal8Bit(p.readAllStandardError())
-                      .split(u'\n')
-                      .filter(QRegularExpression(QStringLiteral("^varnok: ")));
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        const ProgramEnd end = runToEnd(command, args, env, cwd);
+        outcome =
+            end.standardError.split(u'\n').filter(QRegularExpression(QStringLiteral("^varnok: ")));
+        return end.exitCode;
     }
     int run(const QStringList& args, const QString& cwd)
     {
-        return run(program(), args, cwd, environment());
+        return run(program(), args, environment(), cwd);
     }
 
     // Both routers' settings and logs after a round, each its own.
@@ -124,7 +113,7 @@ protected:
         }
         // One installation: nothing beside the program, no settings of the user's own, one key.
         EXPECT_EQ(QDir(home.path() + "/varnok").entryList(QDir::Files), QStringList({"varnok"}));
-        EXPECT_EQ(QDir(home.path() + "/.config/varnok").entryList(QDir::Files),
+        EXPECT_EQ(QDir(configIn(home.path()) + "/varnok").entryList(QDir::Files),
                   QStringList({"user.key"}));
     }
 
@@ -189,7 +178,7 @@ TEST_F(Routers, TheShippedTemplateUnitsRunOneRouterPerFolder)
         ASSERT_EQ(assignment.size(), 2);
         env.insert(assignment[0], assignment[1]);
         EXPECT_EQ(field("WorkingDirectory"), folder(i));
-        ASSERT_EQ(run(command[0], command.mid(1), field("WorkingDirectory"), env), 0)
+        ASSERT_EQ(run(command[0], command.mid(1), env, field("WorkingDirectory")), 0)
             << outcome.join('\n').toStdString();
     }
     expectRouterFolders(1);
@@ -215,7 +204,7 @@ TEST_F(Routers, ARouterFolderWithoutSettingsEndsTheRunAndMakesNothing)
     }
     EXPECT_FALSE(QFileInfo::exists(home.path() + "/routers/branch3"));
     EXPECT_FALSE(QFileInfo::exists(home.path() + "/Kelmora.txt"));
-    EXPECT_FALSE(QFileInfo::exists(home.path() + "/.config/varnok/varnok.ini"));
+    EXPECT_FALSE(QFileInfo::exists(configIn(home.path()) + "/varnok/varnok.ini"));
     EXPECT_EQ(sims[0].sessionsStarted() + sims[1].sessionsStarted(), 0);
 }
 
@@ -230,8 +219,8 @@ TEST_F(Routers, AReadOnlySettingsFileFailsTheRunAfterTheFetch)
     const QString script = QStringLiteral("mount --bind \"$1\" \"$1\" && "
                                           "mount -o remount,ro,bind \"$1\" \"$1\" && "
                                           "exec \"$2\" --settings \"$1\" /Auto");
-    EXPECT_EQ(run("unshare", {"-rm", "sh", "-c", script, "sh", ini(0), program()}, folder(0),
-                  environment()),
+    EXPECT_EQ(run("unshare", {"-rm", "sh", "-c", script, "sh", ini(0), program()}, environment(),
+                  folder(0)),
               73);
     ASSERT_EQ(outcome.size(), 1);
     const QRegularExpression line(

@@ -178,6 +178,38 @@ TEST_F(SshFetch, TheConversationAfterTheLoginIsTheTelnetOneAndTheTraceShowsTheSs
     EXPECT_FALSE(trace.contains(QStringLiteral("パスワードプロンプト受信")));
 }
 
+// A shell's bytes are no telnet: every byte value, 255 and what would be telnet commands
+// included, lands in the file as the console sent it, and nothing goes back but the commands.
+TEST_F(SshFetch, EveryByteOfTheLogLandsAsItCame)
+{
+    const QList<QByteArray> log = everyByteLog();
+    sim.options().logLines = log;
+    listen();
+    makeForm();
+    answerQuestion("登録して接続");
+    ui.Button1->click();
+    ASSERT_TRUE(endsWith(Texts::logWritten)) << status().toStdString();
+    QList<QByteArray> lines{""};
+    lines << log << ""
+          << "> ";
+    EXPECT_EQ(readFileBytes("Kelmora.txt"), joinLogLines(lines));
+    EXPECT_EQ(sim.receivedLines(),
+              (QList<QByteArray>{"console lines infinity", "console columns 200", "show log"}));
+    EXPECT_FALSE(traceText().contains(QString::fromUtf8("Null削除")));
+}
+
+TEST_F(SshFetch, ALogPastTheBoundLeavesTheFileAlone)
+{
+    sim.options().hugeLogBytes = 4 << 20;
+    listen();
+    makeForm();
+    form->fetch().setMaxReplyBytesForTest(1 << 20);
+    answerQuestion("登録して接続");
+    ui.Button1->click();
+    ASSERT_TRUE(endsWith(Texts::replyTooLarge)) << status().toStdString();
+    EXPECT_FALSE(QFile::exists("Kelmora.txt"));
+}
+
 TEST_F(SshFetch, DecliningTheKeyEndsTheFetchBeforeAnyLogin)
 {
     listen();

@@ -4,15 +4,19 @@
 
 #include "fetch/FetchWindow.h"
 #include "fetch/LogTarget.h"
+#include "link/LinkApi.h"
+#include "link/ShellConsole.h"
+#include "link/TelnetConsole.h"
+#include "platform/ClockApi.h"
 #include "platform/Cp932.h"
 #include "platform/Failure.h"
-#include "platform/SocketApi.h"
 #include "platform/TimerApi.h"
 #include "trace/Trace.h"
 
+#include "TestSupport.h"
+
 #include <QStringList>
 #include <memory>
-#include <ostream>
 #include <utility>
 
 // One log for all fakes, so that a test can check the order of effects across them.
@@ -115,8 +119,8 @@ private:
     EventLog& log_;
 };
 
-// A socket whose arrivals and notifications the test gives by hand.
-class FakeSocket : public SocketApi {
+// A link whose arrivals and notifications the test gives by hand; its consoles are the real ones.
+class FakeSocket : public LinkApi {
 public:
     explicit FakeSocket(EventLog& log) : log_(log) {}
 
@@ -135,8 +139,12 @@ public:
     }
     QByteArray receiveAll() override { return std::exchange(pending, {}); }
     void send(const QByteArray& bytes) override { log_ << sentEvent(bytes); }
-    // A link that logs in itself (SSH) for ssh:// addresses, as the window's link chooses.
-    bool logsIn() const override { return sshLink; }
+    // A link that logs in itself (SSH), its console a shell's, as the window's link chooses for
+    // ssh:// addresses.
+    ConsoleProtocol& console() override
+    {
+        return sshLink ? static_cast<ConsoleProtocol&>(shell) : telnet;
+    }
     void setPassword(const QByteArray& password) override
     {
         log_ << QStringLiteral("password:") + QString::fromUtf8(password);
@@ -166,6 +174,8 @@ public:
     bool openFails = false;
     bool sshLink = false;
     QByteArray pending;
+    TelnetConsole telnet;
+    ShellConsole shell;
 
 private:
     EventLog& log_;
@@ -203,13 +213,9 @@ private:
     bool enabled_ = false;
 };
 
-// Readable failure messages for the byte strings and texts the tests compare.
-inline void PrintTo(const QByteArray& bytes, std::ostream* os)
-{
-    *os << '"' << bytes.toPercentEncoding(" :>/()!").constData() << '"';
-}
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toUtf8().replace("\r", "\\r").replace("\n", "\\n").constData() << '"';
-}
+// A clock that moves only when the test moves it.
+class FakeClock : public ClockApi {
+public:
+    qint64 nowMs() const override { return now; }
+    qint64 now = 1000;
+};

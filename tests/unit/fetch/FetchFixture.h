@@ -134,7 +134,8 @@ struct FetchRig {
     FakeLogFile logFile{log};
     FakeSocket socket{log};
     FakeTimer timer{log};
-    Fetch fetch{window, logFile, trace, socket, timer};
+    FakeClock clock;
+    Fetch fetch{window, logFile, trace, socket, timer, clock};
 };
 
 class FetchTest : public ::testing::Test, public FetchRig {};

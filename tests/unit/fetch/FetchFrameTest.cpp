@@ -14,9 +14,9 @@ TEST_F(FetchTest, StartResetsArmsAndOpens)
     socket.arrive("left over");
     take();
     fetch.start();
-    EXPECT_EQ(take(), QStringList({"button:off", "trace-clear", "timer:interval=3000",
-                                   "timer:start", status("telnetネゴシエーション開始"),
-                                   "address:127.0.0.1", "port:23", "open"}));
+    EXPECT_EQ(take(), QStringList({"button:off", "trace-clear", "address:127.0.0.1",
+                                   "timer:interval=3000", "timer:start",
+                                   status("telnetネゴシエーション開始"), "port:23", "open"}));
     EXPECT_EQ(fetch.FetchState(), State::Negotiating);
     EXPECT_TRUE(fetch.RecvStr().isEmpty());
     EXPECT_EQ(fetch.LastRecvStr(), QByteArray("left over"));
@@ -28,10 +28,10 @@ TEST_F(FetchTest, AnOpenThatFailsAtOnceEndsTheStartAndTheWaitRunsOn)
     socket.openFails = true;
     window.addressText.clear();
     EXPECT_THROW(fetch.start(), Failure);
-    const QStringList tail = take().mid(5);
-    EXPECT_EQ(tail,
-              QStringList({"address:", "port:23", "open", traced("終了のため切断しました\r\n"),
-                           "trace-repaint", status("終了しました"), "button:on"}));
+    const QStringList effects = take();
+    EXPECT_EQ(effects.value(2), "address:");
+    EXPECT_EQ(effects.mid(6), QStringList({"port:23", "open", traced("終了のため切断しました\r\n"),
+                                           "trace-repaint", status("終了しました"), "button:on"}));
     EXPECT_EQ(fetch.FetchState(), State::Idle);
     EXPECT_TRUE(timer.enabled());
     timer.fire();
@@ -278,7 +278,7 @@ TEST_F(FetchTest, AStartWithTheSameLengthKeepsTheRunningCountdown)
     const int fresh = timer.freshCountdowns;
     fetch.start();
     const QStringList effects = take();
-    EXPECT_EQ(effects.mid(2, 2), QStringList({"timer:interval=3000", "timer:start"}));
+    EXPECT_EQ(effects.mid(3, 2), QStringList({"timer:interval=3000", "timer:start"}));
     EXPECT_FALSE(effects.contains("timer:stop"));
     EXPECT_EQ(timer.freshCountdowns, fresh);
 

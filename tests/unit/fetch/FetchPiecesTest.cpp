@@ -4,7 +4,7 @@
 #include "fetch/DeleteNull.h"
 #include "fetch/Fetch.h"
 #include "fetch/LineLimit.h"
-#include "fetch/NegoReply.h"
+#include "link/NegoReply.h"
 
 #include <gtest/gtest.h>
 

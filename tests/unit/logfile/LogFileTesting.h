@@ -1,6 +1,8 @@
 // Test helpers for the log file: a temporary working folder and whole-file access.
 #pragma once
 
+#include "TestSupport.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -8,12 +10,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <ostream>
-
-// Failure messages show as text when an expectation fails.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << text.toStdString();
-}
 
 inline QByteArray readBytes(const QString& path)
 {

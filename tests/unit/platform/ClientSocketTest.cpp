@@ -7,7 +7,9 @@
 #include "platform/Guard.h"
 
 #include <gtest/gtest.h>
+#include <netinet/tcp.h>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 // Writes every notification and every displayed failure into one list; "in " marks those that
@@ -88,6 +90,21 @@ TEST_F(ClientSocketTest, ConnectArrivesAsItsOwnEvent)
     ASSERT_TRUE(waitFor(QStringLiteral("connect")));
     drainPosted();
     EXPECT_EQ(events, Events{QStringLiteral("connect")});
+}
+
+// Both links run on this socket: a line, or a step of an SSH handshake, goes out at once.
+TEST_F(ClientSocketTest, TheConnectionSendsWithoutNaglesDelay)
+{
+    LoopbackPort router(AF_INET, 4);
+    Peer peer = connected(router);
+    ASSERT_TRUE(peer.valid());
+    const qintptr fd = socket.takeDescriptor();
+    ASSERT_NE(fd, -1);
+    int noDelay = 0;
+    socklen_t length = sizeof noDelay;
+    ASSERT_EQ(::getsockopt(int(fd), IPPROTO_TCP, TCP_NODELAY, &noDelay, &length), 0);
+    EXPECT_NE(noDelay, 0);
+    ::close(int(fd));
 }
 
 TEST_F(ClientSocketTest, ConnectsToIpv6LoopbackWithThePortInTheText)

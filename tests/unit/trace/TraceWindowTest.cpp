@@ -33,6 +33,29 @@ TEST(TraceWindow, ShowsTheTraceDecodedAndAppendsOnlyWhatIsNew)
     EXPECT_EQ(w.memo()->toPlainText(), QString());
 }
 
+// A trace far longer than the window keeps costs the window only its last part, from a line's
+// start on; an edit there leaves the part it does not show as it was.
+TEST(TraceWindow, ALongTraceShowsItsLastPartOnly)
+{
+    Trace t;
+    TForm2 w(t);
+    w.setMaxShownBytesForTest(20);
+    w.show();
+    t.TraceLine("line 1 of the trace");
+    w.syncView();
+    EXPECT_EQ(w.memo()->toPlainText(), QStringLiteral("line 1 of the trace\n"));
+    t.TraceLine("line 2 of the trace");
+    t.TraceLine("line 3 of the trace");
+    w.syncView();
+    EXPECT_EQ(w.memo()->toPlainText(), QStringLiteral("line 3 of the trace\n"));
+    EXPECT_EQ(t.text().size(), 3 * 21); // the trace keeps every line
+
+    QTest::keyClick(w.memo(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(w.memo(), "x");
+    EXPECT_EQ(t.text(), QByteArray("line 1 of the trace\r\nline 2 of the trace\r\n"
+                                   "line 3 of the trace\r\nx"));
+}
+
 TEST(TraceWindow, TextTheUserTypesBecomesPartOfTheTrace)
 {
     Trace t;

@@ -2,9 +2,9 @@
 // chunk that puts their boundaries somewhere awkward.
 #include "ViewerFiles.h"
 
+#include "platform/LogReader.h"
 #include "viewer/IndexBuilder.h"
 #include "viewer/LineIndex.h"
-#include "viewer/LogReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// glibc's malloc options; other C libraries keep their own ways.
-#include "viewer/Memory.h"
+// glibc's malloc options (other POSIX C libraries keep their own ways).
+#include "platform/Memory.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>

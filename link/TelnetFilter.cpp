@@ -1,7 +1,7 @@
 // The byte switch behind TelnetFilter and the refusal of later option requests.
-#include "fetch/TelnetFilter.h"
+#include "link/TelnetFilter.h"
 
-#include "fetch/TelnetBytes.h"
+#include "link/TelnetBytes.h"
 
 #include <cstring>
 

@@ -1,16 +1,12 @@
 // The SSH link's seam: open, data, send and close with the client socket's contracts.
-#include "platform/SshSocket.h"
+#include "link/SshSocket.h"
 
 #include "platform/Failure.h"
 #include "platform/Guard.h"
+#include "platform/LinkContract.h"
 
 #include <libssh/libssh.h>
 #include <utility>
-
-namespace {
-// As over telnet: one event takes at most this much, the rest comes with the next one.
-constexpr qsizetype maxReadPerEvent = 1 << 20;
-} // namespace
 
 SshSocket::SshSocket(QObject* parent) : QObject(parent)
 {
@@ -115,20 +111,9 @@ void SshSocket::close()
     if (phase_ != Phase::Ready)
         return;
     phase_ = Phase::Closing;
-    const quint64 closing = ++generation_;
     readNotifier_->setEnabled(false);
     writeNotifier_->setEnabled(false);
-    struct ReleaseAfter {
-        SshSocket* socket;
-        quint64 generation;
-        ~ReleaseAfter()
-        {
-            if (socket->generation_ == generation)
-                socket->release();
-        }
-    } releaseAfter{this, closing};
-    if (onDisconnect)
-        onDisconnect();
+    closeInsideHandler(generation_, onDisconnect, [this] { release(); });
 }
 
 void SshSocket::release()
@@ -277,7 +262,7 @@ void SshSocket::refuse(Refusal refusal, const QString& detail)
     release();
     guarded([this, refusal, detail] {
         if (!onRefused)
-            throw Failure(refusalMessage(refusal, detail));
+            throw Failure(ShellConsole::messageOf(refusal, detail));
         onRefused(refusal, detail);
     });
 }
@@ -286,27 +271,4 @@ void SshSocket::trace(const QString& line)
 {
     if (onTrace)
         onTrace(line);
-}
-
-QString SshSocket::refusalMessage(Refusal refusal, const QString& detail)
-{
-    switch (refusal) {
-    case Refusal::HostKeyUnknown:
-        return QStringLiteral("ホスト鍵が登録されていません");
-    case Refusal::HostKeyDeclined:
-        return QStringLiteral("ホスト鍵が承認されませんでした");
-    case Refusal::HostKeyChanged:
-        return QStringLiteral("ホスト鍵が変わっています");
-    case Refusal::HostKeyUnchecked:
-        return QStringLiteral("ホスト鍵を確認できません: ") + detail;
-    case Refusal::LoginRefused:
-        return QStringLiteral("SSH認証に失敗しました");
-    case Refusal::NoShell:
-        return QStringLiteral("SSHのシェルを開けません");
-    case Refusal::HungUp:
-        return QStringLiteral("SSHサーバーが切断しました");
-    case Refusal::ProtocolFailed:
-        break;
-    }
-    return QStringLiteral("SSH接続に失敗しました: ") + detail;
 }

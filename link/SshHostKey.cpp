@@ -1,5 +1,5 @@
 // Host key facts through libssh: its own type names and fingerprint; the size from the key blob.
-#include "platform/SshHostKey.h"
+#include "link/SshHostKey.h"
 
 #include <libssh/libssh.h>
 

@@ -2,9 +2,9 @@
 // that never speaks keep the client socket's numbers; a peer that is no SSH server is refused.
 #include "Loopback.h"
 
+#include "link/SshSocket.h"
 #include "platform/Failure.h"
 #include "platform/Guard.h"
-#include "platform/SshSocket.h"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -1,6 +1,6 @@
 // The telnet filter as golden byte tables: what comes in, the text and the commands that come
 // out, whole and cut at every place; and the refusal of the requests among them.
-#include "fetch/TelnetFilter.h"
+#include "link/TelnetFilter.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

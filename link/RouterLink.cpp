@@ -1,13 +1,25 @@
 // Both links' notifications through one seam; the address decides which link the calls reach.
-#include "platform/RouterLink.h"
+#include "link/RouterLink.h"
 
+#include "link/SshAddress.h"
 #include "platform/Failure.h"
-#include "platform/SshAddress.h"
 
 RouterLink::RouterLink(QObject* parent) : QObject(parent)
 {
     forward(telnet_);
     forward(ssh_);
+    ssh_.onTrace = [this](const QString& line) {
+        if (onTrace)
+            onTrace(line);
+    };
+    ssh_.onRefused = [this](LoginRefusal refusal, const QString& detail) {
+        if (!onRefused)
+            throw Failure(ShellConsole::messageOf(refusal, detail));
+        onRefused(refusal, detail);
+    };
+    ssh_.askHostKey = [this](const SshHostKey& key, const QByteArray& hostName) {
+        return askHostKey ? askHostKey(key, hostName) : HostKeyAnswer::NotAsked;
+    };
 }
 
 void RouterLink::forward(SocketApi& from)
@@ -28,20 +40,15 @@ void RouterLink::forward(SocketApi& from)
         if (onError)
             onError(errorCode);
     };
-    from.onTrace = [this](const QString& line) {
-        if (onTrace)
-            onTrace(line);
-    };
-    from.onRefused = [this](LoginRefusal refusal, const QString& detail) {
-        if (onRefused)
-            onRefused(refusal, detail);
-        else
-            throw Failure(SshSocket::refusalMessage(refusal, detail));
-    };
 }
 
 void RouterLink::setAddress(const QString& address)
 {
     sshActive_ = isSshAddress(address);
     active().setAddress(address);
+}
+
+ConsoleProtocol& RouterLink::console()
+{
+    return sshActive_ ? ssh_.console() : telnetConsole_;
 }

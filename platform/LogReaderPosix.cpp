@@ -1,5 +1,5 @@
 // The log file on POSIX: open(O_RDONLY) kept for the reader's life, pread from any thread.
-#include "viewer/LogReader.h"
+#include "platform/LogReader.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The log file on Windows: every read opens the file with all sharing allowed (a fetch may rename
 // over it meanwhile) and closes it at once, so that the fetch's exclusive open never meets ours
 // for longer than one read.
-#include "viewer/LogReader.h"
+#include "platform/LogReader.h"
 
 #include <QCoreApplication>
 

@@ -1,14 +1,16 @@
 // The router link the window holds: telnet for every address as before, SSH for ssh:// ones.
 #pragma once
 
+#include "link/SshSocket.h"
+#include "link/TelnetConsole.h"
 #include "platform/ClientSocket.h"
-#include "platform/SshSocket.h"
 
 #include <QObject>
 
 // Chooses by the address set: an ssh:// text goes to the SSH link, anything else to the telnet
-// socket exactly as it always did. Both notify through this one seam.
-class RouterLink : public QObject, public SocketApi {
+// link (the client socket and the telnet console) exactly as it always did. Both notify through
+// this one seam.
+class RouterLink : public QObject, public LinkApi {
     Q_OBJECT
 
 public:
@@ -20,7 +22,7 @@ public:
     QByteArray receiveAll() override { return active().receiveAll(); }
     void send(const QByteArray& bytes) override { active().send(bytes); }
     void close() override { active().close(); }
-    bool logsIn() const override { return sshActive_; }
+    ConsoleProtocol& console() override;
     void setPassword(const QByteArray& password) override { ssh_.setPassword(password); }
 
     ClientSocket& telnet() { return telnet_; }
@@ -31,6 +33,7 @@ private:
     void forward(SocketApi& from);
 
     ClientSocket telnet_;
+    TelnetConsole telnetConsole_;
     SshSocket ssh_;
     bool sshActive_ = false;
 };

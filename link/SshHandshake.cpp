@@ -1,6 +1,6 @@
 // The SSH handshake, one non-blocking step at a time: key exchange, the host key against
 // known_hosts, the login, then a session channel with a terminal and a shell.
-#include "platform/SshSocket.h"
+#include "link/SshSocket.h"
 
 #include "platform/Guard.h"
 
@@ -95,6 +95,11 @@ bool SshSocket::stepKeyExchange()
 // Nothing of the login leaves before this has passed: the key is the server's proof of who it is.
 bool SshSocket::checkHostKey()
 {
+    // Without a file of our own libssh would read the user's ~/.ssh/known_hosts.
+    if (knownHosts_.isEmpty()) {
+        refuse(Refusal::HostKeyUnchecked, QStringLiteral("known_hosts: (なし)"));
+        return false;
+    }
     ssh_key key = nullptr;
     if (ssh_get_server_publickey(session_, &key) != SSH_OK) {
         failStep(Refusal::ProtocolFailed);
@@ -123,6 +128,12 @@ bool SshSocket::checkHostKey()
         return false;
     }
     trace(QStringLiteral("known_hostsに%1の鍵がありません").arg(QLatin1String(name)));
+    return storeIfTrusted(described, name);
+}
+
+// First contact: the key is stored and the login goes on only when the user vouches for it.
+bool SshSocket::storeIfTrusted(const SshHostKey& described, const QByteArray& name)
+{
     if (!askHostKey) {
         refuse(Refusal::HostKeyUnknown);
         return false;

@@ -1,5 +1,5 @@
 // Which ssh:// texts name a router, with which user, host and port; and that the rest is telnet.
-#include "platform/SshAddress.h"
+#include "link/SshAddress.h"
 
 #include <gtest/gtest.h>
 

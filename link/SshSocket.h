@@ -1,10 +1,12 @@
-// The router link over SSH behind the client socket's seam: a TCP connection by ClientSocket, then
-// libssh, non-blocking, driven by notifiers on its descriptor on the UI thread.
+// The router link over SSH: a TCP connection by ClientSocket, then libssh, non-blocking, driven by
+// notifiers on its descriptor on the UI thread.
 #pragma once
 
+#include "link/LinkApi.h"
+#include "link/ShellConsole.h"
+#include "link/SshAddress.h"
+#include "link/SshHostKey.h"
 #include "platform/ClientSocket.h"
-#include "platform/SshAddress.h"
-#include "platform/SshHostKey.h"
 
 #include <QObject>
 #include <QSocketNotifier>
@@ -16,14 +18,13 @@ struct ssh_channel_struct;
 
 // Until the shell is open the conversation sees an attempt in progress: onConnect comes once the
 // host key is verified, the login accepted and a shell with a terminal running. From then on the
-// channel's bytes are what the conversation receives and sends, as over telnet.
-class SshSocket : public QObject, public SocketApi {
+// channel's bytes are what the conversation receives and sends, untouched: its console is a
+// shell's (ShellConsole).
+class SshSocket : public QObject, public LinkApi {
     Q_OBJECT
 
 public:
     using Refusal = LoginRefusal;
-    // NotAsked: nobody there to answer (an unattended run); the key is refused as unknown.
-    enum class HostKeyAnswer { Trust, Decline, NotAsked };
 
     explicit SshSocket(QObject* parent = nullptr);
     ~SshSocket() override;
@@ -36,22 +37,19 @@ public:
     void send(const QByteArray& bytes) override;
     void close() override;
 
-    bool logsIn() const override { return true; }
+    ConsoleProtocol& console() override { return console_; }
     // The password for the login (password or keyboard-interactive); forgotten once used.
     void setPassword(const QByteArray& password) override { password_ = password; }
+    // Only this file counts (never the user's or the system's own); without one every host key
+    // is refused as unchecked.
     void setKnownHostsFile(const QString& path) { knownHosts_ = path; }
 
-    // Asked at first contact, with the key and the host's known_hosts name; without a question
-    // the key is refused as unknown. The notifiers and the deadline rest while it runs.
-    std::function<HostKeyAnswer(const SshHostKey& key, const QByteArray& hostName)> askHostKey;
-    // onTrace gets the banner, the key exchange, the host key, the methods offered and used.
-    // Without an onRefused handler a refusal is raised as a Failure.
+    // askHostKey: the notifiers and the deadline rest while it runs. onTrace gets the banner,
+    // the key exchange, the host key, the methods offered and used. Without an onRefused
+    // handler a refusal is raised as a Failure.
 
     // The deadline from the TCP connection to the running shell (60 s): tests shorten it.
     void setHandshakeTimeoutForTest(int ms) { handshakeTimeoutMs_ = ms; }
-
-    // The words for a refusal, for a caller that shows no text of its own.
-    static QString refusalMessage(Refusal refusal, const QString& detail);
 
 private:
     enum class Phase {
@@ -85,6 +83,7 @@ private:
     void handshake();
     bool stepKeyExchange();
     bool checkHostKey();
+    bool storeIfTrusted(const SshHostKey& described, const QByteArray& name);
     bool stepAuthNone();
     bool stepPassword();
     bool stepKeyboard();
@@ -96,6 +95,7 @@ private:
     void failStep(Refusal refusal);
     void becomeReady();
 
+    ShellConsole console_;
     QString address_;
     QString knownHosts_;
     QByteArray password_;

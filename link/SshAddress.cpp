@@ -1,5 +1,5 @@
 // ssh:// addresses: the user and a literal host; the host part goes to the telnet address parser.
-#include "platform/SshAddress.h"
+#include "link/SshAddress.h"
 
 namespace {
 constexpr char scheme[] = "ssh://";

@@ -1,7 +1,7 @@
 // The option reply's byte scan; the router sees exactly what this scan produces.
-#include "fetch/NegoReply.h"
+#include "link/NegoReply.h"
 
-#include "fetch/TelnetBytes.h"
+#include "link/TelnetBytes.h"
 
 using namespace Telnet;
 
