@@ -99,9 +99,56 @@ quint32 LineKind::stampTime(QByteArrayView line)
     return (t <= 0 || t > 0xFFFFFFFFLL) ? 0 : quint32(t);
 }
 
-// Every line of the file comes through here, so each class of byte has its own tight loop: a
-// run of letters and the like, a run of digits (three or more become "…", CP932 81 63), a
-// double-byte character.
+// One word of the message, from p to a blank or the end of the room, appended to key at at. Every
+// line of the file comes through here, so each class of byte has its own tight loop: a run of
+// letters and the like, a run of digits (three or more become "…", CP932 81 63), a double-byte
+// character whole, so that a cut never splits one. Returns false for a word that is an address
+// (hex digits with two colons or more: fe80::1, a0:de:01:02:03:04), which is left out.
+template <bool Record>
+static inline bool appendWord(const uchar* u, qsizetype n, qsizetype& p, char* key, qsizetype& at,
+                              LineKind::KeySource* source)
+{
+    constexpr qsizetype Full = LineKind::KeyBytes + 8; // a word is cut here
+    uint seen = 0;                                     // the bits of every byte of the word
+    int colons = 0;
+    while (p < n && at < Full) {
+        uchar bits = byteBits[u[p]];
+        if (bits & Copied) {
+            do {
+                seen |= bits;
+                colons += (bits & IsColon) != 0;
+                key[at++] = char(u[p++]);
+            } while (p < n && at < Full && ((bits = byteBits[u[p]]) & Copied));
+        } else if (bits & Digit) {
+            const qsizetype run = at;
+            do
+                key[at++] = char(u[p++]);
+            while (p < n && at < Full && isDigit(u[p]));
+            const bool full = at >= Full;
+            if (at - run >= 3) {
+                if constexpr (Record) {
+                    if (source->runs < LineKind::KeySource::MaxRuns)
+                        source->run[source->runs] = {p - (at - run), p};
+                    ++source->runs;
+                }
+                at = run;
+                key[at++] = char(0x81);
+                key[at++] = char(0x63);
+            }
+            if (full)
+                break;
+        } else if (bits & Blank) {
+            break;
+        } else {
+            seen |= bits;
+            key[at++] = char(u[p++]);
+            if (p < n)
+                key[at++] = char(u[p++]);
+        }
+    }
+    return (seen & NotHex) || colons < 2;
+}
+
 template <bool Record>
 static qsizetype messageKey(QByteArrayView line, char (&key)[LineKind::KeyBytes + 16],
                             LineKind::KeySource* source)
@@ -110,7 +157,6 @@ static qsizetype messageKey(QByteArrayView line, char (&key)[LineKind::KeyBytes 
     // The message: after the stamp (or what there is of it), a colon and blanks.
     const auto* const u = reinterpret_cast<const uchar*>(line.data());
     const qsizetype n = line.size();
-    constexpr qsizetype Full = KeyBytes + 8; // a word is cut here
     qsizetype p = qMin<qsizetype>(19, n);
     if (p < n && u[p] == ':')
         ++p;
@@ -123,45 +169,7 @@ static qsizetype messageKey(QByteArrayView line, char (&key)[LineKind::KeyBytes 
         const qsizetype wordStart = at;
         if (at > 0)
             key[at++] = ' ';
-        uint seen = 0; // the bits of every byte of the word
-        int colons = 0;
-        while (p < n && at < Full) {
-            uchar bits = byteBits[u[p]];
-            if (bits & Copied) {
-                do {
-                    seen |= bits;
-                    colons += (bits & IsColon) != 0;
-                    key[at++] = char(u[p++]);
-                } while (p < n && at < Full && ((bits = byteBits[u[p]]) & Copied));
-            } else if (bits & Digit) {
-                const qsizetype run = at;
-                do
-                    key[at++] = char(u[p++]);
-                while (p < n && at < Full && isDigit(u[p]));
-                const bool full = at >= Full;
-                if (at - run >= 3) {
-                    if constexpr (Record) {
-                        if (source->runs < LineKind::KeySource::MaxRuns)
-                            source->run[source->runs] = {p - (at - run), p};
-                        ++source->runs;
-                    }
-                    at = run;
-                    key[at++] = char(0x81);
-                    key[at++] = char(0x63);
-                }
-                if (full)
-                    break;
-            } else if (bits & Blank) {
-                break;
-            } else { // a double-byte character goes whole, so that a cut never splits one
-                seen |= bits;
-                key[at++] = char(u[p++]);
-                if (p < n)
-                    key[at++] = char(u[p++]);
-            }
-        }
-        const bool hexOnly = !(seen & NotHex);
-        if (hexOnly && colons >= 2) { // fe80::1, a0:de:01:02:03:04
+        if (!appendWord<Record>(u, n, p, key, at, source)) {
             at = wordStart;
             break;
         }

@@ -49,7 +49,13 @@ SearchBar::SearchBar(QWidget* parent) : QWidget(parent)
          std::initializer_list<QWidget*>{regex_, caseSensitive_, previous_, next_, matchingOnly_})
         w->setMinimumWidth(w->sizeHint().width());
     setNarrow(false);
+    connectControls();
+}
 
+// When a search starts: a short while after typing stops, at once on Enter, a box or the clear
+// button; Enter again goes on to the next match.
+void SearchBar::connectControls()
+{
     typing_ = new QTimer(this);
     typing_->setSingleShot(true);
     typing_->setInterval(300);

@@ -34,6 +34,7 @@ protected:
 private:
     // Short labels where the full ones do not fit: the row keeps every control at any width.
     void setNarrow(bool narrow);
+    void connectControls();
     int wideWidth() const;
 
     bool narrow_ = false;

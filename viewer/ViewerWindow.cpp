@@ -103,7 +103,12 @@ void ViewerWindow::buildLayout()
     vertical->setSizes({130, 600});
     column->addWidget(vertical, 1);
     setCentralWidget(central);
+    buildStatusLine();
+    connectParts();
+}
 
+void ViewerWindow::buildStatusLine()
+{
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("statusText"));
     statusBar()->addWidget(status_, 1);
@@ -116,7 +121,10 @@ void ViewerWindow::buildLayout()
     statusBar()->addPermanentWidget(progress_);
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status_->setMinimumWidth(0);
+}
 
+void ViewerWindow::connectParts()
+{
     connect(kinds_, &KindsPanel::shownChanged, this, [this] {
         rebuildRows();
         rebuildTimeline();

@@ -57,6 +57,8 @@ signals:
 
 private:
     void buildLayout();
+    void buildStatusLine();
+    void connectParts();
     void buildActions();
     void onLinesAdded();
     void onIndexReady(bool reload, qint64 keepLines);
