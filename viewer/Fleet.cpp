@@ -55,7 +55,8 @@ std::vector<RouterLog> findRouterLogs(const QStringList& arguments, QStringList*
             const QDir dir(info.absoluteFilePath());
             if (QFileInfo(dir.filePath(LogName)).isFile())
                 add(dir.filePath(LogName));
-            for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            for (const QString& sub :
+                 dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
                 const QString path = dir.filePath(sub + QLatin1Char('/') + LogName);
                 if (QFileInfo(path).isFile())
                     add(path);
@@ -63,7 +64,8 @@ std::vector<RouterLog> findRouterLogs(const QStringList& arguments, QStringList*
         } else if (info.isFile()) {
             add(arg);
         } else if (problems) {
-            *problems << QCoreApplication::translate("Fleet", "%1: no such file or folder").arg(arg);
+            *problems
+                << QCoreApplication::translate("Fleet", "%1: no such file or folder").arg(arg);
         }
     }
     tellApart(logs);
@@ -82,10 +84,10 @@ std::optional<qint64> spanSeconds(QByteArray text)
     if (text.isEmpty())
         return std::nullopt;
     static const std::pair<const char*, qint64> Units[] = {
-        {"usec", 0},     {"us", 0},       {"msec", 0},     {"ms", 0},     {"seconds", 1},
-        {"second", 1},   {"sec", 1},      {"s", 1},        {"minutes", 60}, {"minute", 60},
-        {"min", 60},     {"m", 60},       {"hours", 3600}, {"hour", 3600}, {"hr", 3600},
-        {"h", 3600},     {"days", 86400}, {"day", 86400},  {"d", 86400},  {"weeks", 604800},
+        {"usec", 0},      {"us", 0},       {"msec", 0},     {"ms", 0},       {"seconds", 1},
+        {"second", 1},    {"sec", 1},      {"s", 1},        {"minutes", 60}, {"minute", 60},
+        {"min", 60},      {"m", 60},       {"hours", 3600}, {"hour", 3600},  {"hr", 3600},
+        {"h", 3600},      {"days", 86400}, {"day", 86400},  {"d", 86400},    {"weeks", 604800},
         {"week", 604800}, {"w", 604800}};
     qint64 total = 0;
     qsizetype i = 0;
@@ -119,8 +121,8 @@ std::optional<qint64> spanSeconds(QByteArray text)
 std::optional<qint64> calendarSeconds(const QByteArray& v)
 {
     static const std::pair<const char*, qint64> Shorthands[] = {
-        {"minutely", 60},     {"hourly", 3600},       {"daily", 86400},
-        {"weekly", 604800},   {"monthly", 2678400},   {"quarterly", 7948800},
+        {"minutely", 60},           {"hourly", 3600},     {"daily", 86400},
+        {"weekly", 604800},         {"monthly", 2678400}, {"quarterly", 7948800},
         {"semiannually", 15897600}, {"yearly", 31622400}, {"annually", 31622400}};
     for (const auto& [name, s] : Shorthands)
         if (v == name)
@@ -175,16 +177,19 @@ std::optional<qint64> routerTimerInterval(const QString& folder)
     const QString name = QFileInfo(folder).fileName();
     QStringList files;
     const QDir here(folder);
-    for (const QString& f : here.entryList({QStringLiteral("varnok*.timer")}, QDir::Files, QDir::Name))
+    for (const QString& f :
+         here.entryList({QStringLiteral("varnok*.timer")}, QDir::Files, QDir::Name))
         files << here.filePath(f);
     const QDir home = QDir::home();
-    if (files.isEmpty() && QFileInfo(folder).absolutePath() == home.filePath(QStringLiteral("routers"))) {
+    if (files.isEmpty() &&
+        QFileInfo(folder).absolutePath() == home.filePath(QStringLiteral("routers"))) {
         // The template, then the instance's own file, then its drop-ins: each later one overrides.
         const QDir user(home.filePath(QStringLiteral(".config/systemd/user")));
         const QString instance = QStringLiteral("varnok@%1.timer").arg(name);
         files << user.filePath(QStringLiteral("varnok@.timer")) << user.filePath(instance);
         const QDir dropIns(user.filePath(instance + QStringLiteral(".d")));
-        for (const QString& f : dropIns.entryList({QStringLiteral("*.conf")}, QDir::Files, QDir::Name))
+        for (const QString& f :
+             dropIns.entryList({QStringLiteral("*.conf")}, QDir::Files, QDir::Name))
             files << dropIns.filePath(f);
     }
     QByteArray text;

@@ -25,7 +25,8 @@ struct RouterLog {
 // From the command line: each folder's own Kelmora.txt and each */Kelmora.txt one level down,
 // and every file named as it is. Sorted by name; a name two folders share is told apart by the
 // folder above. problems gets a line for an argument that is neither.
-std::vector<RouterLog> findRouterLogs(const QStringList& arguments, QStringList* problems = nullptr);
+std::vector<RouterLog> findRouterLogs(const QStringList& arguments,
+                                      QStringList* problems = nullptr);
 
 // The interval of a systemd timer's text (OnUnitActiveSec, or OnCalendar's shorthands and
 // "*:0/N"), in seconds; nullopt when it cannot be told from the text alone.
@@ -41,8 +42,8 @@ quint32 logClock(const QDateTime& t);
 
 // What one pass over a log's index tells.
 struct LogFigures {
-    quint32 newest = 0;   // the latest date of any line, 0 for none
-    qint64 lastDay = 0;   // lines dated in the 24 hours before now (or later: a clock ahead)
+    quint32 newest = 0; // the latest date of any line, 0 for none
+    qint64 lastDay = 0; // lines dated in the 24 hours before now (or later: a clock ahead)
 };
 LogFigures logFigures(const LineIndex& index, quint32 now);
 

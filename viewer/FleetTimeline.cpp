@@ -1,28 +1,22 @@
-// One pass over every log's index, each line counted in the column of its router or its kind.
+// A pass over every log's index on a few threads, each line counted in the column of its router
+// or its kind, the logs' counts added up in their order.
 #include "viewer/FleetTimeline.h"
+
+#include "viewer/ParallelFor.h"
 
 #include <algorithm>
 
 namespace {
 
 // The union of each log's own bulk: a router whose clock reset keeps its outliers to itself.
-TimeSpan bulkOfAll(const LogIndexes& logs, bool* before, bool* after)
+TimeSpan bulkOfAll(const LogIndexes& logs)
 {
+    std::vector<TimeSpan> spans(logs.size());
+    parallelFor(logs.size(), [&](std::size_t i) { spans[i] = bulkOfDates(*logs[i]); });
     TimeSpan all;
-    std::vector<TimeSpan> spans;
-    for (const auto& index : logs) {
-        const TimeSpan s = bulkOfDates(*index);
-        if (s.isEmpty())
-            continue;
-        spans.push_back(s);
-        all = all.isEmpty() ? s : TimeSpan{std::min(all.from, s.from), std::max(all.to, s.to)};
-    }
-    *before = *after = false;
-    for (const auto& index : logs) {
-        index->forEachLine(0, index->lineCount(), [&](qint64, quint16, quint32 t) {
-            *before = *before || (t != 0 && t < all.from);
-            *after = *after || t > all.to;
-        });
+    for (const TimeSpan& s : spans) {
+        if (!s.isEmpty())
+            all = all.isEmpty() ? s : TimeSpan{std::min(all.from, s.from), std::max(all.to, s.to)};
     }
     return all;
 }
@@ -75,6 +69,95 @@ void countOutside(Timeline::Outside& o, quint32 time)
     o.latest = std::max(o.latest, time);
 }
 
+void addOutside(Timeline::Outside& to, const Timeline::Outside& from)
+{
+    if (from.lines == 0)
+        return;
+    to.earliest = to.lines ? std::min(to.earliest, from.earliest) : from.earliest;
+    to.latest = to.lines ? std::max(to.latest, from.latest) : from.latest;
+    to.lines += from.lines;
+}
+
+// One log's share of the counts.
+struct LogCounts {
+    std::vector<quint32> counts;
+    std::vector<qint64> firstLine; // per bin, the log's first line in it
+    std::vector<quint32> firstTime;
+    Timeline::Outside before, after;
+    qint64 dated = 0;
+};
+
+LogCounts countLog(const LineIndex& index, const std::vector<int>& column, const Timeline& t,
+                   TimeSpan span)
+{
+    LogCounts c;
+    const std::size_t width = std::size_t(t.columns());
+    c.counts.assign(std::size_t(t.bins) * width, 0);
+    c.firstLine.assign(std::size_t(t.bins), -1);
+    c.firstTime.assign(std::size_t(t.bins), 0);
+    index.forEachLine(0, index.lineCount(), [&](qint64 line, quint16 kind, quint32 time) {
+        const int col = column[kind];
+        if (time == 0 || col < 0)
+            return;
+        ++c.dated;
+        if (time < span.from)
+            return countOutside(c.before, time);
+        if (time > span.to)
+            return countOutside(c.after, time);
+        const std::size_t bin = (time - t.start) / t.binSeconds;
+        ++c.counts[bin * width + std::size_t(col)];
+        if (c.firstLine[bin] < 0 || time < c.firstTime[bin]) {
+            c.firstLine[bin] = line;
+            c.firstTime[bin] = time;
+        }
+    });
+    return c;
+}
+
+// The bins for span with room at the edges as asked, counted over every log on a few threads.
+void countAll(Timeline& t, const LogIndexes& logs, const FleetKinds& kinds,
+              const FleetTimelineRequest& request, TimeSpan span, const MergedRows* merged)
+{
+    const int columns = std::max(1, request.timeline.columns - t.leftEdge - t.rightEdge);
+    const qint64 seconds = qint64(span.to) - span.from + 1;
+    t.start = span.from;
+    t.binSeconds = quint32(std::clamp<qint64>((seconds + columns - 1) / columns, 1, 0xFFFFFFFFLL));
+    t.bins = int((seconds + t.binSeconds - 1) / t.binSeconds);
+    t.stacked.clear();
+    const std::vector<std::vector<int>> column = columnsOf(t, logs, kinds, request);
+    std::vector<LogCounts> per(logs.size());
+    parallelFor(logs.size(),
+                [&](std::size_t i) { per[i] = countLog(*logs[i], column[i], t, span); });
+    t.counts.assign(std::size_t(t.bins) * std::size_t(t.columns()), 0);
+    t.firstLine.assign(std::size_t(t.bins), -1);
+    t.before = t.after = {};
+    t.dated = 0;
+    // A bin's first row: the line with its earliest time, of the log given first.
+    std::vector<int> firstLog(std::size_t(t.bins), -1);
+    std::vector<quint32> firstTime(std::size_t(t.bins), 0);
+    for (std::size_t log = 0; log < per.size(); ++log) {
+        const LogCounts& c = per[log];
+        for (std::size_t i = 0; i < t.counts.size(); ++i)
+            t.counts[i] += c.counts[i];
+        for (std::size_t b = 0; b < std::size_t(t.bins); ++b) {
+            if (c.firstLine[b] >= 0 && (firstLog[b] < 0 || c.firstTime[b] < firstTime[b])) {
+                firstLog[b] = int(log);
+                firstTime[b] = c.firstTime[b];
+                t.firstLine[b] = c.firstLine[b];
+            }
+        }
+        addOutside(t.before, c.before);
+        addOutside(t.after, c.after);
+        t.dated += c.dated;
+    }
+    for (std::size_t b = 0; b < std::size_t(t.bins); ++b)
+        t.firstLine[b] =
+            merged && firstLog[b] >= 0 ? merged->rowOf(firstLog[b], t.firstLine[b]) : -1;
+    t.tallest = 0;
+    for (int b = 0; b < t.bins; ++b)
+        t.tallest = std::max(t.tallest, t.total(b));
+}
+
 } // namespace
 
 Timeline buildFleetTimeline(const LogIndexes& logs, const FleetKinds& kinds,
@@ -82,48 +165,16 @@ Timeline buildFleetTimeline(const LogIndexes& logs, const FleetKinds& kinds,
 {
     Timeline t;
     t.chosen = !request.timeline.span.isEmpty();
-    bool before = false, after = false;
-    const TimeSpan span = t.chosen ? request.timeline.span : bulkOfAll(logs, &before, &after);
+    const TimeSpan span = t.chosen ? request.timeline.span : bulkOfAll(logs);
     if (span.isEmpty() || span.to < span.from)
         return t;
-    t.leftEdge = before ? request.timeline.edgeColumns : 0;
-    t.rightEdge = after ? request.timeline.edgeColumns : 0;
-    const int columns = std::max(1, request.timeline.columns - t.leftEdge - t.rightEdge);
-    const qint64 seconds = qint64(span.to) - span.from + 1;
-    t.start = span.from;
-    t.binSeconds = quint32(std::clamp<qint64>((seconds + columns - 1) / columns, 1, 0xFFFFFFFFLL));
-    t.bins = int((seconds + t.binSeconds - 1) / t.binSeconds);
-    const std::vector<std::vector<int>> column = columnsOf(t, logs, kinds, request);
-    const std::size_t width = std::size_t(t.columns());
-    t.counts.assign(std::size_t(t.bins) * width, 0);
-    t.firstLine.assign(std::size_t(t.bins), -1);
-    std::vector<qint64> first(std::size_t(t.bins));
-    for (std::size_t log = 0; log < logs.size(); ++log) {
-        std::fill(first.begin(), first.end(), -1);
-        const std::vector<int>& col = column[log];
-        logs[log]->forEachLine(0, logs[log]->lineCount(), [&](qint64 line, quint16 kind, quint32 time) {
-            const int c = col[kind];
-            if (time == 0 || c < 0)
-                return;
-            ++t.dated;
-            if (time < span.from)
-                return countOutside(t.before, time);
-            if (time > span.to)
-                return countOutside(t.after, time);
-            const std::size_t bin = (time - t.start) / t.binSeconds;
-            ++t.counts[bin * width + std::size_t(c)];
-            if (first[bin] < 0)
-                first[bin] = line;
-        });
-        // A bin's first row is the earliest of the logs' first lines in it.
-        for (int b = 0; merged && b < t.bins; ++b) {
-            const qint64 row = first[std::size_t(b)] < 0 ? -1 : merged->rowOf(int(log), first[std::size_t(b)]);
-            qint64& best = t.firstLine[std::size_t(b)];
-            if (row >= 0 && (best < 0 || row < best))
-                best = row;
-        }
+    countAll(t, logs, kinds, request, span, merged);
+    // Lines outside the logs' own span are marked at the edges: counted again with the room.
+    // Outside a chosen span nothing is marked, the user asked for that span alone.
+    if (!t.chosen && request.timeline.edgeColumns > 0 && (t.before.lines || t.after.lines)) {
+        t.leftEdge = t.before.lines ? request.timeline.edgeColumns : 0;
+        t.rightEdge = t.after.lines ? request.timeline.edgeColumns : 0;
+        countAll(t, logs, kinds, request, span, merged);
     }
-    for (int b = 0; b < t.bins; ++b)
-        t.tallest = std::max(t.tallest, t.total(b));
     return t;
 }

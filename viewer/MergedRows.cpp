@@ -1,11 +1,10 @@
-// The merge: every log's next lines decoded a few thousand at a time, and a calendar of seconds
-// whose slots hold a bit per log, so that a row costs a couple of loads and no comparisons
-// between logs; a log whose next line is far ahead waits in a small heap.
+// The merge: every log's keys worked out on its own, then counted into the seconds of a window
+// over all logs at once, so that a row costs a couple of loads and stores.
 #include "viewer/MergedRows.h"
 
+#include "viewer/ParallelFor.h"
+
 #include <algorithm>
-#include <bit>
-#include <queue>
 
 FleetKinds fleetKinds(const LogIndexes& logs)
 {
@@ -36,196 +35,176 @@ std::vector<std::vector<bool>> shownPerLog(const FleetKinds& kinds, const std::v
 
 namespace {
 
-// One log's shown lines in order, with their times, a batch at a time.
-class Cursor {
-public:
-    static constexpr qint64 Batch = 4096;
+constexpr quint32 WindowBits = 16;
+constexpr quint32 Window = 1u << WindowBits; // seconds: a row's second in its window in 16 bits
 
-    Cursor(const LineIndex& index, const std::vector<bool>* shown, TimeSpan span,
-           const std::vector<quint32>* matching, std::vector<quint32>* keptLines)
-        : index_(index), shown_(shown), span_(span), matching_(matching), keptLines_(keptLines)
-    {
-        fill();
-    }
-    bool done() const { return pos_ == times_.size(); }
-    quint32 head() const { return times_[pos_]; }
-    void advance()
-    {
-        if (++pos_ == times_.size())
-            fill();
-    }
+// One log's shown lines as the merge needs them: the second of each in its window, and the
+// windows in order with how many lines each holds.
+struct LogKeys {
+    std::vector<quint16> seconds;
+    struct Run {
+        quint32 window;
+        quint32 lines;
+    };
+    std::vector<Run> windows;
+};
 
-private:
-    void fill();
-    bool keep(qint64 line, quint16 kind, quint32 time)
+// A line's key is its time (an undated line's, that of the dated line before it) or, when its
+// log's clock went back, the latest key before it in that log: taking the earliest next line
+// among the logs compares only lines that are next, so a line dated earlier than a line before
+// it in its own log comes as soon as that line has, which is where this key puts it. With keys
+// that never go back, the merge is a sort by (key, log, line).
+struct KeyScan {
+    const std::vector<bool>* shown;
+    TimeSpan span;
+    const std::vector<quint32>* matching;
+
+    bool keep(qint64 line, quint16 kind, quint32 time, std::size_t& match) const
     {
-        if (shown_ && kind < shown_->size() && !(*shown_)[kind])
+        if (shown && kind < shown->size() && !(*shown)[kind])
             return false;
-        if (!span_.isEmpty() && (time == 0 || !span_.contains(time)))
+        if (!span.isEmpty() && (time == 0 || !span.contains(time)))
             return false;
-        if (matching_) {
-            while (match_ < matching_->size() && qint64((*matching_)[match_]) < line)
-                ++match_;
-            return match_ < matching_->size() && qint64((*matching_)[match_]) == line;
+        if (matching) {
+            while (match < matching->size() && qint64((*matching)[match]) < line)
+                ++match;
+            return match < matching->size() && qint64((*matching)[match]) == line;
         }
         return true;
     }
-
-    const LineIndex& index_;
-    const std::vector<bool>* shown_;
-    TimeSpan span_;
-    const std::vector<quint32>* matching_;
-    std::vector<quint32>* keptLines_; // nullptr: every line is kept
-    std::size_t match_ = 0;
-    qint64 next_ = 0;   // the next line of the index to look at
-    quint32 carry_ = 0; // the time of the last dated line so far
-    std::vector<quint32> times_;
-    std::size_t pos_ = 0;
-};
-
-void Cursor::fill()
-{
-    times_.clear();
-    pos_ = 0;
-    while (times_.empty() && next_ < index_.lineCount()) {
-        const qint64 last = qMin(index_.lineCount(), next_ + Batch);
-        index_.forEachLine(next_, last, [&](qint64 line, quint16 kind, quint32 time) {
+    // keptLines is nullptr when every line is kept.
+    LogKeys scan(const LineIndex& index, std::vector<quint32>* keptLines) const
+    {
+        LogKeys k;
+        k.seconds.reserve(keptLines ? 0 : std::size_t(index.lineCount()));
+        quint32 carry = 0, key = 0;
+        std::size_t match = 0;
+        index.forEachLine(0, index.lineCount(), [&](qint64 line, quint16 kind, quint32 time) {
             if (time != 0)
-                carry_ = time;
-            if (!keptLines_) {
-                times_.push_back(carry_);
-            } else if (keep(line, kind, time)) {
-                times_.push_back(carry_);
-                keptLines_->push_back(quint32(line));
-            }
+                carry = time;
+            if (keptLines && !keep(line, kind, time, match))
+                return;
+            key = std::max(key, carry);
+            k.seconds.push_back(quint16(key & (Window - 1)));
+            if (k.windows.empty() || k.windows.back().window != key >> WindowBits)
+                k.windows.push_back({key >> WindowBits, 0});
+            ++k.windows.back().lines;
+            if (keptLines)
+                keptLines->push_back(quint32(line));
         });
-        next_ = last;
+        k.seconds.shrink_to_fit();
+        return k;
     }
-}
-
-struct Waiting {
-    quint32 time;
-    int log;
-    bool operator>(const Waiting& o) const { return time != o.time ? time > o.time : log > o.log; }
 };
 
 } // namespace
 
-// The calendar holds the seconds [now, now + slots) with a bit per log in each; every log that
-// has lines left is in it or in far, never both.
+// The merge as a counting sort, a window of seconds at a time: the rows of each second counted
+// over every log, then each log's rows written in its order to the places of their seconds. A
+// row costs no comparison between logs and no branch that depends on the data. The logs' keys
+// are worked out on a few threads beforehand, and the windows, each writing rows of its own,
+// are sorted on a few threads too.
 class MergeRun {
 public:
-    MergeRun(MergedRows& rows, std::vector<Cursor>& cursors)
-        : rows_(rows), cursors_(cursors), k_(cursors.size()), words_((k_ + 63) / 64)
-    {
-        slots_ = 64;
-        while (slots_ * 2 * words_ <= (1u << 16) && slots_ < (1u << 16))
-            slots_ *= 2;
-        bits_.assign(slots_ * words_, 0);
-        used_.assign(slots_ / 64, 0);
-        counts_.assign(k_, 0);
-    }
+    MergeRun(MergedRows& rows, std::vector<LogKeys>& keys) : rows_(rows), keys_(keys) {}
     void run();
 
 private:
-    void place(int log);
-    void takeRun(int log);
-    std::size_t nextUsed(std::size_t from) const;
+    struct Part {
+        quint32 window;
+        quint32 log;
+        quint32 lines;
+        std::size_t read; // where its seconds begin among its log's
+    };
+    struct Slice { // one window's parts
+        std::size_t first, last;
+        std::size_t row; // where its rows begin
+    };
+    void sortWindow(const Slice& w, std::vector<quint32>& places);
+    void countBlocks();
 
     MergedRows& rows_;
-    std::vector<Cursor>& cursors_;
-    std::size_t k_, words_, slots_ = 0;
-    std::vector<quint64> bits_; // slots x words
-    std::vector<quint64> used_; // a bit per slot that holds a log
-    std::size_t inCalendar_ = 0;
-    std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> far_;
-    std::vector<quint32> counts_; // rows of each log so far
-    quint64 now_ = 0;
+    std::vector<LogKeys>& keys_;
+    std::vector<Part> parts_;
 };
 
-void MergeRun::place(int log)
+void MergeRun::sortWindow(const Slice& w, std::vector<quint32>& places)
 {
-    const quint32 t = cursors_[std::size_t(log)].head();
-    if (t >= now_ + slots_) {
-        far_.push({t, log});
-        return;
+    quint32 low = Window - 1, high = 0;
+    for (std::size_t i = w.first; i < w.last; ++i) {
+        const Part& p = parts_[i];
+        const quint16* s = keys_[p.log].seconds.data() + p.read;
+        for (quint32 j = 0; j < p.lines; ++j)
+            ++places[s[j]];
+        low = std::min<quint32>(low, s[0]);
+        high = std::max<quint32>(high, s[p.lines - 1]);
     }
-    const std::size_t slot = t & (slots_ - 1);
-    bits_[slot * words_ + std::size_t(log) / 64] |= quint64(1) << (log % 64);
-    used_[slot / 64] |= quint64(1) << (slot % 64);
-    ++inCalendar_;
-}
-
-// The log's lines while they are dated no later than now: lines dated earlier than now come
-// from a clock that went back, and are the earliest of all next lines.
-void MergeRun::takeRun(int log)
-{
-    Cursor& c = cursors_[std::size_t(log)];
-    std::vector<quint16>& out = rows_.logOf_;
-    do {
-        if (out.size() % MergedRows::BlockRows == 0)
-            rows_.base_.insert(rows_.base_.end(), counts_.begin(), counts_.end());
-        out.push_back(quint16(log));
-        ++counts_[std::size_t(log)];
-        c.advance();
-        if (c.done())
-            return;
-    } while (c.head() <= now_);
-    place(log);
-}
-
-std::size_t MergeRun::nextUsed(std::size_t from) const
-{
-    const std::size_t words = used_.size();
-    std::size_t w = from / 64;
-    quint64 bits = used_[w] & (~quint64(0) << (from % 64));
-    for (std::size_t n = 0; n <= words; ++n) {
-        if (bits)
-            return w * 64 + std::size_t(std::countr_zero(bits));
-        w = (w + 1) % words;
-        bits = used_[w];
+    quint32 place = 0;
+    for (quint32 s = low; s <= high; ++s) {
+        const quint32 n = places[s];
+        places[s] = place;
+        place += n;
     }
-    return from; // not reached while inCalendar_ > 0
+    quint16* const o = rows_.logOf_.data() + w.row;
+    for (std::size_t i = w.first; i < w.last; ++i) {
+        const Part& p = parts_[i];
+        const quint16* s = keys_[p.log].seconds.data() + p.read;
+        for (quint32 j = 0; j < p.lines; ++j)
+            o[places[s[j]]++] = quint16(p.log);
+    }
+    std::fill(places.begin() + low, places.begin() + high + 1, 0);
 }
 
 void MergeRun::run()
 {
-    quint32 first = 0xFFFFFFFFu;
-    for (const Cursor& c : cursors_) {
-        if (!c.done())
-            first = std::min(first, c.head());
-    }
-    now_ = first;
-    for (std::size_t log = 0; log < k_; ++log) {
-        if (!cursors_[log].done())
-            place(int(log));
-    }
-    const std::size_t mask = slots_ - 1;
-    while (inCalendar_ > 0 || !far_.empty()) {
-        while (!far_.empty() && far_.top().time < now_ + slots_) {
-            const int log = far_.top().log;
-            far_.pop();
-            place(log);
+    for (std::size_t log = 0; log < keys_.size(); ++log) {
+        std::size_t read = 0;
+        for (const LogKeys::Run& r : keys_[log].windows) {
+            parts_.push_back({r.window, quint32(log), r.lines, read});
+            read += r.lines;
         }
-        if (inCalendar_ == 0) {
-            now_ = far_.top().time;
-            continue;
-        }
-        const std::size_t at = now_ & mask;
-        now_ += (nextUsed(at) - at) & mask;
-        const std::size_t slot = now_ & mask;
-        used_[slot / 64] &= ~(quint64(1) << (slot % 64));
-        quint64* bits = &bits_[slot * words_];
-        for (std::size_t w = 0; w < words_; ++w) {
-            while (bits[w]) {
-                const int log = int(w * 64) + std::countr_zero(bits[w]);
-                bits[w] &= bits[w] - 1;
-                --inCalendar_;
-                takeRun(log);
-            }
-        }
-        ++now_;
     }
+    std::sort(parts_.begin(), parts_.end(), [](const Part& a, const Part& b) {
+        return a.window != b.window ? a.window < b.window : a.log < b.log;
+    });
+    std::vector<Slice> windows;
+    std::size_t rows = 0;
+    for (std::size_t i = 0; i < parts_.size(); ++i) {
+        if (i == 0 || parts_[i].window != parts_[i - 1].window)
+            windows.push_back({i, i, rows});
+        windows.back().last = i + 1;
+        rows += parts_[i].lines;
+    }
+    rows_.logOf_.resize(rows);
+    parallelFor(windows.size(), [&](std::size_t i) {
+        thread_local std::vector<quint32> places;
+        places.assign(Window, 0);
+        sortWindow(windows[i], places);
+    });
+    countBlocks();
+}
+
+// Every 1,024 rows, the rows of each log before them: each block counted on its own, then
+// added up.
+void MergeRun::countBlocks()
+{
+    const std::vector<quint16>& rows = rows_.logOf_;
+    const std::size_t k = keys_.size(), block = MergedRows::BlockRows;
+    const std::size_t blocks = (rows.size() + block - 1) / block;
+    std::vector<quint32>& base = rows_.base_;
+    base.assign(blocks * k, 0);
+    // The counts of block b are kept at b + 1 until they are added up.
+    parallelFor(blocks, [&](std::size_t b) {
+        if (b + 1 == blocks)
+            return;
+        quint32* counts = base.data() + (b + 1) * k;
+        const std::size_t end = std::min(rows.size(), (b + 1) * block);
+        for (std::size_t r = b * block; r < end; ++r)
+            ++counts[rows[r]];
+    });
+    for (std::size_t b = 2; b < blocks; ++b)
+        for (std::size_t log = 0; log < k; ++log)
+            base[b * k + log] += base[(b - 1) * k + log];
 }
 
 MergedRows MergedRows::merge(LogIndexes logs, const MergeFilter& filter)
@@ -236,10 +215,8 @@ MergedRows MergedRows::merge(LogIndexes logs, const MergeFilter& filter)
     m.logs_ = std::move(logs);
     const std::size_t k = m.logs_.size();
     m.kept_.resize(k);
-    std::vector<Cursor> cursors;
-    cursors.reserve(k);
-    qint64 total = 0;
-    for (std::size_t log = 0; log < k; ++log) {
+    std::vector<LogKeys> keys(k);
+    parallelFor(k, [&](std::size_t log) {
         const std::vector<bool>* shown = log < filter.shown.size() ? &filter.shown[log] : nullptr;
         if (shown && std::all_of(shown->begin(), shown->end(), [](bool b) { return b; }))
             shown = nullptr;
@@ -247,19 +224,12 @@ MergedRows MergedRows::merge(LogIndexes logs, const MergeFilter& filter)
             log < filter.matching.size() ? filter.matching[log] : nullptr;
         Kept& kept = m.kept_[log];
         kept.all = !shown && !matching && filter.span.isEmpty();
-        cursors.emplace_back(*m.logs_[log], shown, filter.span, matching,
-                             kept.all ? nullptr : &kept.lines);
-        total += m.logs_[log]->lineCount();
-    }
-    if (std::all_of(m.kept_.begin(), m.kept_.end(), [](const Kept& k) { return k.all; }))
-        m.logOf_.reserve(std::size_t(total));
-    MergeRun(m, cursors).run();
-    m.logOf_.shrink_to_fit();
-    for (std::size_t log = 0; log < k; ++log) {
-        Kept& kept = m.kept_[log];
+        keys[log] = KeyScan{shown, filter.span, matching}.scan(*m.logs_[log],
+                                                               kept.all ? nullptr : &kept.lines);
         kept.count = kept.all ? m.logs_[log]->lineCount() : qint64(kept.lines.size());
         kept.lines.shrink_to_fit();
-    }
+    });
+    MergeRun(m, keys).run();
     return m;
 }
 
@@ -289,11 +259,10 @@ qint64 MergedRows::rowAtOrAfter(int log, qint64 line) const
     if (log < 0 || log >= logCount())
         return rowCount();
     const Kept& kept = kept_[std::size_t(log)];
-    const qint64 ordinal =
-        kept.all ? qBound<qint64>(0, line, kept.count)
-                 : std::lower_bound(kept.lines.begin(), kept.lines.end(),
-                                    quint32(qMax<qint64>(0, line))) -
-                       kept.lines.begin();
+    const qint64 ordinal = kept.all ? qBound<qint64>(0, line, kept.count)
+                                    : std::lower_bound(kept.lines.begin(), kept.lines.end(),
+                                                       quint32(qMax<qint64>(0, line))) -
+                                          kept.lines.begin();
     if (ordinal >= kept.count)
         return rowCount();
     // The last block whose count of this log's rows before it is at most ordinal holds it.

@@ -40,7 +40,8 @@ RoutersPanel::RoutersPanel(QWidget* parent) : QTreeWidget(parent)
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setHeaderLabels({tr("Router"), tr("Last run"), tr("Newest line"), tr("Last 24 h"), tr("Stale")});
+    setHeaderLabels(
+        {tr("Router"), tr("Last run"), tr("Newest line"), tr("Last 24 h"), tr("Stale")});
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     all_ = new QTreeWidgetItem(this, {tr("All routers")});
     all_->setData(NameColumn, RouterRole, -1);
@@ -63,8 +64,8 @@ void RoutersPanel::fill(QTreeWidgetItem* item, const RouterStatus& s)
         run = tr("run file unreadable: %1").arg(s.run.problem);
         break;
     case RunRecord::State::Read:
-        run = s.run.failed() ? tr("%1 failed: %2").arg(ended, s.run.status)
-                             : tr("%1 ok").arg(ended);
+        run =
+            s.run.failed() ? tr("%1 failed: %2").arg(ended, s.run.status) : tr("%1 ok").arg(ended);
         break;
     }
     item->setText(RunColumn, run.trimmed());
@@ -73,8 +74,7 @@ void RoutersPanel::fill(QTreeWidgetItem* item, const RouterStatus& s)
     for (int c = 0; c < columnCount(); ++c)
         item->setForeground(c, red ? QBrush(FailedColour) : QBrush());
     // The log's stamps carry no zone: shown as written.
-    const QDateTime newest =
-        QDateTime::fromSecsSinceEpoch(s.figures.newest, QTimeZone::utc());
+    const QDateTime newest = QDateTime::fromSecsSinceEpoch(s.figures.newest, QTimeZone::utc());
     item->setText(NewestColumn, s.figures.newest
                                     ? newest.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"))
                                     : tr("no dated line"));
@@ -82,8 +82,8 @@ void RoutersPanel::fill(QTreeWidgetItem* item, const RouterStatus& s)
         item->setText(NewestColumn, s.problem);
     item->setText(DayColumn, QString::number(s.figures.lastDay));
     item->setTextAlignment(DayColumn, Qt::AlignRight | Qt::AlignVCenter);
-    item->setText(StaleColumn, s.stale ? tr("not grown for over %1").arg(duration(s.staleAfter))
-                                       : QString());
+    item->setText(StaleColumn,
+                  s.stale ? tr("not grown for over %1").arg(duration(s.staleAfter)) : QString());
     item->setToolTip(StaleColumn, s.grown.isValid()
                                       ? tr("The log last grew at %1").arg(shortTime(s.grown))
                                       : QString());

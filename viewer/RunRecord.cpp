@@ -105,7 +105,8 @@ RunRecord parseRunRecord(const QByteArray& bytes)
         const QString key = line.left(eq).trimmed().toLower();
         const QString value = line.mid(eq + 1).trimmed();
         if (!take(r, key, value))
-            return unreadable(tr("%1 has an unusable value: %2").arg(line.left(eq).trimmed(), value));
+            return unreadable(
+                tr("%1 has an unusable value: %2").arg(line.left(eq).trimmed(), value));
         sawResult = sawResult || key == QLatin1String("result");
     }
     if (!sawSection)
@@ -155,7 +156,8 @@ QByteArray formatRunRecord(const RunRecord& r)
     line("Ended", isoTime(r.ended));
     line("Address", r.address);
     line("Status", r.status);
-    line("Result", r.result == RunRecord::Result::Ok ? QStringLiteral("ok") : QStringLiteral("failed"));
+    line("Result",
+         r.result == RunRecord::Result::Ok ? QStringLiteral("ok") : QStringLiteral("failed"));
     line("Merged", r.merged ? QStringLiteral("1") : QStringLiteral("0"));
     line("LinesAdded", QString::number(r.linesAdded));
     line("Unattended", r.unattended ? QStringLiteral("1") : QStringLiteral("0"));

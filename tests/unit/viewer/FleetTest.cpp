@@ -72,10 +72,10 @@ TEST(Fleet, FindsTheLogsOfAFolderAndOfFiles)
     // Files named one by one; two folders of one name are told apart; a missing one is reported.
     write(d.filePath("copy/branch1/Kelmora.txt"), "x\r\n");
     QStringList problems;
-    const std::vector<RouterLog> files = findRouterLogs(
-        {d.filePath("branch1/Kelmora.txt"), d.filePath("copy/branch1/Kelmora.txt"),
-         d.filePath("branch1/Kelmora.txt"), d.filePath("nothing")},
-        &problems);
+    const std::vector<RouterLog> files =
+        findRouterLogs({d.filePath("branch1/Kelmora.txt"), d.filePath("copy/branch1/Kelmora.txt"),
+                        d.filePath("branch1/Kelmora.txt"), d.filePath("nothing")},
+                       &problems);
     EXPECT_EQ(names(files), QStringList({"copy/branch1", self + "/branch1"}));
     EXPECT_EQ(problems.size(), 1);
 }
@@ -127,8 +127,9 @@ TEST(Fleet, FiguresOfALog)
 {
     const quint32 now = 1800000000u;
     LineIndex index;
-    index.append(packPiece(0, 50, {0, 10, 20, 30, 40}, {now - 90000, 0, now - 86000, now - 5, now + 60},
-                           {1, 0, 1, 1, 1}, {"(undated)", "PP[01] Up"}));
+    index.append(packPiece(0, 50, {0, 10, 20, 30, 40},
+                           {now - 90000, 0, now - 86000, now - 5, now + 60}, {1, 0, 1, 1, 1},
+                           {"(undated)", "PP[01] Up"}));
     const LogFigures f = logFigures(index, now);
     EXPECT_EQ(f.newest, now + 60);
     EXPECT_EQ(f.lastDay, 3);
@@ -139,7 +140,8 @@ TEST(Fleet, LogClockReadsTheWallClockAsStampsDo)
 {
     const QDateTime t(QDate(2026, 12, 21), QTime(5, 0, 0), QTimeZone(9 * 3600));
     const QDateTime local = t.toLocalTime();
-    EXPECT_EQ(logClock(t), quint32(QDateTime(local.date(), local.time(), QTimeZone::utc()).toSecsSinceEpoch()));
+    EXPECT_EQ(logClock(t),
+              quint32(QDateTime(local.date(), local.time(), QTimeZone::utc()).toSecsSinceEpoch()));
 }
 
 TEST_F(FleetHome, TroubleFirstThenByName)

@@ -1,8 +1,8 @@
 // The merge of several logs against two simple references on random small logs: a sort by
 // (time, log, line) for logs whose dates never go back, and a step-by-step pick of the earliest
 // next line for logs whose clocks jump; then the lookups a window makes, and the filters.
-#include "viewer/FleetTimeline.h"
 #include "viewer/MergedRows.h"
+#include "viewer/FleetTimeline.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +119,8 @@ Rows stepReference(const std::vector<Log>& logs, const std::vector<std::vector<b
 Rows rowsOf(const MergedRows& m)
 {
     Rows rows;
-    m.forEachRow(0, m.rowCount(), [&](qint64, int log, qint64 line) { rows.emplace_back(log, line); });
+    m.forEachRow(0, m.rowCount(),
+                 [&](qint64, int log, qint64 line) { rows.emplace_back(log, line); });
     return rows;
 }
 
@@ -174,14 +175,13 @@ TEST(MergedRows, UndatedLinesStayAfterTheirDatedLine)
 {
     std::mt19937 rng(5);
     // Equal times everywhere: ties go to the log given first, a log's undated lines stay with it.
-    const std::vector<Log> logs = {{{0, 0}, {10, 1}, {0, 0}, {0, 0}, {20, 1}},
-                                   {{10, 2}, {0, 0}, {10, 2}},
-                                   {{0, 0}, {5, 3}}};
+    const std::vector<Log> logs = {
+        {{0, 0}, {10, 1}, {0, 0}, {0, 0}, {20, 1}}, {{10, 2}, {0, 0}, {10, 2}}, {{0, 0}, {5, 3}}};
     LogIndexes indexes;
     for (const Log& l : logs)
         indexes.push_back(indexOf(l, rng));
-    const Rows want = {{0, 0}, {2, 0}, {2, 1}, {0, 1}, {0, 2}, {0, 3},
-                       {1, 0}, {1, 1}, {1, 2}, {0, 4}};
+    const Rows want = {{0, 0}, {2, 0}, {2, 1}, {0, 1}, {0, 2},
+                       {0, 3}, {1, 0}, {1, 1}, {1, 2}, {0, 4}};
     EXPECT_EQ(rowsOf(MergedRows::merge(indexes)), want);
 }
 
@@ -256,7 +256,8 @@ TEST(MergedRows, RowAtTimeAsOneLogWould)
             qint64 want = -1;
             quint32 best = 0;
             for (std::size_t r = 0; r < rows.size(); ++r) {
-                const quint32 lt = f.logs[std::size_t(rows[r].first)][std::size_t(rows[r].second)].time;
+                const quint32 lt =
+                    f.logs[std::size_t(rows[r].first)][std::size_t(rows[r].second)].time;
                 if (lt != 0 && lt >= t && (want < 0 || lt < best)) {
                     want = qint64(r);
                     best = lt;
@@ -275,7 +276,8 @@ TEST(FleetTimeline, StacksByRouterAndByKind)
     qint64 dated = 0;
     std::vector<qint64> perLog;
     for (const Log& log : f.logs) {
-        perLog.push_back(std::count_if(log.begin(), log.end(), [](const Line& l) { return l.time; }));
+        perLog.push_back(
+            std::count_if(log.begin(), log.end(), [](const Line& l) { return l.time; }));
         dated += perLog.back();
     }
     for (StackBy by : {StackBy::Router, StackBy::Kind}) {

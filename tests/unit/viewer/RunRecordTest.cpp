@@ -12,17 +12,18 @@ namespace {
 using State = RunRecord::State;
 using Result = RunRecord::Result;
 
-const QByteArray Success = "[LastRun]\r\n"
-                           "Started=2026-12-21T05:00:00+09:00\r\n"
-                           "Ended=2026-12-21T05:00:03+09:00\r\n"
-                           "Address=ssh://admin@192.0.2.1\r\n"
-                           "Status=\xe3\x83\xad\xe3\x82\xb0\xe6\x9b\xb8\xe3\x81\x8d\xe5\x87\xba\xe3\x81\x97"
-                           "\xe7\xb5\x82\xe4\xba\x86\r\n"
-                           "Result=ok\r\n"
-                           "Merged=1\r\n"
-                           "LinesAdded=12\r\n"
-                           "Unattended=1\r\n"
-                           "ExitStatus=0\r\n";
+const QByteArray Success =
+    "[LastRun]\r\n"
+    "Started=2026-12-21T05:00:00+09:00\r\n"
+    "Ended=2026-12-21T05:00:03+09:00\r\n"
+    "Address=ssh://admin@192.0.2.1\r\n"
+    "Status=\xe3\x83\xad\xe3\x82\xb0\xe6\x9b\xb8\xe3\x81\x8d\xe5\x87\xba\xe3\x81\x97"
+    "\xe7\xb5\x82\xe4\xba\x86\r\n"
+    "Result=ok\r\n"
+    "Merged=1\r\n"
+    "LinesAdded=12\r\n"
+    "Unattended=1\r\n"
+    "ExitStatus=0\r\n";
 
 struct Case {
     const char* what;
@@ -53,7 +54,8 @@ TEST(RunRecord, Cases)
          Result::Failed, 0, "パスワードが違います"},
         {"no settings", "[LastRun]\nResult=failed\nExitStatus=66\nStatus=\n", State::Read,
          Result::Failed, 0, ""},
-        {"LF line ends", with(Success, "\r\n", "\n"), State::Read, Result::Ok, 12, "ログ書き出し終了"},
+        {"LF line ends", with(Success, "\r\n", "\n"), State::Read, Result::Ok, 12,
+         "ログ書き出し終了"},
         {"a BOM", "\xef\xbb\xbf" + Success, State::Read, Result::Ok, 12, "ログ書き出し終了"},
         {"unknown keys and sections",
          "[Other]\r\nResult=failed\r\n[LastRun]\r\nHost=x\r\nResult=ok\r\nFuture=1\r\n",
