@@ -177,8 +177,10 @@ void MergeRun::run()
     }
     rows_.logOf_.resize(rows);
     parallelFor(windows.size(), [&](std::size_t i) {
+        // Every window leaves its seconds at 0 again.
         thread_local std::vector<quint32> places;
-        places.assign(Window, 0);
+        if (places.size() != Window)
+            places.assign(Window, 0);
         sortWindow(windows[i], places);
     });
     countBlocks();
