@@ -290,28 +290,32 @@ qint64 MergedRows::rowOf(int log, qint64 line) const
 
 qint64 MergedRows::rowAtTime(quint32 time) const
 {
-    qint64 best = -1;
-    quint32 bestTime = 0;
-    for (int log = 0; log < logCount(); ++log) {
-        const LineIndex& index = *logs_[std::size_t(log)];
-        const Kept& kept = kept_[std::size_t(log)];
-        qint64 found = -1;
-        quint32 t = 0;
-        auto consider = [&](qint64 line, quint32 lt) {
-            if (lt != 0 && lt >= time && (found < 0 || lt < t)) {
-                found = line;
+    // Each log's candidate on its own (a pass over its index), then the earliest of them.
+    std::vector<std::pair<qint64, quint32>> found(logs_.size(), {-1, 0});
+    parallelFor(logs_.size(), [&](std::size_t log) {
+        const LineIndex& index = *logs_[log];
+        const Kept& kept = kept_[log];
+        auto& [line, t] = found[log];
+        auto consider = [&](qint64 l, quint32 lt) {
+            if (lt != 0 && lt >= time && (line < 0 || lt < t)) {
+                line = l;
                 t = lt;
             }
         };
         if (kept.all)
             index.forEachLine(0, index.lineCount(),
-                              [&](qint64 line, quint16, quint32 lt) { consider(line, lt); });
+                              [&](qint64 l, quint16, quint32 lt) { consider(l, lt); });
         else
-            for (quint32 line : kept.lines)
-                consider(line, index.time(line));
-        if (found < 0 || (best >= 0 && t > bestTime))
+            for (quint32 l : kept.lines)
+                consider(l, index.time(l));
+    });
+    qint64 best = -1;
+    quint32 bestTime = 0;
+    for (std::size_t log = 0; log < found.size(); ++log) {
+        const auto [line, t] = found[log];
+        if (line < 0 || (best >= 0 && t > bestTime))
             continue;
-        const qint64 row = rowOf(log, found);
+        const qint64 row = rowOf(int(log), line);
         if (best < 0 || t < bestTime || row < best) {
             best = row;
             bestTime = t;

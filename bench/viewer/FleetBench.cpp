@@ -93,7 +93,7 @@ int main(int argc, char** argv)
     QStringList wcArgs = QStringList{QStringLiteral("-l")} + paths;
     ViewerBench::runMs(QStringLiteral("wc"), wcArgs); // into the page cache
 
-    std::vector<double> wc, index, together, merge, filtered, timeline, kindsMs;
+    std::vector<double> goTo, wc, index, together, merge, filtered, timeline, kindsMs;
     LogIndexes indexes;
     MergedRows merged;
     const long rssBefore = ViewerBench::statusKb("VmRSS:");
@@ -120,6 +120,8 @@ int main(int argc, char** argv)
             indexes = std::move(all);
         }));
         merge.push_back(timeMs([&] { merged = MergedRows::merge(indexes); }));
+        goTo.push_back(timeMs(
+            [&] { merged.rowAtTime(quint32(defaultLogStart().toSecsSinceEpoch()) + 40 * 86400); }));
         FleetKinds kinds;
         kindsMs.push_back(timeMs([&] { kinds = fleetKinds(indexes); }));
         std::vector<bool> shown(std::size_t(kinds.table.size()), true);
@@ -151,6 +153,7 @@ int main(int argc, char** argv)
                 mergeMs / wcMs, mergeMs * 1e6 / double(lines));
     std::printf("index + merge               %8.1f ms  %.2fx wc -l\n", indexMs + mergeMs,
                 (indexMs + mergeMs) / wcMs);
+    std::printf("go to a date (rowAtTime)    %8.1f ms\n", ViewerBench::median(goTo));
     std::printf("fleet kinds                 %8.2f ms\n", ViewerBench::median(kindsMs));
     std::printf("merge, commonest kind hidden %7.1f ms\n", ViewerBench::median(filtered));
     std::printf("timeline by router, 1200 px %8.1f ms\n", ViewerBench::median(timeline));
