@@ -241,6 +241,10 @@ bool troubleBefore(const RouterStatus& a, const RouterStatus& b)
 Fleet::Fleet(std::vector<RouterLog> logs, IndexOptions options, QObject* parent)
     : QObject(parent), logs_(std::move(logs))
 {
+    // Every log is indexed at once with a thread of its own: fifty logs of 20 MB are indexed
+    // sooner so than one after another with eight threads each, whose last stretches wait.
+    if (options.threads == 0)
+        options.threads = 1;
     for (const RouterLog& l : logs_) {
         sessions_.push_back(std::make_unique<LogSession>(l.logPath, options));
         runs_.emplace_back();

@@ -68,6 +68,7 @@ Trouble troubleOf(const RouterStatus& s);
 class Fleet : public QObject {
     Q_OBJECT
 public:
+    // options.threads 0: one thread per log, every log at once.
     explicit Fleet(std::vector<RouterLog> logs, IndexOptions options = {},
                    QObject* parent = nullptr);
     ~Fleet() override;

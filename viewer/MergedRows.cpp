@@ -120,15 +120,17 @@ private:
         std::size_t first, last;
         std::size_t row; // where its rows begin
     };
-    void sortWindow(const Slice& w, std::vector<quint32>& places);
+    template <class Row> void sortWindow(const Slice& w, std::vector<quint32>& places, Row* out);
     void countBlocks();
+    template <class Rows> void countBlocks(const Rows& rows);
 
     MergedRows& rows_;
     std::vector<LogKeys>& keys_;
     std::vector<Part> parts_;
 };
 
-void MergeRun::sortWindow(const Slice& w, std::vector<quint32>& places)
+template <class Row>
+void MergeRun::sortWindow(const Slice& w, std::vector<quint32>& places, Row* out)
 {
     quint32 low = Window - 1, high = 0;
     for (std::size_t i = w.first; i < w.last; ++i) {
@@ -145,12 +147,12 @@ void MergeRun::sortWindow(const Slice& w, std::vector<quint32>& places)
         places[s] = place;
         place += n;
     }
-    quint16* const o = rows_.logOf_.data() + w.row;
+    Row* const o = out + w.row;
     for (std::size_t i = w.first; i < w.last; ++i) {
         const Part& p = parts_[i];
         const quint16* s = keys_[p.log].seconds.data() + p.read;
         for (quint32 j = 0; j < p.lines; ++j)
-            o[places[s[j]]++] = quint16(p.log);
+            o[places[s[j]]++] = Row(p.log);
     }
     std::fill(places.begin() + low, places.begin() + high + 1, 0);
 }
@@ -175,13 +177,20 @@ void MergeRun::run()
         windows.back().last = i + 1;
         rows += parts_[i].lines;
     }
-    rows_.logOf_.resize(rows);
+    rows_.wide_ = keys_.size() > 0xFF;
+    if (rows_.wide_)
+        rows_.wideRows_.resize(rows);
+    else
+        rows_.narrowRows_.resize(rows);
     parallelFor(windows.size(), [&](std::size_t i) {
         // Every window leaves its seconds at 0 again.
         thread_local std::vector<quint32> places;
         if (places.size() != Window)
             places.assign(Window, 0);
-        sortWindow(windows[i], places);
+        if (rows_.wide_)
+            sortWindow(windows[i], places, rows_.wideRows_.data());
+        else
+            sortWindow(windows[i], places, rows_.narrowRows_.data());
     });
     countBlocks();
 }
@@ -190,7 +199,11 @@ void MergeRun::run()
 // added up.
 void MergeRun::countBlocks()
 {
-    const std::vector<quint16>& rows = rows_.logOf_;
+    rows_.withRows([&](const auto& rows) { countBlocks(rows); });
+}
+
+template <class Rows> void MergeRun::countBlocks(const Rows& rows)
+{
     const std::size_t k = keys_.size(), block = MergedRows::BlockRows;
     const std::size_t blocks = (rows.size() + block - 1) / block;
     std::vector<quint32>& base = rows_.base_;
@@ -240,8 +253,10 @@ qint64 MergedRows::ordinalAt(qint64 row) const
     const int log = logOf(row);
     const std::size_t block = std::size_t(row / BlockRows);
     qint64 n = base_[block * logs_.size() + std::size_t(log)];
-    for (qint64 r = qint64(block) * BlockRows; r < row; ++r)
-        n += logOf_[std::size_t(r)] == log;
+    withRows([&](const auto& rows) {
+        for (qint64 r = qint64(block) * BlockRows; r < row; ++r)
+            n += rows[std::size_t(r)] == log;
+    });
     return n;
 }
 
@@ -275,11 +290,13 @@ qint64 MergedRows::rowAtOrAfter(int log, qint64 line) const
         (base_[mid * k + std::size_t(log)] <= ordinal ? lo : hi) = mid;
     }
     qint64 n = base_[lo * k + std::size_t(log)];
-    for (qint64 r = qint64(lo) * BlockRows; r < rowCount(); ++r) {
-        if (logOf_[std::size_t(r)] == log && n++ == ordinal)
-            return r;
-    }
-    return rowCount();
+    return withRows([&](const auto& rows) {
+        for (qint64 r = qint64(lo) * BlockRows; r < rowCount(); ++r) {
+            if (rows[std::size_t(r)] == log && n++ == ordinal)
+                return r;
+        }
+        return rowCount();
+    });
 }
 
 qint64 MergedRows::rowOf(int log, qint64 line) const
@@ -326,7 +343,8 @@ qint64 MergedRows::rowAtTime(quint32 time) const
 
 std::size_t MergedRows::heapBytes() const
 {
-    std::size_t bytes = logOf_.capacity() * sizeof(quint16) + base_.capacity() * sizeof(quint32);
+    std::size_t bytes = narrowRows_.capacity() + wideRows_.capacity() * sizeof(quint16) +
+                        base_.capacity() * sizeof(quint32);
     for (const Kept& k : kept_)
         bytes += sizeof(Kept) + k.lines.capacity() * sizeof(quint32);
     return bytes;

@@ -34,8 +34,8 @@ struct MergeFilter {
 // and of equal times the one of the log given first. For logs whose dates never go back this is
 // the order of (time, log, line).
 //
-// A row costs two bytes (its log); its line is the count of that log's rows before it, found
-// from a count kept every 1,024 rows.
+// A row costs a byte (its log; two beyond 255 logs); its line is the count of that log's rows
+// before it, found from a count kept every 1,024 rows.
 class MergedRows {
 public:
     static constexpr int BlockRows = 1024;
@@ -49,8 +49,11 @@ public:
 
     const LogIndexes& logs() const { return logs_; }
     int logCount() const { return int(logs_.size()); }
-    qint64 rowCount() const { return qint64(logOf_.size()); }
-    int logOf(qint64 row) const { return logOf_[std::size_t(row)]; }
+    qint64 rowCount() const { return qint64(wide_ ? wideRows_.size() : narrowRows_.size()); }
+    int logOf(qint64 row) const
+    {
+        return wide_ ? wideRows_[std::size_t(row)] : narrowRows_[std::size_t(row)];
+    }
     Row at(qint64 row) const;
     // The row showing that line, or -1 when it is not shown.
     qint64 rowOf(int log, qint64 line) const;
@@ -79,7 +82,14 @@ private:
     qint64 ordinalAt(qint64 row) const;
 
     LogIndexes logs_;
-    std::vector<quint16> logOf_;
+    // Every row's log: a byte for up to 255 logs, two beyond.
+    template <class F> decltype(auto) withRows(F&& f) const
+    {
+        return wide_ ? f(wideRows_) : f(narrowRows_);
+    }
+    bool wide_ = false;
+    std::vector<quint8> narrowRows_;
+    std::vector<quint16> wideRows_;
     std::vector<quint32> base_; // blocks x logs: rows of each log before the block
     std::vector<Kept> kept_;
 };
@@ -93,10 +103,12 @@ template <class Visit> void MergedRows::forEachRow(qint64 first, qint64 last, Vi
     const std::size_t block = std::size_t(first / BlockRows);
     std::vector<qint64> next(base_.begin() + qsizetype(block * k),
                              base_.begin() + qsizetype(block * k + k));
-    for (qint64 r = qint64(block) * BlockRows; r < first; ++r)
-        ++next[logOf_[std::size_t(r)]];
-    for (qint64 r = first; r < last; ++r) {
-        const int log = logOf_[std::size_t(r)];
-        visit(r, log, kept_[std::size_t(log)].line(next[std::size_t(log)]++));
-    }
+    withRows([&](const auto& rows) {
+        for (qint64 r = qint64(block) * BlockRows; r < first; ++r)
+            ++next[rows[std::size_t(r)]];
+        for (qint64 r = first; r < last; ++r) {
+            const int log = rows[std::size_t(r)];
+            visit(r, log, kept_[std::size_t(log)].line(next[std::size_t(log)]++));
+        }
+    });
 }

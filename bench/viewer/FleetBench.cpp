@@ -7,6 +7,7 @@
 
 #include "viewer/FleetTimeline.h"
 #include "viewer/IndexBuilder.h"
+#include "viewer/Memory.h"
 #include "viewer/MergedRows.h"
 
 #include <QCoreApplication>
@@ -55,6 +56,31 @@ std::shared_ptr<const LineIndex> indexOf(const QString& path, int threads = 0)
     return index;
 }
 
+LogIndexes indexAtOnce(const QStringList& paths)
+{
+    LogIndexes all(std::size_t(paths.size()));
+    std::vector<std::thread> pool;
+    for (int i = 0; i < int(paths.size()); ++i)
+        pool.emplace_back([&, i] { all[std::size_t(i)] = indexOf(paths[i], 1); });
+    for (auto& t : pool)
+        t.join();
+    return all;
+}
+
+// In a process of its own, so that no earlier run's freed heap hides in the figure: the
+// resident memory of the fleet indexed as a Fleet does and merged, and its peak, above the
+// process's own start.
+int memoryChild(const QStringList& paths)
+{
+    const long before = ViewerBench::statusKb("VmRSS:");
+    LogIndexes indexes = indexAtOnce(paths);
+    MergedRows merged = MergedRows::merge(indexes);
+    releaseFreeMemory();
+    std::printf("%ld %ld %ld\n", ViewerBench::statusKb("VmRSS:") - before,
+                ViewerBench::statusKb("VmHWM:") - before, long(merged.rowCount()));
+    return 0;
+}
+
 template <class F> double timeMs(F&& f)
 {
     QElapsedTimer t;
@@ -70,6 +96,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool keep = args.removeAll(QStringLiteral("--keep")) > 0;
+    const bool child = args.removeAll(QStringLiteral("--memory-child")) > 0;
     const QString folder = args.value(0, QStringLiteral("/work/tmp-fleet"));
     const int logs = args.value(1, QStringLiteral("50")).toInt();
     const qint64 bytes = args.value(2, QStringLiteral("20")).toLongLong() << 20;
@@ -87,16 +114,17 @@ int main(int argc, char** argv)
         for (auto& m : makers)
             m.join();
     }
+    if (child)
+        return memoryChild(paths);
     qint64 total = 0;
     for (const QString& p : paths)
         total += QFileInfo(p).size();
     QStringList wcArgs = QStringList{QStringLiteral("-l")} + paths;
     ViewerBench::runMs(QStringLiteral("wc"), wcArgs); // into the page cache
 
-    std::vector<double> goTo, wc, index, together, merge, filtered, timeline, kindsMs;
+    std::vector<double> goTo, wc, index, together, atOnce, merge, filtered, timeline, kindsMs;
     LogIndexes indexes;
     MergedRows merged;
-    const long rssBefore = ViewerBench::statusKb("VmRSS:");
     for (int run = 0; run < Runs; ++run) {
         wc.push_back(ViewerBench::runMs(QStringLiteral("wc"), wcArgs));
         indexes.clear();
@@ -119,6 +147,8 @@ int main(int argc, char** argv)
                 t.join();
             indexes = std::move(all);
         }));
+        // Every log at once, one thread each, as a Fleet of sessions does.
+        atOnce.push_back(timeMs([&] { indexes = indexAtOnce(paths); }));
         merge.push_back(timeMs([&] { merged = MergedRows::merge(indexes); }));
         goTo.push_back(timeMs(
             [&] { merged.rowAtTime(quint32(defaultLogStart().toSecsSinceEpoch()) + 40 * 86400); }));
@@ -141,7 +171,8 @@ int main(int argc, char** argv)
     }
     const double wcMs = ViewerBench::median(wc), oneByOne = ViewerBench::median(index),
                  mergeMs = ViewerBench::median(merge), eight = ViewerBench::median(together);
-    const double indexMs = std::min(oneByOne, eight);
+    const double all = ViewerBench::median(atOnce);
+    const double indexMs = std::min({oneByOne, eight, all});
     std::printf("%d logs, %.0f MB, %lld lines; medians of %d runs\n", logs, total / 1048576.0,
                 (long long)lines, Runs);
     std::printf("wc -l over all files        %8.1f ms\n", wcMs);
@@ -149,6 +180,8 @@ int main(int argc, char** argv)
                 oneByOne, oneByOne / wcMs);
     std::printf("index all, 8 logs at a time with 1 thread each   %8.1f ms  %.2fx wc -l\n", eight,
                 eight / wcMs);
+    std::printf("index all, every log at once, 1 thread each     %8.1f ms  %.2fx wc -l\n", all,
+                all / wcMs);
     std::printf("merge by time               %8.1f ms  %.2fx wc -l  (%.1f ns a row)\n", mergeMs,
                 mergeMs / wcMs, mergeMs * 1e6 / double(lines));
     std::printf("index + merge               %8.1f ms  %.2fx wc -l\n", indexMs + mergeMs,
@@ -162,8 +195,17 @@ int main(int argc, char** argv)
                 (long long)merged.rowCount(), merged.heapBytes() / 1048576.0,
                 double(merged.heapBytes()) / double(merged.rowCount()), indexBytes / 1048576.0,
                 100.0 * double(merged.heapBytes() + indexBytes) / double(total));
-    std::printf("RSS above the start: %.1f MB\n",
-                (ViewerBench::statusKb("VmRSS:") - rssBefore) / 1024.0);
+    QProcess memory;
+    memory.start(app.applicationFilePath(),
+                 {folder, QString::number(logs), QString::number(bytes >> 20),
+                  QStringLiteral("--memory-child")});
+    memory.waitForFinished(-1);
+    const QList<QByteArray> kb = memory.readAllStandardOutput().trimmed().split(' ');
+    if (kb.size() == 3)
+        std::printf("resident above the process's start, in a process of its own: %.1f MB "
+                    "(%.1f%% of the files), peak %.1f MB (%.1f%%)\n",
+                    kb[0].toLong() / 1024.0, 100.0 * kb[0].toLong() * 1024.0 / double(total),
+                    kb[1].toLong() / 1024.0, 100.0 * kb[1].toLong() * 1024.0 / double(total));
     if (!keep)
         QDir(folder).removeRecursively();
     return 0;

@@ -310,3 +310,19 @@ TEST(FleetTimeline, StacksByRouterAndByKind)
         }
     }
 }
+
+TEST(MergedRows, MoreLogsThanAByteNames)
+{
+    std::mt19937 rng(9);
+    std::vector<Log> logs;
+    LogIndexes indexes;
+    for (int k = 0; k < 300; ++k) {
+        logs.push_back(randomLog(rng, 1800000000u + rng() % 100, int(rng() % 20), false));
+        indexes.push_back(indexOf(logs.back(), rng));
+    }
+    const MergedRows m = MergedRows::merge(indexes);
+    const Rows want = sortReference(logs);
+    ASSERT_EQ(rowsOf(m), want);
+    for (qint64 r = 0; r < m.rowCount(); r += 11)
+        EXPECT_EQ(m.rowOf(int(want[std::size_t(r)].first), want[std::size_t(r)].second), r);
+}
