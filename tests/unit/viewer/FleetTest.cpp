@@ -201,3 +201,29 @@ TEST(Fleet, TellsWhenARunFileChanges)
     fleet.checkRuns();
     EXPECT_EQ(spy.size(), 1); // unchanged: nothing to tell
 }
+
+TEST(Fleet, TheSessionsIndexesMergeAndCount)
+{
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    write(d.filePath("north/Kelmora.txt"), "2026/12/20 10:00:00 PP[01] Up\r\n> show log\r\n"
+                                           "2026/12/20 10:00:05 PP[01] Down\r\n");
+    write(d.filePath("south/Kelmora.txt"), "2026/12/20 10:00:02 IP Tunnel[1] Up\r\n");
+    Fleet fleet(findRouterLogs({dir.path()}));
+    fleet.setPollInterval(0);
+    std::vector<std::unique_ptr<QSignalSpy>> ready;
+    for (int r = 0; r < fleet.size(); ++r)
+        ready.push_back(std::make_unique<QSignalSpy>(&fleet.session(r), &LogSession::indexReady));
+    fleet.open();
+    for (auto& spy : ready)
+        ASSERT_TRUE(!spy->isEmpty() || spy->wait(10000));
+    const MergedRows m = MergedRows::merge(fleet.indexes());
+    std::vector<std::pair<int, qint64>> rows;
+    m.forEachRow(0, m.rowCount(),
+                 [&](qint64, int log, qint64 line) { rows.emplace_back(log, line); });
+    EXPECT_EQ(rows, (std::vector<std::pair<int, qint64>>{{0, 0}, {0, 1}, {1, 0}, {0, 2}}));
+    const QDateTime now(QDate(2026, 12, 21), QTime(9, 0, 0));
+    const RouterStatus north = fleet.status(0, now);
+    EXPECT_EQ(north.figures.lastDay, 2);
+    EXPECT_EQ(north.figures.newest, logClock(QDateTime(QDate(2026, 12, 20), QTime(10, 0, 5))));
+}
