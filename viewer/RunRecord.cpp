@@ -11,11 +11,6 @@ namespace {
 // A run record is a dozen short lines; anything far larger is not one.
 constexpr qint64 MaxBytes = 64 * 1024;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("RunRecord", text);
-}
-
 RunRecord unreadable(const QString& why)
 {
     RunRecord r;
@@ -75,13 +70,14 @@ bool take(RunRecord& r, const QString& key, const QString& value)
 RunRecord parseRunRecord(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
-        return unreadable(tr("the file is empty"));
+        return unreadable(QCoreApplication::translate("RunRecord", "the file is empty"));
     if (bytes.size() > MaxBytes)
-        return unreadable(tr("the file is too large to be a run record"));
+        return unreadable(
+            QCoreApplication::translate("RunRecord", "the file is too large to be a run record"));
     QStringDecoder decode(QStringDecoder::Utf8);
     const QString text = decode(bytes);
     if (decode.hasError())
-        return unreadable(tr("the file is not UTF-8 text"));
+        return unreadable(QCoreApplication::translate("RunRecord", "the file is not UTF-8 text"));
     RunRecord r;
     r.state = RunRecord::State::Read;
     bool inSection = false, sawSection = false, sawResult = false;
@@ -106,13 +102,16 @@ RunRecord parseRunRecord(const QByteArray& bytes)
         const QString value = line.mid(eq + 1).trimmed();
         if (!take(r, key, value))
             return unreadable(
-                tr("%1 has an unusable value: %2").arg(line.left(eq).trimmed(), value));
+                QCoreApplication::translate("RunRecord", "%1 has an unusable value: %2")
+                    .arg(line.left(eq).trimmed(), value));
         sawResult = sawResult || key == QLatin1String("result");
     }
     if (!sawSection)
-        return unreadable(tr("the file has no [LastRun] section"));
+        return unreadable(
+            QCoreApplication::translate("RunRecord", "the file has no [LastRun] section"));
     if (!sawResult)
-        return unreadable(tr("the file does not say how the run ended (no Result)"));
+        return unreadable(QCoreApplication::translate(
+            "RunRecord", "the file does not say how the run ended (no Result)"));
     return r;
 }
 
