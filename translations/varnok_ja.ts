@@ -9,6 +9,13 @@
     </message>
 </context>
 <context>
+    <name>Fleet</name>
+    <message>
+        <source>%1: no such file or folder</source>
+        <translation>%1: そのようなファイルやフォルダーはありません</translation>
+    </message>
+</context>
+<context>
     <name>GoToTime</name>
     <message>
         <source>Go to date and time</source>
@@ -265,6 +272,104 @@
     <message>
         <source>Select All</source>
         <translation>すべて選択</translation>
+    </message>
+</context>
+<context>
+    <name>RoutersPanel</name>
+    <message>
+        <source>%1 min</source>
+        <translation>%1分</translation>
+    </message>
+    <message>
+        <source>%1 h</source>
+        <translation>%1時間</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min</source>
+        <translation>%1時間%2分</translation>
+    </message>
+    <message>
+        <source>Router</source>
+        <translation>ルーター</translation>
+    </message>
+    <message>
+        <source>Last run</source>
+        <translation>前回の実行</translation>
+    </message>
+    <message>
+        <source>Newest line</source>
+        <translation>最新の行</translation>
+    </message>
+    <message>
+        <source>Last 24 h</source>
+        <translation>過去24時間</translation>
+    </message>
+    <message>
+        <source>Stale</source>
+        <translation>停滞</translation>
+    </message>
+    <message>
+        <source>All routers</source>
+        <translation>すべてのルーター</translation>
+    </message>
+    <message>
+        <source>no run yet</source>
+        <translation>まだ実行されていません</translation>
+    </message>
+    <message>
+        <source>run file unreadable: %1</source>
+        <translation>実行記録を読めません: %1</translation>
+    </message>
+    <message>
+        <source>%1 failed: %2</source>
+        <translation>%1 失敗: %2</translation>
+    </message>
+    <message>
+        <source>%1 ok</source>
+        <translation>%1 成功</translation>
+    </message>
+    <message>
+        <source>no dated line</source>
+        <translation>日付のある行がありません</translation>
+    </message>
+    <message>
+        <source>not grown for over %1</source>
+        <translation>%1以上増えていません</translation>
+    </message>
+    <message>
+        <source>The log last grew at %1</source>
+        <translation>ログが最後に増えたのは %1 です</translation>
+    </message>
+    <message>
+        <source>All routers (%1)</source>
+        <translation>すべてのルーター (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>RunRecord</name>
+    <message>
+        <source>the file is empty</source>
+        <translation>ファイルが空です</translation>
+    </message>
+    <message>
+        <source>the file is too large to be a run record</source>
+        <translation>実行記録としては大きすぎるファイルです</translation>
+    </message>
+    <message>
+        <source>the file is not UTF-8 text</source>
+        <translation>ファイルが UTF-8 のテキストではありません</translation>
+    </message>
+    <message>
+        <source>%1 has an unusable value: %2</source>
+        <translation>%1 の値が使えません: %2</translation>
+    </message>
+    <message>
+        <source>the file has no [LastRun] section</source>
+        <translation>ファイルに [LastRun] セクションがありません</translation>
+    </message>
+    <message>
+        <source>the file does not say how the run ended (no Result)</source>
+        <translation>実行の結果が書かれていません (Result がありません)</translation>
     </message>
 </context>
 <context>
