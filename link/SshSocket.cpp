@@ -65,12 +65,15 @@ void SshSocket::open()
 void SshSocket::startSession()
 {
     const qintptr fd = tcp_->takeDescriptor();
+    fd_ = fd;
+    fdIdentity_ = fd == -1 ? 0 : ClientSocket::descriptorIdentity(fd);
     session_ = ssh_new();
     if (session_ == nullptr || fd == -1) {
         refuse(Refusal::ProtocolFailed);
         return;
     }
-    // libssh owns the descriptor from here and closes it with the session.
+    // libssh speaks over the descriptor but, given it this way, never closes it (0.10 leaves it
+    // open through ssh_disconnect and ssh_free): release() closes it.
     socket_t descriptor = socket_t(fd);
     const QByteArray knownHosts = knownHosts_.toLocal8Bit();
     const int port = target_.port;
@@ -126,11 +129,13 @@ void SshSocket::release()
         ssh_channel_free(channel_);
     channel_ = nullptr;
     if (session_ != nullptr) {
-        // Says goodbye where the link still stands, then closes the descriptor.
+        // Says goodbye where the link still stands.
         ssh_disconnect(session_);
         ssh_free(session_);
     }
     session_ = nullptr;
+    // Every end closes the connection: a router takes only a few sessions at once.
+    ClientSocket::closeTaken(std::exchange(fd_, -1), std::exchange(fdIdentity_, 0));
     // Its own handler may be running: it goes once that has returned.
     if (tcp_)
         tcp_.release()->deleteLater();

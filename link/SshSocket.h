@@ -103,6 +103,8 @@ private:
     unsigned methods_ = 0;
     bool answered_ = false;
     std::unique_ptr<ClientSocket> tcp_;
+    qintptr fd_ = -1; // the connection libssh speaks over, ours to close
+    quint64 fdIdentity_ = 0;
     ssh_session_struct* session_ = nullptr;
     ssh_channel_struct* channel_ = nullptr;
     Phase phase_ = Phase::Idle;

@@ -38,6 +38,11 @@ public:
     // Hands an established connection's descriptor over (the SSH layer runs on it from then on):
     // the socket is left idle without closing it or notifying anyone. -1 without a connection.
     qintptr takeDescriptor();
+    // What identifies a taken descriptor's socket (0 where the system gives nothing to compare).
+    static quint64 descriptorIdentity(qintptr fd);
+    // Closes a taken descriptor, unless it is no longer the socket of that identity: a library
+    // that closed it already may have seen its number given to another file since.
+    static void closeTaken(qintptr fd, quint64 identity);
 
     // The attempt's own deadline (60 s); tests shorten it to reach the timeout quickly.
     void setConnectTimeoutForTest(int ms) { connectTimeoutMs_ = ms; }

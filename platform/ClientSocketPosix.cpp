@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -103,4 +104,16 @@ void ClientSocket::nativeClose()
         (void)::send(int(fd_), unsent_.constData(), size_t(unsent_.size()),
                      MSG_NOSIGNAL | MSG_DONTWAIT);
     ::close(int(fd_));
+}
+
+quint64 ClientSocket::descriptorIdentity(qintptr fd)
+{
+    struct stat st {};
+    return ::fstat(int(fd), &st) == 0 && S_ISSOCK(st.st_mode) ? quint64(st.st_ino) : 0;
+}
+
+void ClientSocket::closeTaken(qintptr fd, quint64 identity)
+{
+    if (fd >= 0 && identity != 0 && descriptorIdentity(fd) == identity)
+        ::close(int(fd));
 }

@@ -103,3 +103,14 @@ void ClientSocket::nativeClose()
         (void)::send(SOCKET(fd_), unsent_.constData(), int(unsent_.size()), 0);
     closesocket(SOCKET(fd_));
 }
+
+quint64 ClientSocket::descriptorIdentity(qintptr)
+{
+    return 1; // Winsock hands out socket handles anew; there is nothing more to compare
+}
+
+void ClientSocket::closeTaken(qintptr fd, quint64 identity)
+{
+    if (fd != qintptr(INVALID_SOCKET) && fd != -1 && identity != 0)
+        closesocket(SOCKET(fd));
+}

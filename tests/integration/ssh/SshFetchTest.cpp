@@ -20,10 +20,44 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <QSet>
+#include <unistd.h>
+
 #include "Form1Controls.h"
 #include "TestSupport.h"
 
 namespace {
+
+// The connections this process holds to port as a client (the simulator's own ends, which run in
+// this process too, have it as their local port): every end of a fetch must leave none, since a
+// router takes only a few sessions at once.
+int clientSocketsTo(quint16 port)
+{
+    QSet<QByteArray> mine;
+    const QString fds = QStringLiteral("/proc/self/fd/");
+    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System)) {
+        char link[64] = {};
+        const ssize_t n = ::readlink(qPrintable(fds + fd), link, sizeof link - 1);
+        if (n > 9 && QByteArray(link, n).startsWith("socket:["))
+            mine.insert(QByteArray(link + 8, n - 9));
+    }
+    int count = 0;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile f(QString::fromLatin1(table));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : f.readAll().split('\n').mid(1)) {
+            const QList<QByteArray> cols = line.simplified().split(' ');
+            if (cols.size() < 10 || cols[3] == "0A") // listening
+                continue;
+            const quint16 remote =
+                quint16(cols[2].mid(cols[2].indexOf(':') + 1).toUInt(nullptr, 16));
+            if (remote == port && mine.contains(cols[9]))
+                ++count;
+        }
+    }
+    return count;
+}
 
 QString text(const char* utf8)
 {
@@ -101,6 +135,11 @@ protected:
     }
 
     bool runUntil(const std::function<bool()>& done) { return runEventsUntil(done, 20000); }
+    // Every end closes the connection: none is left to the simulator's port.
+    bool noConnectionLeft()
+    {
+        return runUntil([this] { return clientSocketsTo(quint16(sim.port())) == 0; });
+    }
     QString status() const { return ui.Edit2->text(); }
     bool endsWith(const char* utf8)
     {
@@ -143,6 +182,7 @@ TEST_F(SshFetch, FirstContactShowsTheKeyStoresItWhenAcceptedAndFetchesTwice)
     EXPECT_TRUE(question.replace(QChar::Nbsp, ' ').contains(fingerprint)) << question.toStdString();
     EXPECT_TRUE(readFileBytes(knownHosts).startsWith(hostName + " ssh-ed25519 "));
     EXPECT_EQ(form->log().linesAdded(), 30 + 3); // the log, between two blank lines and the prompt
+    EXPECT_TRUE(noConnectionLeft());
 
     // The stored key is known now: no question, and only the new lines join the file.
     const QByteArray stored = readFileBytes(knownHosts);
@@ -156,6 +196,7 @@ TEST_F(SshFetch, FirstContactShowsTheKeyStoresItWhenAcceptedAndFetchesTwice)
     EXPECT_EQ(readFileBytes(knownHosts), stored);
     const QList<QByteArray> file = splitLogLines(readFileBytes("Kelmora.txt"));
     EXPECT_EQ(file.count(newest), 1);
+    EXPECT_TRUE(noConnectionLeft());
 }
 
 TEST_F(SshFetch, TheConversationAfterTheLoginIsTheTelnetOneAndTheTraceShowsTheSshSteps)
@@ -220,6 +261,7 @@ TEST_F(SshFetch, DecliningTheKeyEndsTheFetchBeforeAnyLogin)
     EXPECT_FALSE(QFile::exists(knownHosts));
     EXPECT_EQ(sim.sshLoginAttempts(), 0);
     EXPECT_FALSE(QFile::exists("Kelmora.txt"));
+    EXPECT_TRUE(noConnectionLeft());
 }
 
 TEST_F(SshFetch, AnUnattendedRunRefusesAnUnknownKeyAndStaysOpen)
@@ -232,6 +274,7 @@ TEST_F(SshFetch, AnUnattendedRunRefusesAnUnknownKeyAndStaysOpen)
     EXPECT_TRUE(form->fetch().hostKeyUnknown());
     EXPECT_EQ(sim.sshLoginAttempts(), 0);
     EXPECT_FALSE(QFile::exists(knownHosts));
+    EXPECT_TRUE(noConnectionLeft());
 }
 
 TEST_F(SshFetch, AChangedKeyIsRefusedAndTheStoredOneLeftAlone)
@@ -248,6 +291,7 @@ TEST_F(SshFetch, AChangedKeyIsRefusedAndTheStoredOneLeftAlone)
     EXPECT_EQ(questions, 0);
     EXPECT_EQ(readFileBytes(knownHosts), other);
     EXPECT_EQ(sim.sshLoginAttempts(), 0);
+    EXPECT_TRUE(noConnectionLeft());
 }
 
 TEST_F(SshFetch, AWrongPasswordIsALoginFailure)
@@ -259,6 +303,7 @@ TEST_F(SshFetch, AWrongPasswordIsALoginFailure)
     ui.Button1->click();
     ASSERT_TRUE(endsWith(Texts::sshLoginFailed)) << status().toStdString();
     EXPECT_EQ(sim.sshLoginAttempts(), 1);
+    EXPECT_TRUE(noConnectionLeft());
 }
 
 TEST_F(SshFetch, AConsoleThatHangsUpAtOnceIsTheServerHangingUp)
@@ -269,6 +314,7 @@ TEST_F(SshFetch, AConsoleThatHangsUpAtOnceIsTheServerHangingUp)
     answerQuestion("登録して接続");
     ui.Button1->click();
     ASSERT_TRUE(endsWith(Texts::sshHungUp)) << status().toStdString();
+    EXPECT_TRUE(noConnectionLeft());
 }
 
 TEST_F(SshFetch, BadSshAddressesAreRefusedWithTheAddressText)
