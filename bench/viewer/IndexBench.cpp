@@ -2,6 +2,8 @@
 // same cached file, for files of line ends alone, a generated log of about 1 GB and a quarter
 // of that with Japanese text.
 //   bench_viewer_index FOLDER [LOG_MB [lf|crlf|log|ja]...]   files are made in FOLDER once and kept
+#include "BenchFiles.h"
+
 #include "tools/router-sim/LogGenerator.h"
 #include "viewer/IndexBuilder.h"
 
@@ -17,18 +19,6 @@
 namespace {
 
 constexpr int Runs = 5;
-
-long peakKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return 0;
-}
 
 double median(std::vector<double> v)
 {
@@ -113,7 +103,8 @@ void measure(const char* name, const QString& path)
     std::printf("index_%s_ms %.1f\nindex_%s_wc_ms %.1f\nindex_%s_ratio %.2f\n", name, median(index),
                 name, median(wc), name, median(index) / median(wc));
     std::printf("index_%s_pass_ms %.1f\n", name, median(pass) + double(sum % 2) * 0);
-    std::printf("index_%s_peak_mb %.1f\n", name, peakKb() / 1024.0); // the whole process so far
+    std::printf("index_%s_peak_mb %.1f\n", name,
+                ViewerBench::statusKb("VmHWM:") / 1024.0); // the whole process so far
     std::fflush(stdout);
 }
 

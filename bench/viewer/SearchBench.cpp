@@ -108,18 +108,6 @@ void runCases(const QString& path, int threads, int runs)
     }
 }
 
-long peakKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return 0;
-}
-
 // The process's processor time so far, all threads, user and system.
 double cpuMs()
 {
@@ -132,7 +120,7 @@ double cpuMs()
 int searchOne(const QString& path, const QString& text, const QString& how)
 {
     const Indexed file = indexOf(path);
-    const long indexed = peakKb();
+    const long indexed = ViewerBench::statusKb("VmHWM:");
     QString error;
     auto matcher = LineMatcher::make(
         {text, how == QLatin1String("regex"), how != QLatin1String("nocase")}, &error);
@@ -147,7 +135,8 @@ int searchOne(const QString& path, const QString& text, const QString& how)
     std::printf("lines %lld matches %lld limited %d ms %.1f cpu_ms %.1f peak_after_index_mb %.1f "
                 "peak_mb %.1f\n",
                 (long long)r.lines.size(), (long long)r.matches, int(r.limited),
-                t.nsecsElapsed() / 1e6, cpuMs() - cpuBefore, indexed / 1024.0, peakKb() / 1024.0);
+                t.nsecsElapsed() / 1e6, cpuMs() - cpuBefore, indexed / 1024.0,
+                ViewerBench::statusKb("VmHWM:") / 1024.0);
     return 0;
 }
 

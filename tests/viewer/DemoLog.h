@@ -6,6 +6,7 @@
 #include "tools/router-sim/LogGenerator.h"
 #include "trace/Trace.h"
 
+#include <QFile>
 #include <QString>
 
 inline QByteArray fetchText(const QList<QByteArray>& lines)
@@ -25,4 +26,24 @@ inline void writeDemoLog(const QString& path)
     MergeLog(fetchText(log), trace, path);
     // The router restarted: its log begins again, the merge adds a separator before it.
     MergeLog(fetchText(generateLogLines(700, defaultLogStart().addDays(2), 9)), trace, path);
+}
+
+// The same with three lines of a router whose clock went back to 2000 after the 1200th line.
+inline void writeDemoLogWithWrongDates(const QString& path)
+{
+    QFile::remove(path);
+    writeDemoLog(path);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    QByteArray text = f.readAll();
+    f.close();
+    qsizetype at = 0;
+    for (int i = 0; i < 1200; ++i)
+        at = text.indexOf('\n', at) + 1;
+    text.insert(at, "2000/01/01 00:00:03: PP[01] PPPoE Connect\r\n"
+                    "2000/01/01 00:00:04: Logined from TELNET: 192.0.2.3\r\n"
+                    "2000/01/01 00:01:00: PP[01] PPPoE Connect\r\n");
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(text);
 }

@@ -48,17 +48,7 @@ TEST(TimelineScreenshot, TheDemoLogAndAFewWrongDates)
         show(window, 1240, 720);
         EXPECT_TRUE(window.grab().save(shotPath("timeline-demo")));
     }
-    QByteArray text = readFileBytes(path);
-    qsizetype at = 0;
-    for (int i = 0; i < 1200; ++i)
-        at = text.indexOf('\n', at) + 1;
-    text.insert(at, "2000/01/01 00:00:03: PP[01] PPPoE Connect\r\n"
-                    "2000/01/01 00:00:04: Logined from TELNET: 192.0.2.3\r\n"
-                    "2000/01/01 00:01:00: PP[01] PPPoE Connect\r\n");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
-    f.close();
+    writeDemoLogWithWrongDates(path);
     ViewerWindow window(path);
     show(window, 900, 620);
     ASSERT_EQ(window.timeline()->timeline().before.lines, 3);

@@ -40,17 +40,7 @@ struct Opened {
 QString demoWithWrongDates(QTemporaryDir& dir)
 {
     const QString path = dir.filePath("Kelmora.txt");
-    writeDemoLog(path);
-    QByteArray text = readFileBytes(path);
-    qsizetype at = 0;
-    for (int i = 0; i < 1200; ++i)
-        at = text.indexOf('\n', at) + 1;
-    text.insert(at, "2000/01/01 00:00:03: PP[01] PPPoE Connect\r\n"
-                    "2000/01/01 00:00:04: Logined from TELNET: 192.0.2.3\r\n"
-                    "2000/01/01 00:01:00: PP[01] PPPoE Connect\r\n");
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
+    writeDemoLogWithWrongDates(path);
     return path;
 }
 
