@@ -15,18 +15,44 @@ namespace {
 
 enum class ReadResult { Read, Missing, Failed };
 
+// Why something at the path is no settings file, or empty: only a regular file is one. A FIFO
+// would block the open and the read until someone writes to it, and a device would be replaced
+// by a file of our own at the first write.
+QString notAFile(const struct stat& st)
+{
+    if (S_ISREG(st.st_mode))
+        return {};
+    if (S_ISDIR(st.st_mode))
+        return QCoreApplication::translate("ProfileFile", "a folder, not a file");
+    return QCoreApplication::translate("ProfileFile",
+                                       "not a regular file (a device, a FIFO or a socket)");
+}
+
 ReadResult readWhole(const QString& path, QByteArray& text, QString* reason = nullptr)
 {
     QFile file(path);
     if (path.isEmpty() || !file.exists())
         return ReadResult::Missing;
-    if (file.open(QIODevice::ReadOnly)) {
+    QString why;
+    // Opened without waiting, and looked at before a byte is read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0)
+        why = qt_error_string(errno);
+    else if (::fstat(fd, &st) != 0)
+        why = qt_error_string(errno);
+    else
+        why = notAFile(st);
+    if (why.isEmpty() && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         text = file.readAll();
         if (file.error() == QFileDevice::NoError)
             return ReadResult::Read;
+        why = file.errorString();
+    } else if (fd >= 0 && !file.isOpen()) {
+        ::close(fd);
     }
     if (reason)
-        *reason = file.errorString();
+        *reason = why.isEmpty() ? file.errorString() : why;
     return ReadResult::Failed;
 }
 

@@ -149,6 +149,14 @@
         <source>a folder has that name</source>
         <translation>同じ名前のフォルダがあります</translation>
     </message>
+    <message>
+        <source>a folder, not a file</source>
+        <translation>フォルダです。ファイルではありません</translation>
+    </message>
+    <message>
+        <source>not a regular file (a device, a FIFO or a socket)</source>
+        <translation>通常のファイルではありません (デバイス、FIFO、ソケット)</translation>
+    </message>
 </context>
 <context>
     <name>QCommandLineParser</name>

@@ -89,4 +89,37 @@ TEST_F(ProfileFile, FailedWritesReturnFalseAndTouchNothing)
     EXPECT_EQ(readFile(path("plain-file")), "x");
 }
 
+#ifndef _WIN32
+// What is there but no regular file is refused at once and left as it is: a FIFO would block the
+// read until someone writes to it, and a device would be replaced by a file of our own.
+TEST_F(ProfileFile, WhatIsNoRegularFileIsRefusedWithoutWaitingAndLeftAlone)
+{
+    const QString fifo = path("fifo.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QDir(dir.path()).mkdir(QStringLiteral("folder.ini"));
+    const struct {
+        QString path;
+        const char* says;
+    } cases[] = {
+        {fifo, "not a regular file"},
+        {path("folder.ini"), "a folder, not a file"},
+        {QStringLiteral("/dev/null"), "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QString> problem = profileReadProblem(c.path);
+        ASSERT_TRUE(problem) << qPrintable(c.path);
+        EXPECT_TRUE(problem->startsWith(QLatin1String(c.says))) << qPrintable(*problem);
+        EXPECT_FALSE(profileValue(c.path, "Setup", "A"));
+        QString reason;
+        EXPECT_FALSE(writeProfileStrings(c.path, "Setup", {{"A", "1"}}, &reason));
+        EXPECT_TRUE(reason.startsWith(QLatin1String(c.says))) << qPrintable(reason);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+#endif
+
 } // namespace
