@@ -75,7 +75,9 @@ void SshSocket::startSession()
     // libssh speaks over the descriptor but, given it this way, never closes it (0.10 leaves it
     // open through ssh_disconnect and ssh_free): release() closes it.
     socket_t descriptor = socket_t(fd);
-    const QByteArray knownHosts = knownHosts_.toLocal8Bit();
+    // libssh reads %d, %u, %h, %p and %r in this path as the home folder, the user and so on, and
+    // refuses any other %: doubled, every % is itself, and the path is the file's exactly.
+    const QByteArray knownHosts = knownHosts_.toLocal8Bit().replace("%", "%%");
     const int port = target_.port;
     const int no = 0;
     ssh_options_set(session_, SSH_OPTIONS_FD, &descriptor);

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -104,7 +105,7 @@ protected:
 
     void makeForm(const QStringList& parameters = {})
     {
-        QFile ini(dir.path() + "/varnok.ini");
+        QFile ini((settingsFolder.isEmpty() ? dir.path() : settingsFolder) + "/varnok.ini");
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[Setup]\r\nIPAddress=" + address.toLatin1() +
                   "\r\nSavePassword=1\r\nPassword=pw\r\nTimeOut1=2000\r\nTimeOut2=300\r\n");
@@ -154,6 +155,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    QString settingsFolder; // where varnok.ini goes; the temporary folder itself when empty
     QString oldCwd;
     QString hostKey;
     QString knownHosts;
@@ -249,6 +251,34 @@ TEST_F(SshFetch, ALogPastTheBoundLeavesTheFileAlone)
     ui.Button1->click();
     ASSERT_TRUE(endsWith(Texts::replyTooLarge)) << status().toStdString();
     EXPECT_FALSE(QFile::exists("Kelmora.txt"));
+}
+
+// libssh reads %d, %u, %h, %p and %r in a known_hosts path: a folder named with a % (or a blank)
+// must still have its key stored beside its settings file, exactly there, and found again.
+TEST_F(SshFetch, TheKnownHostsBesideTheSettingsIsThatFileWhateverTheFolderIsCalled)
+{
+    listen();
+    const char* const names[] = {"pct50%", "a%db", "100%%", "two words"};
+    for (const char* name : names) {
+        settingsFolder = dir.path() + '/' + QString::fromUtf8(name);
+        ASSERT_TRUE(QDir().mkpath(settingsFolder));
+        knownHosts = settingsFolder + "/known_hosts";
+        form.reset();
+        makeForm();
+        answerQuestion("登録して接続");
+        ui.Button1->click();
+        ASSERT_TRUE(endsWith(Texts::logWritten)) << name << ": " << status().toStdString();
+        EXPECT_TRUE(readFileBytes(knownHosts).startsWith(hostName + " ssh-ed25519 ")) << name;
+        ui.Button1->click(); // the stored key is found: no second question
+        ASSERT_TRUE(runUntil([&] { return !ui.Button1->isEnabled(); }));
+        ASSERT_TRUE(endsWith(Texts::logWritten)) << name << ": " << status().toStdString();
+    }
+    EXPECT_EQ(questions, int(std::size(names)));
+    int stored = 0;
+    for (QDirIterator it(dir.path(), {"known_hosts"}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext(); it.next())
+        ++stored;
+    EXPECT_EQ(stored, int(std::size(names))); // none anywhere else
 }
 
 TEST_F(SshFetch, DecliningTheKeyEndsTheFetchBeforeAnyLogin)
