@@ -4,6 +4,9 @@
 
 #include "platform/Guard.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <libssh/libssh.h>
 
 namespace {
@@ -90,6 +93,21 @@ bool SshSocket::stepKeyExchange()
     trace(QStringLiteral("SSHサーバー: ") + QString::fromLatin1(ssh_get_serverbanner(session_)));
     trace(QStringLiteral("鍵交換: ") + QString::fromLatin1(ssh_get_kex_algo(session_)));
     return checkHostKey();
+}
+
+// Why known_hosts cannot be used, or empty. Looked at before libssh, which reads the file during
+// the key exchange already: a FIFO would hold the window's thread there, and a file it cannot
+// read would be taken for one without the key, which the window would then offer to store.
+QString SshSocket::knownHostsProblem() const
+{
+    const QFileInfo file(knownHosts_);
+    if (knownHosts_.isEmpty() || !file.exists())
+        return {}; // none is refused with the key in hand, none there is an unknown key
+    if (!file.isFile())
+        return QStringLiteral("known_hosts: 通常のファイルではありません");
+    QFile f(knownHosts_);
+    return f.open(QIODevice::ReadOnly) ? QString()
+                                       : QStringLiteral("known_hosts: ") + f.errorString();
 }
 
 // Nothing of the login leaves before this has passed: the key is the server's proof of who it is.

@@ -67,6 +67,10 @@ void SshSocket::startSession()
     const qintptr fd = tcp_->takeDescriptor();
     fd_ = fd;
     fdIdentity_ = fd == -1 ? 0 : ClientSocket::descriptorIdentity(fd);
+    if (const QString problem = knownHostsProblem(); !problem.isEmpty()) {
+        refuse(Refusal::HostKeyUnchecked, problem);
+        return;
+    }
     session_ = ssh_new();
     if (session_ == nullptr || fd == -1) {
         refuse(Refusal::ProtocolFailed);

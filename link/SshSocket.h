@@ -77,6 +77,7 @@ private:
     void deliverDisconnect();
     void deliverTimeout();
     void refuse(Refusal refusal, const QString& detail = {});
+    QString knownHostsProblem() const;
     void trace(const QString& line);
 
     // SshHandshake.cpp: one step of the handshake per call, as far as libssh gets without waiting.

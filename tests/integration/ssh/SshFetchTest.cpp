@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Form1Controls.h"
@@ -279,6 +280,22 @@ TEST_F(SshFetch, TheKnownHostsBesideTheSettingsIsThatFileWhateverTheFolderIsCall
          it.hasNext(); it.next())
         ++stored;
     EXPECT_EQ(stored, int(std::size(names))); // none anywhere else
+}
+
+// A known_hosts that is there but is no file to read is no known_hosts without the key: nothing is
+// offered for storing, nothing is sent, and a FIFO does not hold the window up.
+TEST_F(SshFetch, AKnownHostsThatCannotBeReadIsNoUnknownKey)
+{
+    listen();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(knownHosts).constData(), 0600), 0);
+    makeForm();
+    ui.Button1->click();
+    ASSERT_TRUE(endsWith(Texts::hostKeyUnchecked)) << status().toStdString();
+    EXPECT_EQ(questions, 0);
+    EXPECT_EQ(sim.sshLoginAttempts(), 0);
+    EXPECT_TRUE(QFileInfo(knownHosts).exists() && !QFileInfo(knownHosts).isFile());
+    EXPECT_TRUE(traceText().contains("known_hosts: ")) << traceText().toStdString();
+    EXPECT_TRUE(noConnectionLeft());
 }
 
 TEST_F(SshFetch, DecliningTheKeyEndsTheFetchBeforeAnyLogin)
