@@ -183,6 +183,8 @@ void Fetch::onWaitExpired()
 {
     traceLine(Texts::TraceOnly::timeout);
     stopWait();
+    // The silence makes the reply whole: nothing the console held back may be lost.
+    console().flush(RecvStr_);
     if (console().dropsNul())
         DeleteNull(RecvStr_, trace_, window_);
     trace_.TraceLine(cp932Text(Texts::TraceOnly::bytesReceived) +
@@ -291,6 +293,7 @@ void Fetch::onDisconnected()
 {
     traceLine(Texts::TraceOnly::disconnected);
     window_.repaintTrace();
+    console().flush(RecvStr_);
     // A console that never said a word may have words of its own for the end.
     const char* silentEnd = console().silentEndText();
     const bool silent = state_ == FetchStateValue::WaitPrompt1 && RecvStr_.isEmpty();

@@ -146,13 +146,14 @@ protected:
         QDir::setCurrent(oldCwd);
     }
 
-    // The forced command: the test console with this log, straight at its prompt.
-    void setConsole(int lines)
+    // The forced command: the test console with this log, straight at its prompt; with onlcr its
+    // terminal keeps mapping LF to CR LF.
+    void setConsole(int lines, bool onlcr = false)
     {
         QFile f(console);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("#!/bin/sh\nexec " + qgetenv("VARNOK_TEST_CONSOLE") + " --no-login 1 --lines " +
-                QByteArray::number(lines) + "\n");
+                QByteArray::number(lines) + " --keep-onlcr " + (onlcr ? "1" : "0") + "\n");
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
                          QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
@@ -266,6 +267,24 @@ TEST_P(SshServer, AFirstFetchAndAGrowingSecondOne)
     EXPECT_TRUE(trace.contains("ホスト鍵: 256 SHA256:")) << trace.toStdString();
     EXPECT_TRUE(trace.contains("認証方式: password"));
     EXPECT_FALSE(trace.contains("secret"));
+}
+
+// The console's CR LF leaves its terminal as CR CR LF: still one line end each, the file as from
+// a console on a raw terminal.
+TEST_P(SshServer, AConsoleOnATerminalThatKeepsOnlcrGivesTheSameFile)
+{
+    setConsole(50);
+    startServer();
+    storeKnownHosts(hostKey);
+    makeForm({});
+    ASSERT_EQ(fetch(), text(Texts::logWritten)) << traceText().toStdString();
+    const QByteArray raw = readFileBytes("Kelmora.txt");
+    ASSERT_TRUE(QFile::remove("Kelmora.txt"));
+    setConsole(50, true);
+    makeForm({});
+    ASSERT_EQ(fetch(), text(Texts::logWritten)) << traceText().toStdString();
+    EXPECT_EQ(form->log().linesAdded(), 53);
+    EXPECT_EQ(readFileBytes("Kelmora.txt"), raw);
 }
 
 TEST_P(SshServer, ALogOfTwentyThousandLinesComesWhole)

@@ -239,6 +239,39 @@ TEST_F(SshFetch, EveryByteOfTheLogLandsAsItCame)
     EXPECT_FALSE(traceText().contains(QString::fromUtf8("Null削除")));
 }
 
+// A console that writes CR LF through a terminal keeping ONLCR sends CR CR LF: the file gets the
+// same bytes and lines as from a console without it, also when the arrivals split the CRs apart
+// and when silence ends the log.
+TEST_F(SshFetch, AConsoleBehindATerminalThatKeepsOnlcrLandsAsWithout)
+{
+    struct Row {
+        int split;
+        bool noPrompt;
+    };
+    listen();
+    for (const Row r : {Row{0, false}, Row{1, false}, Row{0, true}}) {
+        sim.options().splitReplies = r.split;
+        sim.options().noPromptAfterLog = r.noPrompt;
+        QByteArray files[2];
+        int added[2] = {};
+        for (bool onlcr : {false, true}) {
+            sim.options().sshOnlcr = onlcr;
+            QFile::remove("Kelmora.txt");
+            makeForm();
+            answerQuestion("登録して接続");
+            ui.Button1->click();
+            ASSERT_TRUE(endsWith(Texts::logWritten)) << status().toStdString();
+            files[onlcr] = readFileBytes("Kelmora.txt");
+            added[onlcr] = form->log().linesAdded();
+            EXPECT_TRUE(noConnectionLeft());
+        }
+        EXPECT_EQ(files[1], files[0]) << r.split << r.noPrompt;
+        EXPECT_EQ(added[1], added[0]);
+        EXPECT_EQ(added[0], r.noPrompt ? 30 + 1 : 30 + 3);
+        EXPECT_FALSE(files[1].contains("\r\r"));
+    }
+}
+
 TEST_F(SshFetch, ALogPastTheBoundLeavesTheFileAlone)
 {
     sim.options().hugeLogBytes = 4 << 20;
