@@ -64,6 +64,13 @@ inline constexpr char sshLoginFailed[] = "SSH認証に失敗しました";
 inline constexpr char sshNoShell[] = "SSHシェルを開けませんでした";
 inline constexpr char sshHungUp[] = "SSHサーバーが切断しました";
 inline constexpr char sshFailed[] = "SSH接続に失敗しました";
+// The SshAlgorithms setting cannot be used: what is wrong with it follows.
+inline constexpr char sshAlgorithmsInvalid[] = "SshAlgorithmsの値が正しくありません: %1";
+inline constexpr char sshAlgorithmKindUnknown[] =
+    "「%1」は使える種類ではありません (KexAlgorithms, HostKeyAlgorithms, Ciphers, MACs)";
+inline constexpr char sshAlgorithmsEmpty[] = "%1に名前がありません";
+inline constexpr char sshAlgorithmUnsupported[] = "%1の%2には対応していません";
+inline constexpr char sshAlgorithmsNoneLeft[] = "%1が空になります";
 
 // The failure display's words for the two numbers of the failure notification.
 inline constexpr char telnetInUse[] = "telnetが使用中です";

@@ -10,6 +10,7 @@
 #include <functional>
 
 struct SshHostKey;
+struct SshAlgorithmLists;
 
 // Why a link that logs in itself (SSH) ended before the console was reached.
 enum class LoginRefusal {
@@ -36,6 +37,8 @@ public:
     virtual ConsoleProtocol& console() = 0;
     // The password such a link logs in with; the others send it in the conversation.
     virtual void setPassword(const QByteArray&) {}
+    // The algorithms such a link offers (read from the SshAlgorithms setting before connecting).
+    virtual void setSshAlgorithms(const SshAlgorithmLists&) {}
 
     // A line for the trace (a step, never the password).
     std::function<void(const QString& line)> onTrace;

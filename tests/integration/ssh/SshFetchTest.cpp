@@ -102,13 +102,22 @@ protected:
         hostName = QStringLiteral("[127.0.0.1]:%1").arg(sim.port()).toLatin1();
     }
 
-    void makeForm(const QStringList& parameters = {})
+    void makeForm(const QStringList& parameters = {}, const QByteArray& more = {})
+    {
+        writeSettings("[Setup]\r\nIPAddress=" + address.toLatin1() +
+                      "\r\nSavePassword=1\r\nPassword=pw\r\nTimeOut1=2000\r\nTimeOut2=300\r\n" +
+                      more);
+        openForm(parameters);
+    }
+    void writeSettings(const QByteArray& bytes)
     {
         QFile ini(dir.path() + "/varnok.ini");
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Setup]\r\nIPAddress=" + address.toLatin1() +
-                  "\r\nSavePassword=1\r\nPassword=pw\r\nTimeOut1=2000\r\nTimeOut2=300\r\n");
-        ini.close();
+        ini.write(bytes);
+    }
+    void openForm(const QStringList& parameters = {})
+    {
+        const QFile ini(dir.path() + "/varnok.ini");
         form = std::make_unique<TForm1>(parameters, ini.fileName());
         ui = Form1Controls(*form);
         form->show();
@@ -348,6 +357,61 @@ TEST_F(SshFetch, AConsoleThatHangsUpAtOnceIsTheServerHangingUp)
     ui.Button1->click();
     ASSERT_TRUE(endsWith(Texts::sshHungUp)) << status().toStdString();
     EXPECT_TRUE(noConnectionLeft());
+}
+
+// The algorithms offered are the setting's: a plain list replaces OpenSSH's defaults.
+TEST_F(SshFetch, SshAlgorithmsChoosesWhatIsOffered)
+{
+    listen();
+    makeForm({}, "SshAlgorithms=KexAlgorithms=diffie-hellman-group14-sha256;MACs=+hmac-sha1\r\n");
+    answerQuestion("登録して接続");
+    ui.Button1->click();
+    ASSERT_TRUE(endsWith(Texts::logWritten)) << status().toStdString();
+    EXPECT_TRUE(traceText().contains(QStringLiteral("鍵交換: diffie-hellman-group14-sha256")))
+        << traceText().toStdString();
+    EXPECT_TRUE(noConnectionLeft());
+}
+
+// A value that cannot be used stops the fetch before it dials, the status and the trace saying
+// what is wrong; hmac-md5, which libssh lacks, in its own words.
+TEST_F(SshFetch, ABadSshAlgorithmsIsRefusedBeforeConnecting)
+{
+    listen();
+    const QString invalid = text(Texts::sshAlgorithmsInvalid);
+    const QString unsupported = text(Texts::sshAlgorithmUnsupported);
+    const std::pair<QByteArray, QString> rows[] = {
+        {"MACs=+hmac-md5", invalid.arg(unsupported.arg("MACs", "hmac-md5"))},
+        {"Ciphers=+aes128-cbc;Cipher=aes256-ctr",
+         invalid.arg(text(Texts::sshAlgorithmKindUnknown).arg("Cipher"))},
+    };
+    for (const auto& [setting, expected] : rows) {
+        makeForm({}, "SshAlgorithms=" + setting + "\r\n");
+        ui.Button1->click();
+        ASSERT_TRUE(runUntil([&] { return ui.Button1->isEnabled(); }));
+        EXPECT_EQ(status(), expected) << setting.constData();
+        EXPECT_TRUE(traceText().contains(expected)) << traceText().toStdString();
+        EXPECT_EQ(form->fetch().FetchState(), FetchStateValue::Idle);
+    }
+    EXPECT_EQ(sim.sessionsStarted(), 0);
+    EXPECT_EQ(sim.sshLoginAttempts(), 0);
+    EXPECT_EQ(questions, 0);
+}
+
+// The close writes SshAlgorithms back as it was, and never into a file that did not have it.
+TEST_F(SshFetch, SshAlgorithmsIsWrittenBackOnlyWhereItWas)
+{
+    listen();
+    const QByteArray without = "[Setup]\r\nIPAddress=" + address.toLatin1() +
+                               "\r\nSavePassword=0\r\nPassword=\r\nTimeOut1=2000\r\n"
+                               "TimeOut2=300\r\nDebug=0\r\n";
+    for (const QByteArray& bytes :
+         {without, without + "SshAlgorithms=HostKeyAlgorithms=+ssh-rsa;Ciphers=+aes128-cbc\r\n"}) {
+        writeSettings(bytes);
+        openForm();
+        form->close();
+        form.reset();
+        EXPECT_EQ(readFileBytes(dir.path() + "/varnok.ini"), bytes);
+    }
 }
 
 TEST_F(SshFetch, BadSshAddressesAreRefusedWithTheAddressText)
