@@ -30,6 +30,7 @@ enum class Login { Password, KeyboardOnly };
 struct ServerSetup {
     QString command; // the forced command
     Login login = Login::Password;
+    QString sshdConfig; // more lines for sshd's configuration (dropbear has none)
 };
 
 struct Server {
@@ -79,11 +80,11 @@ const Server servers[] = {
                                   "PidFile %2/sshd.pid\nUsePAM yes\nPubkeyAuthentication no\n"
                                   "PasswordAuthentication %3\nKbdInteractiveAuthentication yes\n"
                                   "%4PermitRootLogin no\nForceCommand %5\nLogLevel DEBUG1\n"
-                                  "PrintMotd no\nPrintLastLog no\nUseDNS no\n")
+                                  "PrintMotd no\nPrintLastLog no\nUseDNS no\n%6")
                        .arg(port)
                        .arg(dir, keyboardOnly ? "no" : "yes",
                             keyboardOnly ? "AuthenticationMethods keyboard-interactive\n" : "",
-                            setup.command)
+                            setup.command, setup.sshdConfig)
                        .toUtf8());
          cfg.close();
          p.start(s + "/usr/sbin/sshd", {"-D", "-f", cfg.fileName(), "-E", dir + "/server.log"});
@@ -184,13 +185,14 @@ protected:
         f.write(QStringLiteral("[127.0.0.1]:%1 ").arg(port).toLatin1() + key + '\n');
     }
 
-    void makeForm(const QStringList& parameters = {}, const QByteArray& password = "secret")
+    void makeForm(const QStringList& parameters = {}, const QByteArray& password = "secret",
+                  const QByteArray& more = {})
     {
         QFile ini(dir.path() + "/varnok.ini");
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[Setup]\r\nIPAddress=ssh://" + user.toLatin1() + "@127.0.0.1:" +
                   QByteArray::number(port) + "\r\nSavePassword=1\r\nPassword=" + password +
-                  "\r\nTimeOut1=3000\r\nTimeOut2=500\r\n");
+                  "\r\nTimeOut1=3000\r\nTimeOut2=500\r\n" + more);
         ini.close();
         form = std::make_unique<TForm1>(parameters, ini.fileName());
         ui = Form1Controls(*form);
@@ -285,6 +287,52 @@ TEST_P(SshServer, AConsoleOnATerminalThatKeepsOnlcrGivesTheSameFile)
     ASSERT_EQ(fetch(), text(Texts::logWritten)) << traceText().toStdString();
     EXPECT_EQ(form->log().linesAdded(), 53);
     EXPECT_EQ(readFileBytes("Kelmora.txt"), raw);
+}
+
+// An sshd that allows only one old algorithm of a kind: out of reach with the defaults (OpenSSH's
+// client refuses the same), fetched exactly once SshAlgorithms adds it. hmac-sha1 is among the
+// defaults, as in OpenSSH's client.
+TEST_P(SshServer, AnOldAlgorithmIsReachedOnlyWithSshAlgorithms)
+{
+    if (GetParam().name != "OpenSshSshd")
+        GTEST_SKIP() << "only sshd is told which algorithms to allow";
+    struct Row {
+        const char* sshd;
+        const char* setting; // empty: the defaults reach it
+        const char* logged;  // what sshd's log says was agreed
+    };
+    const Row rows[] = {
+        {"KexAlgorithms diffie-hellman-group14-sha1", "KexAlgorithms=+diffie-hellman-group14-sha1",
+         "kex: algorithm: diffie-hellman-group14-sha1"},
+        {"KexAlgorithms diffie-hellman-group-exchange-sha1",
+         "KexAlgorithms=+diffie-hellman-group-exchange-sha1",
+         "kex: algorithm: diffie-hellman-group-exchange-sha1"},
+        {"KexAlgorithms diffie-hellman-group1-sha1", "KexAlgorithms=+diffie-hellman-group1-sha1",
+         "kex: algorithm: diffie-hellman-group1-sha1"},
+        {"Ciphers aes128-cbc", "Ciphers=+aes128-cbc", "cipher: aes128-cbc MAC"},
+        {"Ciphers 3des-cbc", "Ciphers=+3des-cbc", "cipher: 3des-cbc MAC"},
+        {"Ciphers aes256-cbc", "Ciphers=+aes256-cbc", "cipher: aes256-cbc MAC"},
+        {"Ciphers aes128-ctr\nMACs hmac-sha1", "", "MAC: hmac-sha1 compression"},
+    };
+    setConsole(50);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.sshd);
+        startServer({.sshdConfig = QString::fromLatin1(r.sshd) + '\n'});
+        storeKnownHosts(hostKey);
+        QFile::remove("Kelmora.txt");
+        if (*r.setting) {
+            makeForm({});
+            EXPECT_NE(fetch(), text(Texts::logWritten));
+            EXPECT_FALSE(QFile::exists("Kelmora.txt"));
+        }
+        makeForm({}, "secret", QByteArray("SshAlgorithms=") + r.setting + "\r\n");
+        EXPECT_EQ(fetch(), text(Texts::logWritten)) << traceText().toStdString();
+        EXPECT_EQ(form->log().linesAdded(), 53);
+        EXPECT_TRUE(serverLog().contains(r.logged));
+        form.reset();
+        server.terminate();
+        server.waitForFinished(5000);
+    }
 }
 
 TEST_P(SshServer, ALogOfTwentyThousandLinesComesWhole)
