@@ -85,7 +85,8 @@ const char* ShellConsole::textOf(LoginRefusal refusal)
         {LoginRefusal::LoginRefused, Texts::sshLoginFailed},
         {LoginRefusal::NoShell, Texts::sshNoShell},
         {LoginRefusal::HungUp, Texts::sshHungUp},
-        {LoginRefusal::ProtocolFailed, Texts::sshFailed}};
+        {LoginRefusal::ProtocolFailed, Texts::sshFailed},
+        {LoginRefusal::NoCommonAlgorithm, Texts::sshNoCommonAlgorithm}};
     for (const auto& [kind, words] : texts) {
         if (kind == refusal)
             return words;

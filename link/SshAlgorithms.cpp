@@ -5,6 +5,7 @@
 
 #include <libssh/libssh.h>
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -119,7 +120,51 @@ QString applyPart(const QString& part, SshAlgorithmLists& lists,
     return {};
 }
 
+// libssh's names of the negotiated methods; compression and languages are never ours to change.
+const KindRow* rowOfMethod(const QString& method, const char*& words)
+{
+    const std::pair<const char*, const char*> prefixes[] = {
+        {"kex algos", Texts::sshKindKex},
+        {"server host key algo", Texts::sshKindHostKeys},
+        {"encryption", Texts::sshKindCiphers},
+        {"mac algo", Texts::sshKindMacs}};
+    for (size_t i = 0; i < std::size(prefixes); ++i) {
+        if (method.startsWith(QLatin1String(prefixes[i].first))) {
+            words = prefixes[i].second;
+            return &kinds[i];
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
+
+QString noCommonAlgorithmText(const QString& libsshError, const SshAlgorithmSupport& supported)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("no match for method (.+?): server \\[(.*?)\\], client \\[(.*?)\\]"));
+    const QRegularExpressionMatch match = pattern.match(libsshError);
+    const char* words = nullptr;
+    const KindRow* row = match.hasMatch() ? rowOfMethod(match.captured(1), words) : nullptr;
+    if (row == nullptr)
+        return {};
+    // The markers of protocol extensions ride in the key exchange list but are no algorithms.
+    QList<QByteArray> offer = namesOf(match.captured(2).toLatin1());
+    offer.removeIf([](const QByteArray& name) {
+        return name.startsWith("kex-strict-") || name.startsWith("ext-info-");
+    });
+    QList<QByteArray> usable = offer;
+    usable.removeIf([&](const QByteArray& name) { return !supported(row->kind, name); });
+    const QString shownOffer = QString::fromLatin1(offer.join(','));
+    const QString offered =
+        QString::fromUtf8(Texts::sshServerOffer).arg(QString::fromUtf8(words), shownOffer);
+    const QString missing =
+        usable.isEmpty()
+            ? QString::fromUtf8(Texts::sshAlgorithmNotInLibssh).arg(shownOffer)
+            : QString::fromUtf8(Texts::sshAlgorithmToAdd)
+                  .arg(QString::fromLatin1(usable.join(',')), QLatin1String(row->keyword));
+    return offered + QStringLiteral("\r\n") + missing;
+}
 
 SshAlgorithmSupport libsshSupport()
 {

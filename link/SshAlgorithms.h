@@ -42,6 +42,11 @@ struct SshAlgorithmsResult {
 SshAlgorithmsResult parseSshAlgorithms(const QString& setting,
                                        const SshAlgorithmSupport& supported);
 
+// libssh's words for a key exchange that found nothing in common of a kind ("no match for
+// method ...: server [...], client [...]"): the server's offer and what is missing, in the
+// user's words, the way to allow it with SshAlgorithms included; empty for any other words.
+QString noCommonAlgorithmText(const QString& libsshError, const SshAlgorithmSupport& supported);
+
 // Sets every list on the session; false, with libssh's words, when one is refused.
 bool applySshAlgorithms(ssh_session_struct* session, const SshAlgorithmLists& lists,
                         QString& error);

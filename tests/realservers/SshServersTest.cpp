@@ -317,13 +317,16 @@ TEST_P(SshServer, AnOldAlgorithmIsReachedOnlyWithSshAlgorithms)
     setConsole(50);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.sshd);
-        startServer({.sshdConfig = QString::fromLatin1(r.sshd) + '\n'});
+        startServer({QString(), Login::Password, QString::fromLatin1(r.sshd) + '\n'});
         storeKnownHosts(hostKey);
         QFile::remove("Kelmora.txt");
         if (*r.setting) {
             makeForm({});
-            EXPECT_NE(fetch(), text(Texts::logWritten));
+            EXPECT_EQ(fetch(), text(Texts::sshNoCommonAlgorithm)) << traceText().toStdString();
             EXPECT_FALSE(QFile::exists("Kelmora.txt"));
+            // The trace names what is missing and the setting that allows it.
+            EXPECT_TRUE(traceText().contains(QStringLiteral("(SshAlgorithms=") + r.setting))
+                << traceText().toStdString();
         }
         makeForm({}, "secret", QByteArray("SshAlgorithms=") + r.setting + "\r\n");
         EXPECT_EQ(fetch(), text(Texts::logWritten)) << traceText().toStdString();
@@ -333,6 +336,24 @@ TEST_P(SshServer, AnOldAlgorithmIsReachedOnlyWithSshAlgorithms)
         server.terminate();
         server.waitForFinished(5000);
     }
+}
+
+// hmac-md5 cannot be allowed at all: libssh lacks it, and the trace says so.
+TEST_P(SshServer, AServerWithOnlyHmacMd5IsOutOfReachAndTheTraceSaysWhy)
+{
+    if (GetParam().name != "OpenSshSshd")
+        GTEST_SKIP() << "only sshd is told which algorithms to allow";
+    setConsole(50);
+    startServer(
+        {QString(), Login::Password, QStringLiteral("Ciphers aes128-ctr\nMACs hmac-md5\n")});
+    storeKnownHosts(hostKey);
+    makeForm({});
+    EXPECT_EQ(fetch(), text(Texts::sshNoCommonAlgorithm)) << traceText().toStdString();
+    EXPECT_TRUE(traceText().contains(QStringLiteral("サーバーのMAC方式: hmac-md5")));
+    EXPECT_TRUE(
+        traceText().contains(QString::fromUtf8(Texts::sshAlgorithmNotInLibssh).arg("hmac-md5")))
+        << traceText().toStdString();
+    EXPECT_FALSE(QFile::exists("Kelmora.txt"));
 }
 
 TEST_P(SshServer, ALogOfTwentyThousandLinesComesWhole)
@@ -386,7 +407,7 @@ TEST_P(SshServer, KeyboardInteractiveOnlyAnswersItsOnePrompt)
     if (!GetParam().keyboardInteractive)
         GTEST_SKIP() << GetParam().name << " offers no keyboard-interactive login";
     setConsole(50);
-    startServer({QString(), Login::KeyboardOnly});
+    startServer({QString(), Login::KeyboardOnly, QString()});
     storeKnownHosts(hostKey);
     makeForm({});
     EXPECT_EQ(fetch(), text(Texts::logWritten)) << traceText().toStdString();
@@ -396,7 +417,7 @@ TEST_P(SshServer, KeyboardInteractiveOnlyAnswersItsOnePrompt)
 
 TEST_P(SshServer, AServerThatClosesRightAfterTheLoginHungUp)
 {
-    startServer({QStringLiteral("/bin/true")});
+    startServer({QStringLiteral("/bin/true"), Login::Password, QString()});
     storeKnownHosts(hostKey);
     makeForm({});
     EXPECT_EQ(fetch(), text(Texts::sshHungUp));

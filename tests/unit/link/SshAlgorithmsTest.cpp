@@ -148,3 +148,42 @@ TEST(SshAlgorithms, TheListsGoOntoTheSessionAndARefusedOneSaysWhich)
 }
 
 } // namespace
+
+namespace {
+
+// libssh's own words after a key exchange without anything in common, as sshd gave them.
+TEST(SshAlgorithms, NothingInCommonShowsTheOfferAndTheWayToAllowIt)
+{
+    struct Row {
+        QString error;
+        QString text;
+    };
+    const QString offer = QString::fromUtf8(Texts::sshServerOffer);
+    const QString toAdd = QString::fromUtf8(Texts::sshAlgorithmToAdd);
+    const Row rows[] = {
+        {"kex error : no match for method kex algos: server "
+         "[diffie-hellman-group14-sha1,kex-strict-s-v00@openssh.com], client [curve25519-sha256]",
+         offer.arg(Texts::sshKindKex, "diffie-hellman-group14-sha1") + "\r\n" +
+             toAdd.arg("diffie-hellman-group14-sha1", "KexAlgorithms")},
+        {"kex error : no match for method encryption client->server: server "
+         "[aes128-cbc,nonsense-cbc], client [aes128-ctr]",
+         offer.arg(Texts::sshKindCiphers, "aes128-cbc,nonsense-cbc") + "\r\n" +
+             toAdd.arg("aes128-cbc", "Ciphers")},
+        {"kex error : no match for method server host key algo: server [ssh-rsa], client "
+         "[ssh-ed25519]",
+         offer.arg(Texts::sshKindHostKeys, "ssh-rsa") + "\r\n" +
+             toAdd.arg("ssh-rsa", "HostKeyAlgorithms")},
+        {"kex error : no match for method mac algo server->client: server [hmac-md5], client "
+         "[hmac-sha1]",
+         offer.arg(Texts::sshKindMacs, "hmac-md5") + "\r\n" +
+             QString::fromUtf8(Texts::sshAlgorithmNotInLibssh).arg("hmac-md5")},
+        {"kex error : no match for method compression algo client->server: server [zlib], "
+         "client [none]",
+         {}},
+        {"Socket error: disconnected", {}},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(noCommonAlgorithmText(r.error, small), r.text) << r.error.toStdString();
+}
+
+} // namespace
