@@ -6,6 +6,7 @@
 #include "fetch/FetchWindow.h"
 #include "fetch/StatusTexts.h"
 #include "link/LinkApi.h"
+#include "link/SshAlgorithms.h"
 #include "platform/ClockApi.h"
 #include "platform/Cp932.h"
 #include "platform/TimerApi.h"
@@ -89,6 +90,20 @@ void Fetch::startLinkLogin(ConsoleProtocol& console)
     state_ = FetchStateValue::LinkLogin;
     stopWait();
     status(console.startText());
+    // A setting that cannot be used stops the fetch before it connects: a router reached with
+    // other algorithms than the ones asked for is not what the user set.
+    const SshAlgorithmsResult algorithms =
+        parseSshAlgorithms(window_.sshAlgorithms(), libsshSupport());
+    if (!algorithms.ok()) {
+        const QString text = QString::fromUtf8(Texts::sshAlgorithmsInvalid).arg(algorithms.error);
+        state_ = FetchStateValue::Idle;
+        trace_.TraceLine(Cp932::fromUnicode(text));
+        window_.repaintTrace();
+        window_.setStatusText(text);
+        window_.setStartButtonEnabled(true);
+        return;
+    }
+    link_.setSshAlgorithms(algorithms.lists);
     // SSH carries passwords in UTF-8 (RFC 4252), unlike the telnet console's code page.
     link_.setPassword(window_.password().toUtf8());
     link_.open();
@@ -183,6 +198,8 @@ void Fetch::onWaitExpired()
 {
     traceLine(Texts::TraceOnly::timeout);
     stopWait();
+    // The silence makes the reply whole: nothing the console held back may be lost.
+    console().flush(RecvStr_);
     if (console().dropsNul())
         DeleteNull(RecvStr_, trace_, window_);
     trace_.TraceLine(cp932Text(Texts::TraceOnly::bytesReceived) +
@@ -291,6 +308,7 @@ void Fetch::onDisconnected()
 {
     traceLine(Texts::TraceOnly::disconnected);
     window_.repaintTrace();
+    console().flush(RecvStr_);
     // A console that never said a word may have words of its own for the end.
     const char* silentEnd = console().silentEndText();
     const bool silent = state_ == FetchStateValue::WaitPrompt1 && RecvStr_.isEmpty();

@@ -22,4 +22,6 @@ public:
     // SpinEdit1, read by the number field's rule: a text that is not a whole number gives 0.
     virtual qint32 timeOut1() const = 0;
     virtual qint32 timeOut2() const = 0; // SpinEdit2
+    // [Setup] SshAlgorithms as the file holds it; empty without one (the defaults).
+    virtual QString sshAlgorithms() const { return {}; }
 };

@@ -100,7 +100,11 @@ qsizetype wholeLinesLength(const QByteArray& text)
 
 qsizetype Fetch::findAwaited(const StateRow& row)
 {
-    return (this->*row.awaited).find(RecvStr_);
+    const qsizetype at = (this->*row.awaited).find(RecvStr_);
+    // Found, the reply is whole: what the console held back after it belongs to it.
+    if (at >= 0)
+        console().flush(RecvStr_);
+    return at;
 }
 
 void Fetch::moveOn(const StateRow& row, const char* foundText)

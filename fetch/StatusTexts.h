@@ -64,6 +64,24 @@ inline constexpr char sshLoginFailed[] = "SSH認証に失敗しました";
 inline constexpr char sshNoShell[] = "SSHシェルを開けませんでした";
 inline constexpr char sshHungUp[] = "SSHサーバーが切断しました";
 inline constexpr char sshFailed[] = "SSH接続に失敗しました";
+// The SshAlgorithms setting cannot be used: what is wrong with it follows.
+inline constexpr char sshAlgorithmsInvalid[] = "SshAlgorithmsの値が正しくありません: %1";
+inline constexpr char sshAlgorithmKindUnknown[] =
+    "「%1」は使える種類ではありません (KexAlgorithms, HostKeyAlgorithms, Ciphers, MACs)";
+inline constexpr char sshAlgorithmsEmpty[] = "%1に名前がありません";
+inline constexpr char sshAlgorithmUnsupported[] = "%1の%2には対応していません";
+inline constexpr char sshAlgorithmsNoneLeft[] = "%1が空になります";
+// The server offers nothing we offer of one kind; the trace then shows its offer (the kind's
+// words, the names) and what it takes to reach it.
+inline constexpr char sshNoCommonAlgorithm[] = "SSHサーバーと共通の方式がありません";
+inline constexpr char sshServerOffer[] = "サーバーの%1: %2";
+inline constexpr char sshAlgorithmToAdd[] = "足りない方式: %1 (SshAlgorithms=%2=+%1 で使えます)";
+inline constexpr char sshAlgorithmNotInLibssh[] =
+    "足りない方式: %1 (このプログラムのlibsshが対応していないため使えません)";
+inline constexpr char sshKindKex[] = "鍵交換方式";
+inline constexpr char sshKindHostKeys[] = "ホスト鍵方式";
+inline constexpr char sshKindCiphers[] = "暗号方式";
+inline constexpr char sshKindMacs[] = "MAC方式";
 
 // The failure display's words for the two numbers of the failure notification.
 inline constexpr char telnetInUse[] = "telnetが使用中です";

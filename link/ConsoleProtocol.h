@@ -43,6 +43,10 @@ public:
     // After the negotiation (or from the prompt on): appends the text of an arrival to text and
     // says what must be answered at once.
     virtual ConsoleAnswer decode(QByteArrayView arrival, QByteArray& text) = 0;
+    // The reply is taken as whole (its awaited text came, the router fell silent or hung up):
+    // appends what decode held back for the next arrival. Once flushed, nothing of decode's
+    // state carries over to the next bytes.
+    virtual void flush(QByteArray& text) { Q_UNUSED(text); }
     // Whether the console pads with NULs that are no text (a network virtual terminal does).
     virtual bool dropsNul() const = 0;
     // A line for the router: text and the console's line end, within the line limit; empty

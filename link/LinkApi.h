@@ -10,17 +10,19 @@
 #include <functional>
 
 struct SshHostKey;
+struct SshAlgorithmLists;
 
 // Why a link that logs in itself (SSH) ended before the console was reached.
 enum class LoginRefusal {
-    HostKeyUnknown,   // no key stored for the host and nobody to ask (an unattended run)
-    HostKeyDeclined,  // no key stored and the user said no
-    HostKeyChanged,   // another key stored for the host: never replaced here
-    HostKeyUnchecked, // known_hosts unreadable, or the accepted key could not be stored
-    LoginRefused,     // no method we speak, or the password refused
-    NoShell,          // the session, its terminal or its shell refused
-    HungUp,           // the server closed the connection
-    ProtocolFailed,   // the key exchange or another step of the protocol failed
+    HostKeyUnknown,    // no key stored for the host and nobody to ask (an unattended run)
+    HostKeyDeclined,   // no key stored and the user said no
+    HostKeyChanged,    // another key stored for the host: never replaced here
+    HostKeyUnchecked,  // known_hosts unreadable, or the accepted key could not be stored
+    LoginRefused,      // no method we speak, or the password refused
+    NoShell,           // the session, its terminal or its shell refused
+    HungUp,            // the server closed the connection
+    ProtocolFailed,    // the key exchange or another step of the protocol failed
+    NoCommonAlgorithm, // the server offers nothing of one kind that we offer
 };
 
 // The answer to the host key question at first contact. NotAsked: nobody there to answer (an
@@ -36,6 +38,8 @@ public:
     virtual ConsoleProtocol& console() = 0;
     // The password such a link logs in with; the others send it in the conversation.
     virtual void setPassword(const QByteArray&) {}
+    // The algorithms such a link offers (read from the SshAlgorithms setting before connecting).
+    virtual void setSshAlgorithms(const SshAlgorithmLists&) {}
 
     // A line for the trace (a step, never the password).
     std::function<void(const QString& line)> onTrace;

@@ -24,6 +24,7 @@ public:
     void close() override { active().close(); }
     ConsoleProtocol& console() override;
     void setPassword(const QByteArray& password) override { ssh_.setPassword(password); }
+    void setSshAlgorithms(const SshAlgorithmLists& lists) override { ssh_.setSshAlgorithms(lists); }
 
     ClientSocket& telnet() { return telnet_; }
     SshSocket& ssh() { return ssh_; }

@@ -12,12 +12,55 @@ const char* ShellConsole::startText() const
     return Texts::sshStarted;
 }
 
+void ShellConsole::reset()
+{
+    crRun_ = 0;
+    heldCr_ = false;
+}
+
+// A byte 255 is text here like any other: the SSH channel carries the console's bytes as they
+// are, and nothing asks us anything in them. Only CR CR LF changes: a console that writes CR LF
+// through a terminal that maps LF to CR LF (ONLCR) sends it for one line end, and kept as it came
+// every line would be followed by an empty one. One CR of such a run goes, the one just before
+// the LF. The text is only ever appended to (the awaited-text searches never look back), so the
+// last CR of a run of two or more at the end of an arrival waits for the next byte: it goes if
+// that is the LF.
 ConsoleAnswer ShellConsole::decode(QByteArrayView arrival, QByteArray& text)
 {
-    // A byte 255 is text here like any other: the SSH channel carries the console's bytes as
-    // they are, and nothing asks us anything in them.
-    text.append(arrival);
+    if (arrival.isEmpty())
+        return {};
+    if (heldCr_) {
+        heldCr_ = false;
+        if (arrival.front() != '\n')
+            text.append('\r');
+    }
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < arrival.size(); ++i) {
+        const char c = arrival[i];
+        if (c == '\r') {
+            ++crRun_;
+            continue;
+        }
+        // At i == 0 the CR that goes was the one held back.
+        if (c == '\n' && crRun_ >= 2 && i > 0) {
+            text.append(arrival.sliced(from, i - 1 - from));
+            from = i;
+        }
+        crRun_ = 0;
+    }
+    // A run of two or more CRs ends the arrival only when its last byte is a CR.
+    const bool hold = crRun_ >= 2;
+    text.append(arrival.sliced(from, arrival.size() - from - (hold ? 1 : 0)));
+    heldCr_ = hold;
     return {};
+}
+
+void ShellConsole::flush(QByteArray& text)
+{
+    if (heldCr_)
+        text.append('\r');
+    // What follows belongs to another reply: no CR of this one goes for its LF.
+    reset();
 }
 
 QByteArray ShellConsole::line(const QByteArray& text) const
@@ -42,7 +85,8 @@ const char* ShellConsole::textOf(LoginRefusal refusal)
         {LoginRefusal::LoginRefused, Texts::sshLoginFailed},
         {LoginRefusal::NoShell, Texts::sshNoShell},
         {LoginRefusal::HungUp, Texts::sshHungUp},
-        {LoginRefusal::ProtocolFailed, Texts::sshFailed}};
+        {LoginRefusal::ProtocolFailed, Texts::sshFailed},
+        {LoginRefusal::NoCommonAlgorithm, Texts::sshNoCommonAlgorithm}};
     for (const auto& [kind, words] : texts) {
         if (kind == refusal)
             return words;

@@ -1,5 +1,6 @@
-// The console protocol of a shell reached over SSH: bytes pass through untouched, a line ends in
-// CR as a key press sends it, and the link's refusals before the console have words of their own.
+// The console protocol of a shell reached over SSH: bytes pass through untouched but for the
+// CR CR LF of a terminal that keeps ONLCR, a line ends in CR as a key press sends it, and the
+// link's refusals before the console have words of their own.
 #pragma once
 
 #include "link/ConsoleProtocol.h"
@@ -10,7 +11,7 @@ class ShellConsole : public ConsoleProtocol {
 public:
     ConsoleStart start() const override { return ConsoleStart::CommandPrompt; }
     const char* startText() const override;
-    void reset() override {}
+    void reset() override;
 
     // The link has negotiated and logged in by itself: there is nothing to collect or answer.
     void collectNegotiation(QByteArrayView) override {}
@@ -18,6 +19,7 @@ public:
     QByteArray takeNegotiationText() override { return {}; }
 
     ConsoleAnswer decode(QByteArrayView arrival, QByteArray& text) override;
+    void flush(QByteArray& text) override;
     bool dropsNul() const override { return false; }
     QByteArray line(const QByteArray& text) const override;
 
@@ -29,4 +31,9 @@ public:
     // The text and, when there is one, the library's words after it: the message of a refusal
     // raised where nobody shows the status text.
     static QString messageOf(LoginRefusal refusal, const QString& detail);
+
+private:
+    // The CRs in a row that ended the bytes so far, and whether the last of them is held back.
+    qsizetype crRun_ = 0;
+    bool heldCr_ = false;
 };

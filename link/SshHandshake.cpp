@@ -75,6 +75,13 @@ void SshSocket::handshake()
 void SshSocket::failStep(Refusal refusal)
 {
     const QString detail = QString::fromLocal8Bit(ssh_get_error(session_));
+    // libssh hangs up after a key exchange that found nothing in common: that, not the hang-up,
+    // is what the user can do something about.
+    const QString noCommon = noCommonAlgorithmText(detail, libsshSupport());
+    if (!noCommon.isEmpty()) {
+        refuse(Refusal::NoCommonAlgorithm, noCommon + QStringLiteral("\r\n") + detail);
+        return;
+    }
     if (!ssh_is_connected(session_) || (ssh_get_status(session_) & SSH_CLOSED))
         refuse(Refusal::HungUp, detail);
     else

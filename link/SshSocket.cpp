@@ -92,6 +92,13 @@ void SshSocket::startSession()
     ssh_options_set(session_, SSH_OPTIONS_PROCESS_CONFIG, &no);
     ssh_options_set(session_, SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData());
     ssh_options_set(session_, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, knownHosts.constData());
+    QString refused;
+    if (!applySshAlgorithms(session_,
+                            algorithms_ ? *algorithms_ : defaultSshAlgorithms(libsshSupport()),
+                            refused)) {
+        refuse(Refusal::ProtocolFailed, refused);
+        return;
+    }
     ssh_set_blocking(session_, 0);
     readNotifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     writeNotifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);

@@ -5,6 +5,7 @@
 #include "link/LinkApi.h"
 #include "link/ShellConsole.h"
 #include "link/SshAddress.h"
+#include "link/SshAlgorithms.h"
 #include "link/SshHostKey.h"
 #include "platform/ClientSocket.h"
 
@@ -12,6 +13,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 struct ssh_session_struct;
 struct ssh_channel_struct;
@@ -40,6 +42,8 @@ public:
     ConsoleProtocol& console() override { return console_; }
     // The password for the login (password or keyboard-interactive); forgotten once used.
     void setPassword(const QByteArray& password) override { password_ = password; }
+    // Without a call, OpenSSH's client defaults (as far as libssh has them).
+    void setSshAlgorithms(const SshAlgorithmLists& lists) override { algorithms_ = lists; }
     // Only this file counts (never the user's or the system's own); without one every host key
     // is refused as unchecked.
     void setKnownHostsFile(const QString& path) { knownHosts_ = path; }
@@ -99,6 +103,7 @@ private:
     ShellConsole console_;
     QString address_;
     QString knownHosts_;
+    std::optional<SshAlgorithmLists> algorithms_;
     QByteArray password_;
     SshAddress target_;
     unsigned methods_ = 0;

@@ -73,6 +73,9 @@ ProfileEntries settingsEntries(const SettingsControls& controls)
         {"TimeOut2", QByteArray::number(controls.timeOut2())},
         {"Debug", QByteArray::number(controls.debugMode())},
     };
+    // A file without it stays without it: the defaults follow the program, not the file.
+    if (controls.hasSshAlgorithms())
+        entries.push_back({"SshAlgorithms", Cp932::fromUnicode(controls.sshAlgorithms())});
     wipeBytes(password);
     return entries;
 }
@@ -199,6 +202,11 @@ SettingsLoad LoadSettings(SettingsControls& controls, const SettingsFile& file)
     controls.setTimeOut1(profileInt(iniPath, section, "TimeOut1", 3000));
     controls.setTimeOut2(profileInt(iniPath, section, "TimeOut2", 500));
     controls.setDebugMode(profileInt(iniPath, section, "Debug", 0));
+    if (load.found) {
+        if (const std::optional<QByteArray> algorithms =
+                profileValue(iniPath, section, "SshAlgorithms"))
+            controls.setSshAlgorithms(Cp932::toUnicode(*algorithms));
+    }
     return load;
 }
 

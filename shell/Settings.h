@@ -21,6 +21,9 @@ public:
     virtual void setSavePassword(bool) = 0; // CheckBox1
     virtual qint32 debugMode() const = 0;
     virtual void setDebugMode(qint32) = 0; // DebugMode
+    // SshAlgorithms has no control: kept as read, and written back only when the file had it.
+    virtual bool hasSshAlgorithms() const { return false; }
+    virtual void setSshAlgorithms(const QString&) {}
 };
 
 // The extension (from the last "." in the file name) becomes ".ini"; without one, ".ini" is

@@ -65,6 +65,7 @@ public:
     QString password() const override;
     qint32 timeOut1() const override;
     qint32 timeOut2() const override;
+    QString sshAlgorithms() const override { return sshAlgorithms_.value_or(QString()); }
 
     // FetchWindow
     void setStatusText(const QString& text, bool repaintNow) override;
@@ -83,6 +84,8 @@ public:
     void setTimeOut2(qint32 ms) override;
     qint32 debugMode() const override { return DebugMode; }
     void setDebugMode(qint32 mode) override { DebugMode = mode; }
+    bool hasSshAlgorithms() const override { return sshAlgorithms_.has_value(); }
+    void setSshAlgorithms(const QString& value) override { sshAlgorithms_ = value; }
 
 signals:
     void closed();
@@ -132,4 +135,6 @@ private:
     std::unique_ptr<TForm2> Form2;
     std::unique_ptr<Fetch> fetch_;
     bool focusParked_ = false; // the window holds the start button's focus during a fetch
+    // [Setup] SshAlgorithms, when the file has it.
+    std::optional<QString> sshAlgorithms_;
 };

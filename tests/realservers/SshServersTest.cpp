@@ -30,6 +30,7 @@ enum class Login { Password, KeyboardOnly };
 struct ServerSetup {
     QString command; // the forced command
     Login login = Login::Password;
+    QString sshdConfig; // more lines for sshd's configuration (dropbear has none)
 };
 
 struct Server {
@@ -79,11 +80,11 @@ const Server servers[] = {
                                   "PidFile %2/sshd.pid\nUsePAM yes\nPubkeyAuthentication no\n"
                                   "PasswordAuthentication %3\nKbdInteractiveAuthentication yes\n"
                                   "%4PermitRootLogin no\nForceCommand %5\nLogLevel DEBUG1\n"
-                                  "PrintMotd no\nPrintLastLog no\nUseDNS no\n")
+                                  "PrintMotd no\nPrintLastLog no\nUseDNS no\n%6")
                        .arg(port)
                        .arg(dir, keyboardOnly ? "no" : "yes",
                             keyboardOnly ? "AuthenticationMethods keyboard-interactive\n" : "",
-                            setup.command)
+                            setup.command, setup.sshdConfig)
                        .toUtf8());
          cfg.close();
          p.start(s + "/usr/sbin/sshd", {"-D", "-f", cfg.fileName(), "-E", dir + "/server.log"});
@@ -146,13 +147,14 @@ protected:
         QDir::setCurrent(oldCwd);
     }
 
-    // The forced command: the test console with this log, straight at its prompt.
-    void setConsole(int lines)
+    // The forced command: the test console with this log, straight at its prompt; with onlcr its
+    // terminal keeps mapping LF to CR LF.
+    void setConsole(int lines, bool onlcr = false)
     {
         QFile f(console);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("#!/bin/sh\nexec " + qgetenv("VARNOK_TEST_CONSOLE") + " --no-login 1 --lines " +
-                QByteArray::number(lines) + "\n");
+                QByteArray::number(lines) + " --keep-onlcr " + (onlcr ? "1" : "0") + "\n");
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
                          QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
@@ -183,13 +185,14 @@ protected:
         f.write(QStringLiteral("[127.0.0.1]:%1 ").arg(port).toLatin1() + key + '\n');
     }
 
-    void makeForm(const QStringList& parameters = {}, const QByteArray& password = "secret")
+    void makeForm(const QStringList& parameters = {}, const QByteArray& password = "secret",
+                  const QByteArray& more = {})
     {
         QFile ini(dir.path() + "/varnok.ini");
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[Setup]\r\nIPAddress=ssh://" + user.toLatin1() + "@127.0.0.1:" +
                   QByteArray::number(port) + "\r\nSavePassword=1\r\nPassword=" + password +
-                  "\r\nTimeOut1=3000\r\nTimeOut2=500\r\n");
+                  "\r\nTimeOut1=3000\r\nTimeOut2=500\r\n" + more);
         ini.close();
         form = std::make_unique<TForm1>(parameters, ini.fileName());
         ui = Form1Controls(*form);
@@ -268,6 +271,91 @@ TEST_P(SshServer, AFirstFetchAndAGrowingSecondOne)
     EXPECT_FALSE(trace.contains("secret"));
 }
 
+// The console's CR LF leaves its terminal as CR CR LF: still one line end each, the file as from
+// a console on a raw terminal.
+TEST_P(SshServer, AConsoleOnATerminalThatKeepsOnlcrGivesTheSameFile)
+{
+    setConsole(50);
+    startServer();
+    storeKnownHosts(hostKey);
+    makeForm({});
+    ASSERT_EQ(fetch(), text(Texts::logWritten)) << traceText().toStdString();
+    const QByteArray raw = readFileBytes("Kelmora.txt");
+    ASSERT_TRUE(QFile::remove("Kelmora.txt"));
+    setConsole(50, true);
+    makeForm({});
+    ASSERT_EQ(fetch(), text(Texts::logWritten)) << traceText().toStdString();
+    EXPECT_EQ(form->log().linesAdded(), 53);
+    EXPECT_EQ(readFileBytes("Kelmora.txt"), raw);
+}
+
+// An sshd that allows only one old algorithm of a kind: out of reach with the defaults (OpenSSH's
+// client refuses the same), fetched exactly once SshAlgorithms adds it. hmac-sha1 is among the
+// defaults, as in OpenSSH's client.
+TEST_P(SshServer, AnOldAlgorithmIsReachedOnlyWithSshAlgorithms)
+{
+    if (GetParam().name != "OpenSshSshd")
+        GTEST_SKIP() << "only sshd is told which algorithms to allow";
+    struct Row {
+        const char* sshd;
+        const char* setting; // empty: the defaults reach it
+        const char* logged;  // what sshd's log says was agreed
+    };
+    const Row rows[] = {
+        {"KexAlgorithms diffie-hellman-group14-sha1", "KexAlgorithms=+diffie-hellman-group14-sha1",
+         "kex: algorithm: diffie-hellman-group14-sha1"},
+        {"KexAlgorithms diffie-hellman-group-exchange-sha1",
+         "KexAlgorithms=+diffie-hellman-group-exchange-sha1",
+         "kex: algorithm: diffie-hellman-group-exchange-sha1"},
+        {"KexAlgorithms diffie-hellman-group1-sha1", "KexAlgorithms=+diffie-hellman-group1-sha1",
+         "kex: algorithm: diffie-hellman-group1-sha1"},
+        {"Ciphers aes128-cbc", "Ciphers=+aes128-cbc", "cipher: aes128-cbc MAC"},
+        {"Ciphers 3des-cbc", "Ciphers=+3des-cbc", "cipher: 3des-cbc MAC"},
+        {"Ciphers aes256-cbc", "Ciphers=+aes256-cbc", "cipher: aes256-cbc MAC"},
+        {"Ciphers aes128-ctr\nMACs hmac-sha1", "", "MAC: hmac-sha1 compression"},
+    };
+    setConsole(50);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.sshd);
+        startServer({QString(), Login::Password, QString::fromLatin1(r.sshd) + '\n'});
+        storeKnownHosts(hostKey);
+        QFile::remove("Kelmora.txt");
+        if (*r.setting) {
+            makeForm({});
+            EXPECT_EQ(fetch(), text(Texts::sshNoCommonAlgorithm)) << traceText().toStdString();
+            EXPECT_FALSE(QFile::exists("Kelmora.txt"));
+            // The trace names what is missing and the setting that allows it.
+            EXPECT_TRUE(traceText().contains(QStringLiteral("(SshAlgorithms=") + r.setting))
+                << traceText().toStdString();
+        }
+        makeForm({}, "secret", QByteArray("SshAlgorithms=") + r.setting + "\r\n");
+        EXPECT_EQ(fetch(), text(Texts::logWritten)) << traceText().toStdString();
+        EXPECT_EQ(form->log().linesAdded(), 53);
+        EXPECT_TRUE(serverLog().contains(r.logged));
+        form.reset();
+        server.terminate();
+        server.waitForFinished(5000);
+    }
+}
+
+// hmac-md5 cannot be allowed at all: libssh lacks it, and the trace says so.
+TEST_P(SshServer, AServerWithOnlyHmacMd5IsOutOfReachAndTheTraceSaysWhy)
+{
+    if (GetParam().name != "OpenSshSshd")
+        GTEST_SKIP() << "only sshd is told which algorithms to allow";
+    setConsole(50);
+    startServer(
+        {QString(), Login::Password, QStringLiteral("Ciphers aes128-ctr\nMACs hmac-md5\n")});
+    storeKnownHosts(hostKey);
+    makeForm({});
+    EXPECT_EQ(fetch(), text(Texts::sshNoCommonAlgorithm)) << traceText().toStdString();
+    EXPECT_TRUE(traceText().contains(QStringLiteral("サーバーのMAC方式: hmac-md5")));
+    EXPECT_TRUE(
+        traceText().contains(QString::fromUtf8(Texts::sshAlgorithmNotInLibssh).arg("hmac-md5")))
+        << traceText().toStdString();
+    EXPECT_FALSE(QFile::exists("Kelmora.txt"));
+}
+
 TEST_P(SshServer, ALogOfTwentyThousandLinesComesWhole)
 {
     setConsole(20000);
@@ -319,7 +407,7 @@ TEST_P(SshServer, KeyboardInteractiveOnlyAnswersItsOnePrompt)
     if (!GetParam().keyboardInteractive)
         GTEST_SKIP() << GetParam().name << " offers no keyboard-interactive login";
     setConsole(50);
-    startServer({QString(), Login::KeyboardOnly});
+    startServer({QString(), Login::KeyboardOnly, QString()});
     storeKnownHosts(hostKey);
     makeForm({});
     EXPECT_EQ(fetch(), text(Texts::logWritten)) << traceText().toStdString();
@@ -329,7 +417,7 @@ TEST_P(SshServer, KeyboardInteractiveOnlyAnswersItsOnePrompt)
 
 TEST_P(SshServer, AServerThatClosesRightAfterTheLoginHungUp)
 {
-    startServer({QStringLiteral("/bin/true")});
+    startServer({QStringLiteral("/bin/true"), Login::Password, QString()});
     storeKnownHosts(hostKey);
     makeForm({});
     EXPECT_EQ(fetch(), text(Texts::sshHungUp));

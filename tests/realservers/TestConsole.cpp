@@ -14,10 +14,11 @@ struct Options {
     std::string password = "secret";
     int lines = 0; // dated lines in the log
     bool byteAtATime = false;
-    int pauseMs = 0;       // >0: pauses inside the log
-    int pauseEvery = 10;   // after every this many lines, in the middle of the next one
-    bool printLog = false; // print the reply to "show log" and end, for the tests' expectations
-    bool noLogin = false;  // straight to the prompt: behind an SSH server, which did the login
+    int pauseMs = 0;        // >0: pauses inside the log
+    int pauseEvery = 10;    // after every this many lines, in the middle of the next one
+    bool printLog = false;  // print the reply to "show log" and end, for the tests' expectations
+    bool noLogin = false;   // straight to the prompt: behind an SSH server, which did the login
+    bool keepOnlcr = false; // the terminal still maps LF to CR LF: every CR LF leaves as CR CR LF
 };
 
 Options options;
@@ -31,6 +32,8 @@ void rawTerminal()
     if (tcgetattr(0, &t) != 0)
         return;
     cfmakeraw(&t);
+    if (options.keepOnlcr)
+        t.c_oflag |= OPOST | ONLCR;
     tcsetattr(0, TCSANOW, &t);
 }
 
@@ -119,6 +122,8 @@ void parse(int argc, char** argv)
             options.printLog = std::atoi(value) != 0;
         else if (name == "--no-login")
             options.noLogin = std::atoi(value) != 0;
+        else if (name == "--keep-onlcr")
+            options.keepOnlcr = std::atoi(value) != 0;
         else if (name == "--pause-every")
             options.pauseEvery = std::max(1, std::atoi(value));
     }

@@ -37,6 +37,9 @@ struct RouterSimOptions {
     bool consoleOnly = false;
     // Echo each command line back before its answer, as a real console would.
     bool echo = false;
+    // SSH only: the shell's terminal maps every LF the console writes to CR LF (ONLCR), so the
+    // console's CR LF reaches the client as CR CR LF.
+    bool sshOnlcr = false;
 
     // Quirks.
     // >0: every reply goes out in pieces of this many bytes, each a write of its own.

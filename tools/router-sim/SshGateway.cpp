@@ -23,6 +23,7 @@ struct Connection {
     QByteArray hostKey;
     QByteArray password;
     quint16 consolePort;
+    bool onlcr;
     std::shared_ptr<SshGateway::Shared> shared;
 };
 
@@ -131,7 +132,10 @@ void carry(ssh_session session, ssh_channel channel, int console, const Connecti
                 ssh_channel_close(channel);
                 return;
             }
-            if (ssh_channel_write(channel, buffer, uint32_t(got)) != got)
+            QByteArray out(buffer, got);
+            if (c.onlcr)
+                out.replace("\n", "\r\n");
+            if (ssh_channel_write(channel, out.constData(), uint32_t(out.size())) != out.size())
                 return;
         }
     }
@@ -190,9 +194,9 @@ bool ensureHostKey(const QString& path, QString& error)
 }
 
 SshGateway::SshGateway(QString hostKeyPath, std::function<QByteArray()> password,
-                       quint16 consolePort, QObject* parent)
+                       quint16 consolePort, std::function<bool()> onlcr, QObject* parent)
     : QTcpServer(parent), hostKeyPath_(std::move(hostKeyPath)), password_(std::move(password)),
-      consolePort_(consolePort), shared_(std::make_shared<Shared>())
+      onlcr_(std::move(onlcr)), consolePort_(consolePort), shared_(std::make_shared<Shared>())
 {}
 
 SshGateway::~SshGateway()
@@ -213,7 +217,8 @@ void SshGateway::incomingConnection(qintptr descriptor)
         std::lock_guard lock(shared_->mutex);
         shared_->descriptors.push_back(int(descriptor));
     }
-    Connection c{int(descriptor), QFile::encodeName(hostKeyPath_), password_(), consolePort_,
-                 shared_};
+    Connection c{int(descriptor),    QFile::encodeName(hostKeyPath_),
+                 password_(),        consolePort_,
+                 onlcr_ && onlcr_(), shared_};
     threads_.emplace_back(serve, std::move(c));
 }

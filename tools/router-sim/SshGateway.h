@@ -21,9 +21,10 @@ class SshGateway : public QTcpServer {
     Q_OBJECT
 public:
     // Connections are carried to the console listening on 127.0.0.1:consolePort; the password
-    // each must give is the one password() returns when it arrives.
+    // each must give is the one password() returns when it arrives, and its terminal maps LF to
+    // CR LF when onlcr() says so then.
     SshGateway(QString hostKeyPath, std::function<QByteArray()> password, quint16 consolePort,
-               QObject* parent = nullptr);
+               std::function<bool()> onlcr = {}, QObject* parent = nullptr);
     ~SshGateway() override;
     // Logins tried (password requests) in all connections so far.
     int loginAttempts() const { return shared_->logins.load(); }
@@ -41,6 +42,7 @@ protected:
 private:
     QString hostKeyPath_;
     std::function<QByteArray()> password_;
+    std::function<bool()> onlcr_;
     quint16 consolePort_;
     std::shared_ptr<Shared> shared_;
     std::vector<std::thread> threads_;

@@ -68,6 +68,8 @@ void addOptions(QCommandLineParser& p)
         {"log-pause", "Fall silent MS in the middle of log lines.", "MS"},
         {"log-pause-every", "Where --log-pause falls: every N lines (default 10).", "N", "10"},
         {"echo", "Echo command lines."},
+        {"ssh-onlcr", "Over SSH, map every LF of the console to CR LF, as a terminal that keeps "
+                      "ONLCR does (the console's CR LF arrives as CR CR LF)."},
         {"close-after", "Hang up once STEP (a hostile step) is reached.", "STEP"},
         {"random-at", "Send --random-bytes seeded random bytes at STEP (a hostile step).", "STEP"},
         {"random-bytes", "How many random bytes --random-at sends (default 4096).", "N", "4096"},
@@ -161,6 +163,7 @@ void readQuirks(const QCommandLineParser& p, RouterSimOptions& o)
     if (p.isSet("pause"))
         o.pauseMs = int(number(p, "pause", 0));
     o.echo = p.isSet("echo");
+    o.sshOnlcr = p.isSet("ssh-onlcr");
     o.promptWithNegotiation = p.isSet("prompt-with-options");
     if (p.isSet("later-rounds")) {
         // DO NAWS and WILL STATUS, then DO LINEMODE, then WILL COM-PORT.

@@ -104,13 +104,22 @@ protected:
         hostName = QStringLiteral("[127.0.0.1]:%1").arg(sim.port()).toLatin1();
     }
 
-    void makeForm(const QStringList& parameters = {})
+    void makeForm(const QStringList& parameters = {}, const QByteArray& more = {})
+    {
+        writeSettings("[Setup]\r\nIPAddress=" + address.toLatin1() +
+                      "\r\nSavePassword=1\r\nPassword=pw\r\nTimeOut1=2000\r\nTimeOut2=300\r\n" +
+                      more);
+        openForm(parameters);
+    }
+    void writeSettings(const QByteArray& bytes)
     {
         QFile ini((settingsFolder.isEmpty() ? dir.path() : settingsFolder) + "/varnok.ini");
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Setup]\r\nIPAddress=" + address.toLatin1() +
-                  "\r\nSavePassword=1\r\nPassword=pw\r\nTimeOut1=2000\r\nTimeOut2=300\r\n");
-        ini.close();
+        ini.write(bytes);
+    }
+    void openForm(const QStringList& parameters = {})
+    {
+        const QFile ini(dir.path() + "/varnok.ini");
         form = std::make_unique<TForm1>(parameters, ini.fileName());
         ui = Form1Controls(*form);
         form->show();
@@ -242,6 +251,39 @@ TEST_F(SshFetch, EveryByteOfTheLogLandsAsItCame)
     EXPECT_FALSE(traceText().contains(QString::fromUtf8("Null削除")));
 }
 
+// A console that writes CR LF through a terminal keeping ONLCR sends CR CR LF: the file gets the
+// same bytes and lines as from a console without it, also when the arrivals split the CRs apart
+// and when silence ends the log.
+TEST_F(SshFetch, AConsoleBehindATerminalThatKeepsOnlcrLandsAsWithout)
+{
+    struct Row {
+        int split;
+        bool noPrompt;
+    };
+    listen();
+    for (const Row r : {Row{0, false}, Row{1, false}, Row{0, true}}) {
+        sim.options().splitReplies = r.split;
+        sim.options().noPromptAfterLog = r.noPrompt;
+        QByteArray files[2];
+        int added[2] = {};
+        for (bool onlcr : {false, true}) {
+            sim.options().sshOnlcr = onlcr;
+            QFile::remove("Kelmora.txt");
+            makeForm();
+            answerQuestion("登録して接続");
+            ui.Button1->click();
+            ASSERT_TRUE(endsWith(Texts::logWritten)) << status().toStdString();
+            files[onlcr] = readFileBytes("Kelmora.txt");
+            added[onlcr] = form->log().linesAdded();
+            EXPECT_TRUE(noConnectionLeft());
+        }
+        EXPECT_EQ(files[1], files[0]) << r.split << r.noPrompt;
+        EXPECT_EQ(added[1], added[0]);
+        EXPECT_EQ(added[0], r.noPrompt ? 30 + 1 : 30 + 3);
+        EXPECT_FALSE(files[1].contains("\r\r"));
+    }
+}
+
 TEST_F(SshFetch, ALogPastTheBoundLeavesTheFileAlone)
 {
     sim.options().hugeLogBytes = 4 << 20;
@@ -362,6 +404,61 @@ TEST_F(SshFetch, AConsoleThatHangsUpAtOnceIsTheServerHangingUp)
     ui.Button1->click();
     ASSERT_TRUE(endsWith(Texts::sshHungUp)) << status().toStdString();
     EXPECT_TRUE(noConnectionLeft());
+}
+
+// The algorithms offered are the setting's: a plain list replaces OpenSSH's defaults.
+TEST_F(SshFetch, SshAlgorithmsChoosesWhatIsOffered)
+{
+    listen();
+    makeForm({}, "SshAlgorithms=KexAlgorithms=diffie-hellman-group14-sha256;MACs=+hmac-sha1\r\n");
+    answerQuestion("登録して接続");
+    ui.Button1->click();
+    ASSERT_TRUE(endsWith(Texts::logWritten)) << status().toStdString();
+    EXPECT_TRUE(traceText().contains(QStringLiteral("鍵交換: diffie-hellman-group14-sha256")))
+        << traceText().toStdString();
+    EXPECT_TRUE(noConnectionLeft());
+}
+
+// A value that cannot be used stops the fetch before it dials, the status and the trace saying
+// what is wrong; hmac-md5, which libssh lacks, in its own words.
+TEST_F(SshFetch, ABadSshAlgorithmsIsRefusedBeforeConnecting)
+{
+    listen();
+    const QString invalid = text(Texts::sshAlgorithmsInvalid);
+    const QString unsupported = text(Texts::sshAlgorithmUnsupported);
+    const std::pair<QByteArray, QString> rows[] = {
+        {"MACs=+hmac-md5", invalid.arg(unsupported.arg("MACs", "hmac-md5"))},
+        {"Ciphers=+aes128-cbc;Cipher=aes256-ctr",
+         invalid.arg(text(Texts::sshAlgorithmKindUnknown).arg("Cipher"))},
+    };
+    for (const auto& [setting, expected] : rows) {
+        makeForm({}, "SshAlgorithms=" + setting + "\r\n");
+        ui.Button1->click();
+        ASSERT_TRUE(runUntil([&] { return ui.Button1->isEnabled(); }));
+        EXPECT_EQ(status(), expected) << setting.constData();
+        EXPECT_TRUE(traceText().contains(expected)) << traceText().toStdString();
+        EXPECT_EQ(form->fetch().FetchState(), FetchStateValue::Idle);
+    }
+    EXPECT_EQ(sim.sessionsStarted(), 0);
+    EXPECT_EQ(sim.sshLoginAttempts(), 0);
+    EXPECT_EQ(questions, 0);
+}
+
+// The close writes SshAlgorithms back as it was, and never into a file that did not have it.
+TEST_F(SshFetch, SshAlgorithmsIsWrittenBackOnlyWhereItWas)
+{
+    listen();
+    const QByteArray without = "[Setup]\r\nIPAddress=" + address.toLatin1() +
+                               "\r\nSavePassword=0\r\nPassword=\r\nTimeOut1=2000\r\n"
+                               "TimeOut2=300\r\nDebug=0\r\n";
+    for (const QByteArray& bytes :
+         {without, without + "SshAlgorithms=HostKeyAlgorithms=+ssh-rsa;Ciphers=+aes128-cbc\r\n"}) {
+        writeSettings(bytes);
+        openForm();
+        form->close();
+        form.reset();
+        EXPECT_EQ(readFileBytes(dir.path() + "/varnok.ini"), bytes);
+    }
 }
 
 TEST_F(SshFetch, BadSshAddressesAreRefusedWithTheAddressText)

@@ -76,6 +76,7 @@ TEST_F(FetchOverSsh, EveryRefusalEndsTheFetchWithItsOwnText)
         {LoginRefusal::NoShell, Texts::sshNoShell},
         {LoginRefusal::HungUp, Texts::sshHungUp},
         {LoginRefusal::ProtocolFailed, Texts::sshFailed},
+        {LoginRefusal::NoCommonAlgorithm, Texts::sshNoCommonAlgorithm},
     };
     for (const auto& c : cases) {
         FetchRig rig;
