@@ -111,17 +111,27 @@ protected:
                       more);
         openForm(parameters);
     }
+    QString settingsPath() const
+    {
+        return (settingsFolder.isEmpty() ? dir.path() : settingsFolder) + "/varnok.ini";
+    }
     void writeSettings(const QByteArray& bytes)
     {
-        QFile ini((settingsFolder.isEmpty() ? dir.path() : settingsFolder) + "/varnok.ini");
+        QFile ini(settingsPath());
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write(bytes);
     }
     void openForm(const QStringList& parameters = {})
     {
-        const QFile ini(dir.path() + "/varnok.ini");
-        form = std::make_unique<TForm1>(parameters, ini.fileName());
+        form = std::make_unique<TForm1>(parameters, settingsPath());
         ui = Form1Controls(*form);
+        // Nothing is ever dialled but the simulator on loopback: a settings file that did not
+        // load would leave the default address in the field, which an empty one replaces (it is
+        // refused before any connection).
+        if (ui.Edit1->text() != address) {
+            ADD_FAILURE() << "the settings file was not read: " << ui.Edit1->text().toStdString();
+            ui.Edit1->setText(QString());
+        }
         form->show();
     }
 
@@ -301,7 +311,7 @@ TEST_F(SshFetch, ALogPastTheBoundLeavesTheFileAlone)
 TEST_F(SshFetch, TheKnownHostsBesideTheSettingsIsThatFileWhateverTheFolderIsCalled)
 {
     listen();
-    const char* const names[] = {"pct50%", "a%db", "100%%", "two words"};
+    const char* const names[] = {"two words", "pct50%", "a%db", "100%%"};
     for (const char* name : names) {
         settingsFolder = dir.path() + '/' + QString::fromUtf8(name);
         ASSERT_TRUE(QDir().mkpath(settingsFolder));
@@ -310,7 +320,8 @@ TEST_F(SshFetch, TheKnownHostsBesideTheSettingsIsThatFileWhateverTheFolderIsCall
         makeForm();
         answerQuestion("登録して接続");
         ui.Button1->click();
-        ASSERT_TRUE(endsWith(Texts::logWritten)) << name << ": " << status().toStdString();
+        ASSERT_TRUE(endsWith(Texts::logWritten)) << name << ": " << status().toStdString() << "\n"
+                                                 << traceText().toStdString();
         EXPECT_TRUE(readFileBytes(knownHosts).startsWith(hostName + " ssh-ed25519 ")) << name;
         ui.Button1->click(); // the stored key is found: no second question
         ASSERT_TRUE(runUntil([&] { return !ui.Button1->isEnabled(); }));
