@@ -4,7 +4,7 @@
 
 #include "viewer/LogSession.h"
 #include "viewer/MergedRows.h"
-#include "viewer/RunRecord.h"
+#include "logfile/RunRecord.h"
 
 #include <QDateTime>
 #include <QFileSystemWatcher>
