@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -209,6 +210,23 @@ TEST_F(RunRecordFile, ARunKilledHalfWayLeavesTheOldFileWhole)
     EXPECT_EQ(readFileBytes(record()), old);
     QStringList files = QDir(programDir).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(files, QStringList({"varnok", "varnok-run.txt", "varnok.ini"}));
+}
+
+// An outcome file that cannot be written (its name taken by a folder) changes nothing else: the
+// log is merged, the run ends with 0, and the outcome line says what was not written.
+TEST_F(RunRecordFile, AnOutcomeThatCannotBeWrittenIsSaidAndTheRunGoesOn)
+{
+    writeIni("127.0.0.1", "demo-pass", 0600);
+    ASSERT_TRUE(QDir(programDir).mkdir("varnok-run.txt"));
+    runUnattended({"/Auto"}, false);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(QFile::exists(logDir + "/Kelmora.txt"));
+    const QRegularExpression line(
+        QStringLiteral("^varnok: ログ書き出し終了 \\(\\d+ lines added to Kelmora\\.txt; the run "
+                       "record %1 could not be written: .+\\)$")
+            .arg(QRegularExpression::escape(record())));
+    EXPECT_TRUE(line.match(outcome).hasMatch()) << outcome.toStdString();
+    EXPECT_TRUE(QFileInfo(record()).isDir());
 }
 
 } // namespace
