@@ -300,9 +300,10 @@ void TForm1::saveSettingsAtClose()
 
 void TForm1::ApplicationException(const Failure& failure)
 {
+    // A failure may end the run; its words are in place once this handler is over.
+    runMayHaveEnded();
     // Only the connection's failure notification has words of its own for these two numbers; a
     // call refused at once shows its message, whatever its number.
-    runMayHaveEnded();
     if (failure.origin() == Failure::Origin::SocketNotification) {
         if (failure.errorCode() == wsaConnectionRefused)
             return showStatus(QString::fromUtf8(Texts::telnetInUse));
