@@ -99,6 +99,8 @@ inline constexpr char settingsWithoutAddress[] = "設定ファイル「%1」にI
 inline constexpr char settingsOptionWithoutFile[] =
     "--settingsの後に設定ファイルの名前がありません";
 inline constexpr char settingsOptionTwice[] = "--settingsが2回指定されています";
+// The run's outcome file beside the settings that could not be written: the file, the reason.
+inline constexpr char runRecordNotWritten[] = "実行結果ファイル「%1」に書き込めません: %2";
 
 // Lines only the trace shows.
 namespace TraceOnly {

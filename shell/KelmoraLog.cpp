@@ -12,6 +12,7 @@ bool KelmoraLog::logReceived(const QByteArray& text, bool endedBySilence)
     if (!outcome.written)
         return false;
     merged_ = true;
+    ++merges_;
     linesAdded_ = outcome.resultLines - outcome.oldLines;
     return true;
 }

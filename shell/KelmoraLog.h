@@ -19,10 +19,13 @@ public:
     // Whether a merge of this run has written the file, and how many lines the last one added.
     bool merged() const { return merged_; }
     qsizetype linesAdded() const { return linesAdded_; }
+    // How many merges have written the file so far: a run merged when this grew meanwhile.
+    int merges() const { return merges_; }
 
 private:
     Trace& trace_;
     QString path_;
     bool merged_ = false;
     qsizetype linesAdded_ = 0;
+    int merges_ = 0;
 };

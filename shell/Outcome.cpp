@@ -4,13 +4,14 @@
 #include "fetch/Fetch.h"
 #include "platform/Desktop.h"
 #include "platform/StopSignal.h"
+#include "shell/RunRecordFile.h"
 #include "shell/Unit1.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
 QString outcomeLine(const QString& status, bool merged, qsizetype linesAdded, bool endedBySilence,
-                    bool hostKeyUnknown)
+                    bool hostKeyUnknown, const QString& recordFailure)
 {
     QStringList notes;
     if (merged)
@@ -22,6 +23,8 @@ QString outcomeLine(const QString& status, bool merged, qsizetype linesAdded, bo
         notes << QCoreApplication::translate("Outcome",
                                              "the router's SSH host key is not stored: connect "
                                              "once from the window to check and store it");
+    if (!recordFailure.isEmpty())
+        notes << recordFailure;
     QString line = QStringLiteral("varnok: ") + status;
     if (!notes.isEmpty())
         line += QStringLiteral(" (") + notes.join(QStringLiteral("; ")) + ')';
@@ -37,8 +40,11 @@ void reportOutcome(TForm1& form)
             printOutcomeLine(outcomeLine(form.settingsFailure()->text, false, 0));
         return;
     }
-    printOutcomeLine(outcomeLine(form.statusText(), form.log().merged(), form.log().linesAdded(),
-                                 form.fetch().logEndedBySilence(), form.fetch().hostKeyUnknown()));
+    // A refused address is quoted in the status whole; the journal gets it without a password.
+    printOutcomeLine(outcomeLine(recordedStatus(form.statusText(), form.address()),
+                                 form.log().merged(), form.log().linesAdded(),
+                                 form.fetch().logEndedBySilence(), form.fetch().hostKeyUnknown(),
+                                 form.runRecordFailure()));
 }
 
 void reportOutcomeOnStop(TForm1& form)

@@ -199,7 +199,10 @@ HostKeyAnswer TForm1::askHostKey(const SshHostKey& key, const QByteArray& hostNa
 
 void TForm1::Button1Click()
 {
+    beginRun(address());
     fetch_->start();
+    // A wait that cannot expire ends the run at once, with nothing else to say so.
+    runMayHaveEnded();
 }
 
 void TForm1::FormCreate()
@@ -253,6 +256,7 @@ void TForm1::FormShow()
         // Unattended, a settings file that failed the run ends it at once, before anything is
         // dialled: nobody is there to read the status field.
         if (settingsFailure_) {
+            beginRun(QString()); // nothing was dialled
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
             return;
         }
@@ -269,6 +273,15 @@ void TForm1::closeEvent(QCloseEvent* event)
 }
 
 void TForm1::FormClose()
+{
+    saveSettingsAtClose();
+    // A run still open ends with the window: its outcome follows the settings, so that it has
+    // the run's exit status.
+    if (runOpen_)
+        finishRun();
+}
+
+void TForm1::saveSettingsAtClose()
 {
     // A named file that failed the run is left as it is: what could not be read is not replaced
     // by the defaults, and an unattended run that found no usable file makes none.
@@ -287,6 +300,8 @@ void TForm1::FormClose()
 
 void TForm1::ApplicationException(const Failure& failure)
 {
+    // A failure may end the run; its words are in place once this handler is over.
+    runMayHaveEnded();
     // Only the connection's failure notification has words of its own for these two numbers; a
     // call refused at once shows its message, whatever its number.
     if (failure.origin() == Failure::Origin::SocketNotification) {
@@ -366,6 +381,8 @@ void TForm1::setStartButtonEnabled(bool enabled)
         focusParked_ = true;
     }
     Button1->setEnabled(enabled);
+    if (enabled)
+        runMayHaveEnded();
     if (enabled && focusParked_) {
         focusParked_ = false;
         if (focusWidget() == this || focusWidget() == nullptr)

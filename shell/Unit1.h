@@ -7,6 +7,7 @@
 #include "shell/Settings.h"
 #include "trace/Trace.h"
 
+#include <QDateTime>
 #include <QWidget>
 #include <memory>
 
@@ -59,6 +60,9 @@ public:
     // The file named with --settings failed this run (it could not be read, or written at the
     // close, or an unattended run found no address in it): the run's exit status is not 0.
     const std::optional<SettingsFailure>& settingsFailure() const { return settingsFailure_; }
+    // The outcome line's note when the last run's outcome file (varnok-run.txt beside the
+    // settings) could not be written, or empty; the run went on without it.
+    const QString& runRecordFailure() const { return runRecordFailure_; }
 
     // FetchFields, read by the fetch and the settings
     QString address() const override;
@@ -124,6 +128,12 @@ private:
     void showStatus(const QString& text);
     void failSettings(const SettingsFailure& failure);
     QLabel* makeLabel(const char* name, const QString& text, int left, int top);
+    // A run begins at the start button, and ends with the status that the fetch, a failure or
+    // the settings leave; its outcome then goes beside the settings file.
+    void beginRun(const QString& address);
+    void saveSettingsAtClose();
+    void runMayHaveEnded();
+    void finishRun();
 
     QStringList parameters_;
     SettingsFile settingsFile_;
@@ -137,4 +147,10 @@ private:
     bool focusParked_ = false; // the window holds the start button's focus during a fetch
     // [Setup] SshAlgorithms, when the file has it.
     std::optional<QString> sshAlgorithms_;
+    bool runOpen_ = false; // a run has begun whose outcome is not written yet
+    bool endCheckQueued_ = false;
+    QDateTime runStarted_;
+    QString runAddress_; // the address field's text when the run began
+    int runMerges_ = 0;  // the log's merges before it
+    QString runRecordFailure_;
 };

@@ -134,6 +134,10 @@
         <source>the router&apos;s SSH host key is not stored: connect once from the window to check and store it</source>
         <translation>ルーターのSSHホスト鍵が未登録です: 一度画面から接続して確認し、登録してください</translation>
     </message>
+    <message>
+        <source>the run record %1 could not be written: %2</source>
+        <translation>実行結果ファイル %1 に書き込めません: %2</translation>
+    </message>
 </context>
 <context>
     <name>ProfileFile</name>

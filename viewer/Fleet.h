@@ -2,9 +2,9 @@
 // them need a look (a failed fetch, a log that stopped growing, no run at all).
 #pragma once
 
+#include "logfile/RunRecord.h"
 #include "viewer/LogSession.h"
 #include "viewer/MergedRows.h"
-#include "viewer/RunRecord.h"
 
 #include <QDateTime>
 #include <QFileSystemWatcher>

@@ -190,7 +190,8 @@ TEST_F(Program, ASettingsFileThatCannotBeWrittenIsInTheOutcomeLine)
     EXPECT_TRUE(line.match(stderrText).hasMatch()) << stderrText.toStdString();
     EXPECT_TRUE(QFile::exists(logDir + "/Kelmora.txt"));
     EXPECT_EQ(readFileBytes(ini()), before);
-    EXPECT_EQ(QDir(programDir).entryList(QDir::Files), QStringList({"varnok", "varnok.ini"}));
+    EXPECT_EQ(QDir(programDir).entryList(QDir::Files),
+              QStringList({"varnok", "varnok-run.txt", "varnok.ini"}));
 }
 
 // A program in a folder it cannot write (as under /usr/bin) keeps its settings in the user's

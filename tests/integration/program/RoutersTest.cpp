@@ -109,7 +109,7 @@ protected:
             // Logged in with its own password: in clear at first, then the sealed one.
             EXPECT_EQ(sims[i].receivedLines().value(0), routers[i].password);
             EXPECT_EQ(QDir(folder(i)).entryList(QDir::Files),
-                      QStringList({"Kelmora.txt", "varnok.ini"}));
+                      QStringList({"Kelmora.txt", "varnok-run.txt", "varnok.ini"}));
         }
         // One installation: nothing beside the program, no settings of the user's own, one key.
         EXPECT_EQ(QDir(home.path() + "/varnok").entryList(QDir::Files), QStringList({"varnok"}));

@@ -1,6 +1,6 @@
 // The run outcome file: the cases a reader meets (success, each failure, damage, other writers'
 // keys and line ends) and the writer's form read back unchanged.
-#include "viewer/RunRecord.h"
+#include "logfile/RunRecord.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>

@@ -1,6 +1,6 @@
 // A small INI reader of its own: the file has one section and a few keys, and a damaged file
 // must say what is wrong with it rather than read as an empty success.
-#include "viewer/RunRecord.h"
+#include "logfile/RunRecord.h"
 
 #include <QCoreApplication>
 #include <QFile>
