@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "ProgramCase.h"
 #include "TempHome.h"
 #include "TestSupport.h"
 
@@ -23,25 +24,9 @@ void writeFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-class Program : public ::testing::Test {
+class Program : public ProgramCase {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        programDir = home.path() + "/varnok";
-        logDir = home.path() + "/router-log";
-        QDir().mkpath(programDir);
-        QDir().mkpath(logDir);
-        const QString built = qEnvironmentVariable("VARNOK_BUILD_DIR") + "/varnok";
-        ASSERT_TRUE(QFile::copy(built, programDir + "/varnok")) << built.toStdString();
-        sim.options().password = "demo-pass";
-        sim.options().logLines = generateLogLines(20);
-        sim.options().pauseMs = 20;
-        sim.options().addLinesPerSession = 2;
-        ASSERT_TRUE(sim.listen(QHostAddress::LocalHost, 23)) << sim.errorString().toStdString();
-    }
-
-    QString ini() const { return programDir + "/varnok.ini"; }
+    void SetUp() override { prepare(2); }
 
     // Runs a command to its end while the simulator answers on this thread's event loop.
     int run(const QString& program, const QStringList& args, const QProcessEnvironment& env,
@@ -68,11 +53,7 @@ protected:
 
     QProcessEnvironment environment() const { return programEnvironment(home.path()); }
 
-    QTemporaryDir home;
-    QString programDir;
-    QString logDir;
     QString stderrText;
-    RouterSim sim;
 };
 
 TEST_F(Program, UnattendedRunsFetchMergeCloseAndKeepTheSettings)

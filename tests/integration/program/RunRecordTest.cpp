@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "ProgramCase.h"
 #include "TestSupport.h"
 
 namespace {
@@ -28,24 +29,9 @@ mode_t modeOf(const QString& path)
     return st.st_mode & 07777;
 }
 
-class RunRecordFile : public ::testing::Test {
+class RunRecordFile : public ProgramCase {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        programDir = home.path() + "/varnok";
-        logDir = home.path() + "/router-log";
-        QDir().mkpath(programDir);
-        QDir().mkpath(logDir);
-        const QString built = qEnvironmentVariable("VARNOK_BUILD_DIR") + "/varnok";
-        ASSERT_TRUE(QFile::copy(built, programDir + "/varnok")) << built.toStdString();
-        sim.options().password = "demo-pass";
-        sim.options().logLines = generateLogLines(20);
-        sim.options().pauseMs = 20;
-        ASSERT_TRUE(sim.listen(QHostAddress::LocalHost, 23)) << sim.errorString().toStdString();
-    }
-
-    QString ini() const { return programDir + "/varnok.ini"; }
+    void SetUp() override { prepare(0); }
     QString record() const { return programDir + "/varnok-run.txt"; }
     void writeIni(const QByteArray& address, const QByteArray& password, mode_t mode,
                   int timeOut1 = 2000)
@@ -87,10 +73,6 @@ protected:
         outcome = lines.value(0);
     }
 
-    QTemporaryDir home;
-    QString programDir;
-    QString logDir;
-    RouterSim sim;
     int exitCode = -1;
     QString outcome;
 };
