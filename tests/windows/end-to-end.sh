@@ -120,7 +120,9 @@ done
 check "the settings beside varnok.exe are untouched" [ "$(cat "$E/varnok/varnok.ini")" = "$beside" ]
 schedule "$R/new"
 check "a folder without varnok.ini: the run ends with 66" [ "$(run_of)" = 66 ]
-check "a folder without varnok.ini: nothing is made there" [ -z "$(ls -A "$R/new")" ]
+check "a folder without varnok.ini: only the run's outcome is left there" \
+    [ "$(ls -A "$R/new")" = "varnok-run.txt" ]
+check "a folder without varnok.ini: the outcome says it failed" grep -q "^Result=failed" "$R/new/varnok-run.txt"
 wait
 [ "$failed" = 0 ] || { echo "what the runs printed:"; cat "$E"/outcome-*.txt "$E/record.txt"; exit 1; }
 echo "end-to-end under wine: passed"
