@@ -75,6 +75,32 @@ void removeLeftovers(const QString& path)
     }
 }
 
+// ReplaceFileW moves the old file to its backup name and then the new one into place: a merge
+// killed between the two leaves no file under the log's name and the whole old log under the
+// backup's. That backup is put back before anything else looks at the name; left where it was,
+// the next merge would start a new log and the removal of leftovers would then take the old one.
+void restoreBackupOfKilledMerge(const QString& path)
+{
+    const QFileInfo file(path);
+    if (GetFileAttributesW(nativeName(path).c_str()) != INVALID_FILE_ATTRIBUTES ||
+        GetLastError() != ERROR_FILE_NOT_FOUND)
+        return;
+    const QRegularExpression pattern('^' + QRegularExpression::escape(file.fileName()) +
+                                         QStringLiteral("\\.~(\\d+)-\\d+\\.old$"),
+                                     QRegularExpression::CaseInsensitiveOption);
+    const QDir folder = file.absoluteDir();
+    for (const QString& name :
+         folder.entryList({file.fileName() + QStringLiteral(".~*.old")},
+                          QDir::Files | QDir::Hidden | QDir::System, QDir::Time)) {
+        const QRegularExpressionMatch match = pattern.match(name);
+        // Without MOVEFILE_REPLACE_EXISTING: a file another run created meanwhile stays.
+        if (match.hasMatch() && !processRuns(match.captured(1).toULong()) &&
+            MoveFileExW(nativeName(folder.filePath(name)).c_str(), nativeName(path).c_str(),
+                        MOVEFILE_WRITE_THROUGH))
+            return;
+    }
+}
+
 // Other names of the file would keep the old bytes after the replacement, and Windows has no
 // exchange of whole contents.
 bool hasOtherNames(HANDLE file)
@@ -174,6 +200,7 @@ LogFileAccess::Opened LogFileAccess::open()
     d->writeDenied.clear();
     d->replaced = false;
     d->name = nativeName(d->path);
+    restoreBackupOfKilledMerge(d->path);
     // The open itself is the lock: no other run can come between the two.
     const Opened opened = d->openOrCreate();
     if (opened != Opened::Locked)

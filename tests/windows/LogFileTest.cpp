@@ -137,8 +137,21 @@ TEST_F(WindowsLogFile, AMissingFileIsCreatedOnlyByAMerge)
     EXPECT_FALSE(readBytes(log()).isEmpty());
 }
 
-// A merge in a process of its own, ended by TerminateProcess while it works: the file then holds
-// the old content or the new one, whole.
+// A merge killed between ReplaceFileW's two moves leaves the old log under the backup's name
+// alone; the next run puts it back and merges into it, and nothing else is taken for it.
+TEST_F(WindowsLogFile, TheBackupOfAMergeKilledInsideTheReplacementComesBack)
+{
+    writeBytes(path(QStringLiteral("Kelmora.txt.~4000000000-7.old")), oldLog);
+    writeBytes(path(QStringLiteral("Kelmora.txt.~4000000000-6.tmp")), "new, never moved");
+    writeBytes(path(QStringLiteral("Other.txt.~4000000000-1.old")), "another file's");
+    EXPECT_EQ(merge(), QString());
+    EXPECT_EQ(readBytes(log()), joinLogLines({"RTA50i", "2026/12/18 09:00:01: PP[01] up",
+                                              "2026/12/18 09:10:00: PP[01] down", "> "}));
+    EXPECT_EQ(entries(), (QStringList{"Kelmora.txt", "Other.txt.~4000000000-1.old"}));
+}
+
+// A merge in a process of its own, ended by TerminateProcess while it works: the next run then
+// finds the old content or the new one, whole.
 TEST_F(WindowsLogFile, AMergeKilledWhileWritingLeavesTheOldOrTheNewContent)
 {
     QList<QByteArray> lines;
@@ -167,6 +180,10 @@ TEST_F(WindowsLogFile, AMergeKilledWhileWritingLeavesTheOldOrTheNewContent)
         run.waitForFinished();
         if (waitForTemporary) {
             EXPECT_TRUE(stillMerging) << "the merge ended before it could be stopped";
+        }
+        {
+            LogFile next(log());
+            next.open();
         }
         const QByteArray now = readBytes(log());
         EXPECT_TRUE(now == old || now == merged) << waitForTemporary << " size " << now.size();
