@@ -64,18 +64,18 @@ refused() { # the setting it needs
 # sshd's lines, the setting that reaches it (none: the defaults do), what sshd logs as agreed.
 while IFS='|' read -r sshd setting agreed; do
     [ -z "$sshd" ] && continue
-    what=$(printf '%s' "$sshd" | sed 's/\\n/, /g')
+    row=$(printf '%s' "$sshd" | sed 's/\\n/, /g')
     sshd_with "$sshd"
     if [ -n "$setting" ]; then
         fetch_with ""
-        check "$what: refused without SshAlgorithms, the setting named" [ "$status" = "$(refused "$setting")" ]
+        check "$row: refused without SshAlgorithms, the setting named" [ "$status" = "$(refused "$setting")" ]
         [ "$status" = "$(refused "$setting")" ] || echo "  it said: $status"
     fi
     fetch_with "$setting"
-    check "$what: fetched with SshAlgorithms=$setting" [ "$status" = "ログ書き出し終了" ]
+    check "$row: fetched with SshAlgorithms=$setting" [ "$status" = "ログ書き出し終了" ]
     [ "$status" = "ログ書き出し終了" ] || echo "  it said: $status"
-    check "$what: the log is there" grep -q "> " "$E/log/Kelmora.txt"
-    check "$what: sshd agreed to $agreed" grep -q "$agreed" "$E/sshd/log"
+    check "$row: the log is there" grep -q "> " "$E/log/Kelmora.txt"
+    check "$row: sshd agreed to $agreed" grep -q "$agreed" "$E/sshd/log"
 done <<'ROWS'
 KexAlgorithms diffie-hellman-group14-sha1|KexAlgorithms=+diffie-hellman-group14-sha1|kex: algorithm: diffie-hellman-group14-sha1
 KexAlgorithms diffie-hellman-group-exchange-sha1|KexAlgorithms=+diffie-hellman-group-exchange-sha1|kex: algorithm: diffie-hellman-group-exchange-sha1
