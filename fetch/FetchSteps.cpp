@@ -172,9 +172,16 @@ void Fetch::waitPrompt1Expiry(const StateRow& row)
 {
     dumpRecvStr();
     traceRaw(loginPart(RecvStr_, lineFeedSearch_.find(RecvStr_)));
-    if (findAwaited(row) < 0)
-        return failAtExpiry(row);
-    moveOn(row, row.foundOnExpiry);
+    if (findAwaited(row) >= 0)
+        return moveOn(row, row.foundOnExpiry);
+    // A link that logged in by itself failed no login here: its console never prompted.
+    if (const char* noPrompt = console().noPromptText()) {
+        closeConnection();
+        status(noPrompt);
+        traceLine(noPrompt);
+        return;
+    }
+    failAtExpiry(row);
 }
 
 void Fetch::commandData(const StateRow& row)

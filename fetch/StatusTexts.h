@@ -64,6 +64,12 @@ inline constexpr char sshLoginFailed[] = "SSH認証に失敗しました";
 inline constexpr char sshNoShell[] = "SSHシェルを開けませんでした";
 inline constexpr char sshHungUp[] = "SSHサーバーが切断しました";
 inline constexpr char sshFailed[] = "SSH接続に失敗しました";
+// Past the key exchange the server left a request unanswered (the trace says which and how long).
+inline constexpr char sshNotAnswering[] = "SSHサーバーが応答しません";
+// libssh refused an option of the session before anything was sent (the trace says which).
+inline constexpr char sshOptionRefused[] = "SSHの設定をlibsshが受け付けませんでした";
+// The login succeeded and the shell opened, but its console never showed the prompt.
+inline constexpr char sshNoPrompt[] = "SSHシェルからプロンプトが来ません";
 // The SshAlgorithms setting cannot be used: what is wrong with it follows.
 inline constexpr char sshAlgorithmsInvalid[] = "SshAlgorithmsの値が正しくありません: %1";
 inline constexpr char sshAlgorithmKindUnknown[] =
@@ -78,6 +84,13 @@ inline constexpr char sshServerOffer[] = "サーバーの%1: %2";
 inline constexpr char sshAlgorithmToAdd[] = "足りない方式: %1 (SshAlgorithms=%2=+%1 で使えます)";
 inline constexpr char sshAlgorithmNotInLibssh[] =
     "足りない方式: %1 (このプログラムのlibsshが対応していないため使えません)";
+// Nothing in common, and what the server needs can be allowed: the setting that allows it (an
+// unattended run, or a window whose offer was declined), or libssh has none of it at all.
+inline constexpr char sshAlgorithmsToSet[] = "SSHサーバーと共通の方式がありません-設定ファイルの["
+                                             "Setup]にSshAlgorithms=%1 と書けば接続できます";
+inline constexpr char sshAlgorithmsNotSupported[] = "SSHサーバーの方式に対応していません: %1";
+// The window's offer was taken: the setting now holds this, and the fetch runs again.
+inline constexpr char sshAlgorithmsAllowed[] = "SshAlgorithms=%1 を設定に追加しました";
 inline constexpr char sshKindKex[] = "鍵交換方式";
 inline constexpr char sshKindHostKeys[] = "ホスト鍵方式";
 inline constexpr char sshKindCiphers[] = "暗号方式";
@@ -120,6 +133,12 @@ inline constexpr char logCutShort[] = "ログが途中で途切れたため書�
 // Which bound ended the reply: the size in MiB, the time in seconds.
 inline constexpr char replyTooLarge[] = "受信データが上限の%1MiBを超えたため切断します";
 inline constexpr char replyTooLong[] = "受信時間が上限の%1秒を超えたため切断します";
+// An SSH request the server left unanswered, and for how many seconds.
+inline constexpr char sshRequestUnanswered[] = "SSHサーバーが%1に%2秒応答しません";
+inline constexpr char sshRequestAuth[] = "認証";
+inline constexpr char sshRequestChannel[] = "セッションチャネルの要求";
+inline constexpr char sshRequestPty[] = "端末(PTY)の要求";
+inline constexpr char sshRequestShell[] = "シェルの要求";
 } // namespace TraceOnly
 
 } // namespace Texts

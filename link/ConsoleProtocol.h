@@ -58,4 +58,7 @@ public:
     // The status text of a link that ended before its console said a word; null when such an
     // end is the router's ordinary hang-up.
     virtual const char* silentEndText() const = 0;
+    // The status text when the first prompt never comes after a login the link made itself;
+    // null when the conversation logs in (a missing prompt is then a failed login).
+    virtual const char* noPromptText() const { return nullptr; }
 };

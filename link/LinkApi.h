@@ -23,6 +23,8 @@ enum class LoginRefusal {
     HungUp,            // the server closed the connection
     ProtocolFailed,    // the key exchange or another step of the protocol failed
     NoCommonAlgorithm, // the server offers nothing of one kind that we offer
+    NotAnswering,      // past the key exchange, the server never answered a request
+    OptionRefused,     // libssh refused an option of the session: nothing was sent
 };
 
 // The answer to the host key question at first contact. NotAsked: nobody there to answer (an

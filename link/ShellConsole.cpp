@@ -75,6 +75,12 @@ const char* ShellConsole::silentEndText() const
     return Texts::sshHungUp;
 }
 
+const char* ShellConsole::noPromptText() const
+{
+    // The login is the link's and succeeded: the shell it opened never showed its prompt.
+    return Texts::sshNoPrompt;
+}
+
 const char* ShellConsole::textOf(LoginRefusal refusal)
 {
     static constexpr std::pair<LoginRefusal, const char*> texts[] = {
@@ -86,7 +92,9 @@ const char* ShellConsole::textOf(LoginRefusal refusal)
         {LoginRefusal::NoShell, Texts::sshNoShell},
         {LoginRefusal::HungUp, Texts::sshHungUp},
         {LoginRefusal::ProtocolFailed, Texts::sshFailed},
-        {LoginRefusal::NoCommonAlgorithm, Texts::sshNoCommonAlgorithm}};
+        {LoginRefusal::NoCommonAlgorithm, Texts::sshNoCommonAlgorithm},
+        {LoginRefusal::NotAnswering, Texts::sshNotAnswering},
+        {LoginRefusal::OptionRefused, Texts::sshOptionRefused}};
     for (const auto& [kind, words] : texts) {
         if (kind == refusal)
             return words;

@@ -25,6 +25,7 @@ public:
 
     const char* refusalText(LoginRefusal refusal) const override { return textOf(refusal); }
     const char* silentEndText() const override;
+    const char* noPromptText() const override;
 
     // The one table of the refusals' status texts (UTF-8).
     static const char* textOf(LoginRefusal refusal);

@@ -2,12 +2,14 @@
 #include "link/SshAlgorithms.h"
 
 #include "fetch/StatusTexts.h"
+#include "link/SshLibraryWords.h"
 
 #include <libssh/libssh.h>
 
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -139,33 +141,127 @@ const KindRow* rowOfMethod(const QString& method, const char*& words)
     return nullptr;
 }
 
+const char* wordsOf(SshAlgorithmKind kind)
+{
+    static constexpr const char* words[] = {Texts::sshKindKex, Texts::sshKindHostKeys,
+                                            Texts::sshKindCiphers, Texts::sshKindMacs};
+    return words[size_t(kind)];
+}
+
+// The markers of protocol extensions ride in the key exchange list but are no algorithms.
+QList<QByteArray> offeredNames(const QByteArray& list)
+{
+    QList<QByteArray> names = namesOf(list);
+    names.removeIf([](const QByteArray& name) {
+        return name.startsWith("kex-strict-") || name.startsWith("ext-info-");
+    });
+    return names;
+}
+
+// One kind the server has nothing in common with us of: its offer, and what is missing.
+void addMissing(SshMissingAlgorithms& missing, const KindRow& row, const QList<QByteArray>& offer,
+                const SshAlgorithmSupport& supported)
+{
+    QList<QByteArray> usable = offer;
+    usable.removeIf([&](const QByteArray& name) { return !supported(row.kind, name); });
+    const QString shownOffer = QString::fromLatin1(offer.join(','));
+    missing.traceLines << QString::fromUtf8(Texts::sshServerOffer)
+                              .arg(QString::fromUtf8(wordsOf(row.kind)), shownOffer);
+    if (usable.isEmpty()) {
+        missing.traceLines << QString::fromUtf8(Texts::sshAlgorithmNotInLibssh).arg(shownOffer);
+        for (const QByteArray& name : offer)
+            missing.unsupported << QString::fromLatin1(name);
+        return;
+    }
+    const QString names = QString::fromLatin1(usable.join(','));
+    missing.traceLines
+        << QString::fromUtf8(Texts::sshAlgorithmToAdd).arg(names, QLatin1String(row.keyword));
+    missing.allowSetting =
+        withSshAlgorithms(missing.allowSetting, QLatin1String(row.keyword) + "=+" + names);
+}
+
+// The first of ours the server has (libssh picks in our order), else the first it can use.
+QByteArray chosen(const QList<QByteArray>& ours, const QList<QByteArray>& offer,
+                  const SshAlgorithmKind kind, const SshAlgorithmSupport& supported)
+{
+    for (const QByteArray& name : ours) {
+        if (offer.contains(name))
+            return name;
+    }
+    for (const QByteArray& name : offer) {
+        if (supported(kind, name))
+            return name;
+    }
+    return {};
+}
+
+// A cipher that authenticates by itself takes no MAC: libssh looks at no MAC list then.
+bool bringsItsOwnMac(const QByteArray& cipher)
+{
+    return cipher.startsWith("chacha20-poly1305") || cipher.endsWith("-gcm@openssh.com");
+}
+
 } // namespace
 
-QString noCommonAlgorithmText(const QString& libsshError, const SshAlgorithmSupport& supported)
+SshMissingAlgorithms missingSshAlgorithms(const QString& libsshError,
+                                          const SshAlgorithmSupport& supported)
 {
     static const QRegularExpression pattern(
         QStringLiteral("no match for method (.+?): server \\[(.*?)\\], client \\[(.*?)\\]"));
     const QRegularExpressionMatch match = pattern.match(libsshError);
     const char* words = nullptr;
     const KindRow* row = match.hasMatch() ? rowOfMethod(match.captured(1), words) : nullptr;
-    if (row == nullptr)
-        return {};
-    // The markers of protocol extensions ride in the key exchange list but are no algorithms.
-    QList<QByteArray> offer = namesOf(match.captured(2).toLatin1());
-    offer.removeIf([](const QByteArray& name) {
-        return name.startsWith("kex-strict-") || name.startsWith("ext-info-");
-    });
-    QList<QByteArray> usable = offer;
-    usable.removeIf([&](const QByteArray& name) { return !supported(row->kind, name); });
-    const QString shownOffer = QString::fromLatin1(offer.join(','));
-    const QString offered =
-        QString::fromUtf8(Texts::sshServerOffer).arg(QString::fromUtf8(words), shownOffer);
-    const QString missing =
-        usable.isEmpty()
-            ? QString::fromUtf8(Texts::sshAlgorithmNotInLibssh).arg(shownOffer)
-            : QString::fromUtf8(Texts::sshAlgorithmToAdd)
-                  .arg(QString::fromLatin1(usable.join(',')), QLatin1String(row->keyword));
-    return offered + QStringLiteral("\r\n") + missing;
+    SshMissingAlgorithms missing;
+    if (row != nullptr)
+        addMissing(missing, *row, offeredNames(match.captured(2).toLatin1()), supported);
+    return missing;
+}
+
+SshMissingAlgorithms missingSshAlgorithms(const SshServerOffer& offer,
+                                          const SshAlgorithmLists& ours,
+                                          const SshAlgorithmSupport& supported)
+{
+    // The offer's lists: the kind's one, or its two directions.
+    const std::pair<int, int> listsOf[] = {{0, 0}, {1, 1}, {2, 3}, {4, 5}};
+    SshMissingAlgorithms missing;
+    for (const KindRow& row : kinds) {
+        const auto [first, second] = listsOf[size_t(row.kind)];
+        const QList<QByteArray> mine = namesOf(ours.of(row.kind));
+        QList<QByteArray> offered;
+        bool lacking = false;
+        for (int i : {first, second}) {
+            const QList<QByteArray> theirs = offeredNames(offer.lists[size_t(i)]);
+            if (row.kind == SshAlgorithmKind::Macs) {
+                const QList<QByteArray> ciphers = offeredNames(offer.lists[size_t(i - 2)]);
+                const QList<QByteArray> myCiphers = namesOf(ours.of(SshAlgorithmKind::Ciphers));
+                if (bringsItsOwnMac(
+                        chosen(myCiphers, ciphers, SshAlgorithmKind::Ciphers, supported)))
+                    continue;
+            }
+            lacking = lacking || std::none_of(theirs.begin(), theirs.end(),
+                                              [&](auto& name) { return mine.contains(name); });
+            for (const QByteArray& name : theirs) {
+                if (!offered.contains(name))
+                    offered << name;
+            }
+        }
+        if (lacking && !offered.isEmpty())
+            addMissing(missing, row, offered, supported);
+    }
+    return missing;
+}
+
+QString noCommonAlgorithmText(const QString& libsshError, const SshAlgorithmSupport& supported)
+{
+    return missingSshAlgorithms(libsshError, supported).traceLines.join(QStringLiteral("\r\n"));
+}
+
+QString withSshAlgorithms(const QString& setting, const QString& more)
+{
+    const QString kept = setting.trimmed();
+    if (kept.isEmpty())
+        return more;
+    return kept.endsWith(u';') ? kept + more : kept + u';' + more;
 }
 
 SshAlgorithmSupport libsshSupport()

@@ -5,11 +5,13 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
 
 struct ssh_session_struct;
+struct SshServerOffer;
 
 enum class SshAlgorithmKind { Kex, HostKeys, Ciphers, Macs };
 
@@ -42,10 +44,32 @@ struct SshAlgorithmsResult {
 SshAlgorithmsResult parseSshAlgorithms(const QString& setting,
                                        const SshAlgorithmSupport& supported);
 
-// libssh's words for a key exchange that found nothing in common of a kind ("no match for
-// method ...: server [...], client [...]"): the server's offer and what is missing, in the
-// user's words, the way to allow it with SshAlgorithms included; empty for any other words.
+// What a server that has nothing in common with us of some kinds needs, in the user's words.
+struct SshMissingAlgorithms {
+    // For each such kind: the server's offer, then what is missing and how it is allowed.
+    QStringList traceLines;
+    // "Kind=+names;Kind=+names" for the kinds of which libssh can use some name the server
+    // offers; empty when there is none.
+    QString allowSetting;
+    // The server's names of the kinds of which libssh can use none (hmac-md5): never allowed.
+    QStringList unsupported;
+    bool isEmpty() const { return traceLines.isEmpty(); }
+};
+
+// From the server's whole offer, against the lists we offered: every kind without a name in
+// common (a MAC only where the cipher chosen brings none of its own).
+SshMissingAlgorithms missingSshAlgorithms(const SshServerOffer& offer,
+                                          const SshAlgorithmLists& ours,
+                                          const SshAlgorithmSupport& supported);
+// From libssh's words for a key exchange that found nothing in common of a kind ("no match for
+// method ...: server [...], client [...]"), which name the first such kind only; empty for any
+// other words.
+SshMissingAlgorithms missingSshAlgorithms(const QString& libsshError,
+                                          const SshAlgorithmSupport& supported);
+// The trace lines of the second, joined by CR LF.
 QString noCommonAlgorithmText(const QString& libsshError, const SshAlgorithmSupport& supported);
+// The setting with more parts after it: "setting;more", or more alone.
+QString withSshAlgorithms(const QString& setting, const QString& more);
 
 // Sets every list on the session; false, with libssh's words, when one is refused.
 bool applySshAlgorithms(ssh_session_struct* session, const SshAlgorithmLists& lists,

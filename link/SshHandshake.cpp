@@ -2,6 +2,7 @@
 // known_hosts, the login, then a session channel with a terminal and a shell.
 #include "link/SshSocket.h"
 
+#include "fetch/StatusTexts.h"
 #include "platform/Guard.h"
 
 #include <QFile>
@@ -37,33 +38,42 @@ void SshSocket::handshake()
     const quint64 generation = generation_;
     // Each step returns false while libssh waits for the network, or once the link has ended.
     for (;;) {
+        const Phase phase = phase_;
         bool done = false;
-        switch (phase_) {
-        case Phase::KeyExchange:
-            done = stepKeyExchange();
-            break;
-        case Phase::AuthNone:
-            done = stepAuthNone();
-            break;
-        case Phase::AuthPassword:
-            done = stepPassword();
-            break;
-        case Phase::AuthKeyboard:
-            done = stepKeyboard();
-            break;
-        case Phase::OpenChannel:
-            done = stepOpenChannel();
-            break;
-        case Phase::RequestPty:
-            done = stepRequestPty();
-            break;
-        case Phase::RequestShell:
-            done = stepRequestShell();
-            break;
-        default:
-            return;
+        {
+            // What libssh says inside the step: the reason of a failure, as it first said it.
+            const SshLibraryWords::Listening listening(words_, false);
+            switch (phase_) {
+            case Phase::KeyExchange:
+                done = stepKeyExchange();
+                break;
+            case Phase::AuthNone:
+                done = stepAuthNone();
+                break;
+            case Phase::AuthPassword:
+                done = stepPassword();
+                break;
+            case Phase::AuthKeyboard:
+                done = stepKeyboard();
+                break;
+            case Phase::OpenChannel:
+                done = stepOpenChannel();
+                break;
+            case Phase::RequestPty:
+                done = stepRequestPty();
+                break;
+            case Phase::RequestShell:
+                done = stepRequestShell();
+                break;
+            default:
+                return;
+            }
         }
         if (generation != generation_)
+            return;
+        if (phase_ != phase)
+            words_.clearErrors();
+        else if (failedWithoutSaying(phase))
             return;
         if (!done) {
             watch();
@@ -72,25 +82,83 @@ void SshSocket::handshake()
     }
 }
 
+namespace {
+// libssh's words for the server ending the connection, with or without a reason of its own.
+bool serverEnded(const QString& detail)
+{
+    return SshLibraryWords::isConnectionEnd(detail) ||
+           detail.startsWith(QLatin1String("Received SSH_MSG_DISCONNECT"));
+}
+} // namespace
+
+bool SshSocket::failedWithoutSaying(Phase phase)
+{
+    if (session_ == nullptr || words_.errors().isEmpty() ||
+        ssh_get_error_code(session_) != SSH_FATAL)
+        return false;
+    Refusal refusal = Refusal::NoShell;
+    if (phase == Phase::KeyExchange)
+        refusal = Refusal::ProtocolFailed;
+    else if (phase == Phase::AuthNone || phase == Phase::AuthPassword ||
+             phase == Phase::AuthKeyboard)
+        refusal = Refusal::LoginRefused;
+    failStep(refusal);
+    return true;
+}
+
 void SshSocket::failStep(Refusal refusal)
 {
-    const QString detail = QString::fromLocal8Bit(ssh_get_error(session_));
-    // libssh hangs up after a key exchange that found nothing in common: that, not the hang-up,
-    // is what the user can do something about.
-    const QString noCommon = noCommonAlgorithmText(detail, libsshSupport());
-    if (!noCommon.isEmpty()) {
-        refuse(Refusal::NoCommonAlgorithm, noCommon + QStringLiteral("\r\n") + detail);
+    // libssh closes the connection after a failure of its own and may then say only that the
+    // socket ended: its first word on it is the reason.
+    const QString detail = words_.cause(QString::fromLocal8Bit(ssh_get_error(session_)));
+    // It hangs up after a key exchange that found nothing in common: that, not the hang-up, is
+    // what the user can do something about. Its words name the first such kind only; the
+    // server's whole offer names every one.
+    missing_ = missingSshAlgorithms(detail, libsshSupport());
+    if (!missing_.isEmpty()) {
+        if (words_.serverOffer().complete) {
+            const SshMissingAlgorithms whole =
+                missingSshAlgorithms(words_.serverOffer(), offered_, libsshSupport());
+            if (!whole.isEmpty())
+                missing_ = whole;
+        }
+        refuse(Refusal::NoCommonAlgorithm,
+               missing_.traceLines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n") + detail);
         return;
     }
-    if (!ssh_is_connected(session_) || (ssh_get_status(session_) & SSH_CLOSED))
+    // A fatal error is libssh giving up on the connection itself (a packet past its bounds, a
+    // thousand questions): no refusal of the step, and no wrong password.
+    if (serverEnded(detail))
         refuse(Refusal::HungUp, detail);
+    else if (ssh_get_error_code(session_) == SSH_FATAL || !ssh_is_connected(session_) ||
+             (ssh_get_status(session_) & SSH_CLOSED))
+        refuse(Refusal::ProtocolFailed, detail);
     else
         refuse(refusal, detail);
 }
 
+void SshSocket::deliverUnanswered()
+{
+    const char* request = Texts::TraceOnly::sshRequestShell;
+    if (phase_ == Phase::AuthNone || phase_ == Phase::AuthPassword || phase_ == Phase::AuthKeyboard)
+        request = Texts::TraceOnly::sshRequestAuth;
+    else if (phase_ == Phase::OpenChannel)
+        request = Texts::TraceOnly::sshRequestChannel;
+    else if (phase_ == Phase::RequestPty)
+        request = Texts::TraceOnly::sshRequestPty;
+    refuse(Refusal::NotAnswering, QString::fromUtf8(Texts::TraceOnly::sshRequestUnanswered)
+                                      .arg(QString::fromUtf8(request))
+                                      .arg(handshakeTimeoutMs_ / 1000.0));
+}
+
 bool SshSocket::stepKeyExchange()
 {
-    const int rc = ssh_connect(session_);
+    int rc = SSH_OK;
+    {
+        // The server's offer is said only at libssh's most talkative level.
+        const SshLibraryWords::Listening listening(words_, true);
+        rc = ssh_connect(session_);
+    }
     if (rc == SSH_AGAIN)
         return false;
     if (rc != SSH_OK) {

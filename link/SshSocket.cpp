@@ -5,6 +5,9 @@
 #include "platform/Guard.h"
 #include "platform/LinkContract.h"
 
+#include <QProcess>
+
+#include <iterator>
 #include <libssh/libssh.h>
 #include <utility>
 
@@ -29,6 +32,7 @@ void SshSocket::open()
     release();
     password_ = password;
     received_.clear();
+    missing_ = {};
     const auto target = parseSshAddress(address_);
     if (!target) {
         if (onDisconnect)
@@ -76,29 +80,9 @@ void SshSocket::startSession()
         refuse(Refusal::ProtocolFailed);
         return;
     }
-    // libssh speaks over the descriptor but, given it this way, never closes it (0.10 leaves it
-    // open through ssh_disconnect and ssh_free): release() closes it.
-    socket_t descriptor = socket_t(fd);
-    // libssh reads %d, %u, %h, %p and %r in this path as the home folder, the user and so on, and
-    // refuses any other %: doubled, every % is itself, and the path is the file's exactly.
-    const QByteArray knownHosts = knownHosts_.toLocal8Bit().replace("%", "%%");
-    const int port = target_.port;
-    const int no = 0;
-    ssh_options_set(session_, SSH_OPTIONS_FD, &descriptor);
-    ssh_options_set(session_, SSH_OPTIONS_HOST, target_.host.constData());
-    ssh_options_set(session_, SSH_OPTIONS_PORT, &port);
-    ssh_options_set(session_, SSH_OPTIONS_USER, target_.user.constData());
-    // Only our own known_hosts counts; the user's ~/.ssh/config and the system's list never do.
-    ssh_options_set(session_, SSH_OPTIONS_PROCESS_CONFIG, &no);
-    ssh_options_set(session_, SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData());
-    ssh_options_set(session_, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, knownHosts.constData());
-    QString refused;
-    if (!applySshAlgorithms(session_,
-                            algorithms_ ? *algorithms_ : defaultSshAlgorithms(libsshSupport()),
-                            refused)) {
-        refuse(Refusal::ProtocolFailed, refused);
+    words_.setSession(session_);
+    if (!setOptions(fd))
         return;
-    }
     ssh_set_blocking(session_, 0);
     readNotifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     writeNotifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
@@ -106,6 +90,62 @@ void SshSocket::startSession()
     connect(writeNotifier_.get(), &QSocketNotifier::activated, this, [this] { activity(); });
     phase_ = Phase::KeyExchange;
     handshake();
+}
+
+namespace {
+// An option libssh refused: its name for the trace, and libssh's words.
+QString optionRefused(ssh_session session, const char* name)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(name),
+                                        QString::fromLocal8Bit(ssh_get_error(session)));
+}
+} // namespace
+
+bool SshSocket::setOptions(qintptr fd)
+{
+    // libssh speaks over the descriptor but, given it this way, never closes it (0.10 leaves it
+    // open through ssh_disconnect and ssh_free): release() closes it.
+    socket_t descriptor = socket_t(fd);
+    // libssh reads %d, %u, %h, %p and %r in this path as the home folder, the user and so on, and
+    // refuses any other %: doubled, every % is itself, and the path is the file's exactly.
+    // Without a file of our own (refused once the key is in hand) libssh reads none either: it
+    // would read the user's own to choose the host key algorithms.
+    const QByteArray knownHosts = (knownHosts_.isEmpty() ? QProcess::nullDevice() : knownHosts_)
+                                      .toLocal8Bit()
+                                      .replace("%", "%%");
+    const int port = target_.port;
+    const int no = 0;
+    // Only our own known_hosts counts; the user's ~/.ssh/config and the system's list never do.
+    // An option libssh did not take would leave its own default in place: nothing is sent then.
+    const std::pair<ssh_options_e, const void*> options[] = {
+        {SSH_OPTIONS_FD, &descriptor},
+        {SSH_OPTIONS_HOST, target_.host.constData()},
+        {SSH_OPTIONS_PORT, &port},
+        {SSH_OPTIONS_USER, target_.user.constData()},
+        {SSH_OPTIONS_PROCESS_CONFIG, &no},
+        {SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData()},
+        {SSH_OPTIONS_GLOBAL_KNOWNHOSTS, knownHosts.constData()},
+    };
+    static constexpr const char* names[] = {"SSH_OPTIONS_FD",
+                                            "SSH_OPTIONS_HOST",
+                                            "SSH_OPTIONS_PORT",
+                                            "SSH_OPTIONS_USER",
+                                            "SSH_OPTIONS_PROCESS_CONFIG",
+                                            "SSH_OPTIONS_KNOWNHOSTS",
+                                            "SSH_OPTIONS_GLOBAL_KNOWNHOSTS"};
+    for (size_t i = 0; i < std::size(options); ++i) {
+        if (ssh_options_set(session_, options[i].first, options[i].second) != SSH_OK) {
+            refuse(Refusal::OptionRefused, optionRefused(session_, names[i]));
+            return false;
+        }
+    }
+    offered_ = algorithms_ ? *algorithms_ : defaultSshAlgorithms(libsshSupport());
+    QString refused;
+    if (!applySshAlgorithms(session_, offered_, refused)) {
+        refuse(Refusal::OptionRefused, refused);
+        return false;
+    }
+    return true;
 }
 
 QByteArray SshSocket::receiveAll()
@@ -141,6 +181,8 @@ void SshSocket::release()
     if (channel_ != nullptr)
         ssh_channel_free(channel_);
     channel_ = nullptr;
+    // What libssh says from here on is no longer this attempt's.
+    words_.clear();
     if (session_ != nullptr) {
         // Says goodbye where the link still stands.
         ssh_disconnect(session_);
@@ -263,6 +305,9 @@ void SshSocket::deliverDisconnect()
 
 void SshSocket::deliverTimeout()
 {
+    // Past the key exchange the server has spoken SSH: its silence to a request is its own.
+    if (phase_ != Phase::Tcp && phase_ != Phase::KeyExchange)
+        return deliverUnanswered();
     // A server that never finishes the handshake is a silent router, as for telnet.
     release();
     guarded([this] {

@@ -7,6 +7,7 @@
 #include "link/SshAddress.h"
 #include "link/SshAlgorithms.h"
 #include "link/SshHostKey.h"
+#include "link/SshLibraryWords.h"
 #include "platform/ClientSocket.h"
 
 #include <QObject>
@@ -52,6 +53,10 @@ public:
     // the key exchange, the host key, the methods offered and used. Without an onRefused
     // handler a refusal is raised as a Failure.
 
+    // Why the last attempt's key exchange found nothing in common with the server, empty after
+    // any other end: the server's offer, what is missing and the setting that allows it.
+    const SshMissingAlgorithms& missingAlgorithms() const { return missing_; }
+
     // The deadline from the TCP connection to the running shell (60 s): tests shorten it.
     void setHandshakeTimeoutForTest(int ms) { handshakeTimeoutMs_ = ms; }
 
@@ -82,6 +87,8 @@ private:
     void deliverTimeout();
     void refuse(Refusal refusal, const QString& detail = {});
     QString knownHostsProblem() const;
+    // Every option, each one checked: false once the connection has been refused.
+    bool setOptions(qintptr fd);
     void trace(const QString& line);
 
     // SshHandshake.cpp: one step of the handshake per call, as far as libssh gets without waiting.
@@ -96,14 +103,22 @@ private:
     bool stepOpenChannel();
     bool stepRequestPty();
     bool stepRequestShell();
-    // A libssh call failed: a closed connection is the server hanging up, else refusal.
+    // A libssh call failed: its reason says whether the server hung up, offers nothing in
+    // common, or whether libssh gave up on the connection; else refusal.
     void failStep(Refusal refusal);
+    // libssh may have given up inside a call that still says "again" (a server's thousand
+    // questions): true once it has, and the step has ended.
+    bool failedWithoutSaying(Phase phase);
+    void deliverUnanswered();
     void becomeReady();
 
     ShellConsole console_;
     QString address_;
     QString knownHosts_;
     std::optional<SshAlgorithmLists> algorithms_;
+    SshAlgorithmLists offered_; // the lists set on the session
+    SshLibraryWords words_;
+    SshMissingAlgorithms missing_;
     QByteArray password_;
     SshAddress target_;
     unsigned methods_ = 0;

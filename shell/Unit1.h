@@ -8,6 +8,7 @@
 #include "trace/Trace.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QWidget>
 #include <memory>
 
@@ -134,6 +135,10 @@ private:
     void saveSettingsAtClose();
     void runMayHaveEnded();
     void finishRun();
+    // A run refused for older SSH algorithms (Unit1Run.cpp): true when the user allowed them
+    // and the fetch is to run again.
+    bool answerNothingInCommon();
+    void showAndTrace(const QString& text);
 
     QStringList parameters_;
     SettingsFile settingsFile_;
@@ -153,4 +158,5 @@ private:
     QString runAddress_; // the address field's text when the run began
     int runMerges_ = 0;  // the log's merges before it
     QString runRecordFailure_;
+    QSet<QString> algorithmsOffered_; // the routers asked about older algorithms already
 };

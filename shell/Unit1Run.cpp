@@ -3,10 +3,13 @@
 
 #include "fetch/Fetch.h"
 #include "fetch/StatusTexts.h"
+#include "link/RouterLink.h"
 #include "logfile/RunRecord.h"
 #include "platform/Cp932.h"
 #include "platform/FileReason.h"
+#include "platform/Guard.h"
 #include "shell/RunRecordFile.h"
+#include "shell/SshAlgorithmsQuestion.h"
 #include "trace/Unit2.h"
 
 #include <QCoreApplication>
@@ -36,10 +39,61 @@ void TForm1::runMayHaveEnded()
         this,
         [this] {
             endCheckQueued_ = false;
-            if (runOpen_ && fetch_->FetchState() == FetchStateValue::Idle && Button1->isEnabled())
-                finishRun();
+            if (!runOpen_ || fetch_->FetchState() != FetchStateValue::Idle || !Button1->isEnabled())
+                return;
+            const bool again = answerNothingInCommon();
+            const QString allowed = statusText();
+            finishRun();
+            if (!again)
+                return;
+            // The fetch's trace begins afresh: the line says why it offers more this time.
+            QMetaObject::invokeMethod(
+                this,
+                [this, allowed] {
+                    guarded([this, allowed] {
+                        Button1Click();
+                        trace_.TraceLine(Cp932::fromUnicode(allowed));
+                    });
+                },
+                Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
+}
+
+// A router that offers nothing in common with the defaults: the window asks once per router
+// whether to allow what it needs; otherwise (an unattended run, the offer declined or made
+// already) the status names the setting that would, or says that libssh has none of it.
+bool TForm1::answerNothingInCommon()
+{
+    const SshMissingAlgorithms& missing = ClientSocket1->ssh().missingAlgorithms();
+    if (missing.isEmpty() || statusText() != QString::fromUtf8(Texts::sshNoCommonAlgorithm))
+        return false;
+    if (!missing.unsupported.isEmpty()) {
+        showAndTrace(QString::fromUtf8(Texts::sshAlgorithmsNotSupported)
+                         .arg(missing.unsupported.join(u',')));
+        return false;
+    }
+    const QString setting = withSshAlgorithms(sshAlgorithms(), missing.allowSetting);
+    const QString router = recordedAddress(runAddress_);
+    if (AutoMode != 1 && !algorithmsOffered_.contains(router)) {
+        algorithmsOffered_.insert(router);
+        if (askToAllowSshAlgorithms(this, router, missing.traceLines, setting)) {
+            // Kept like a value read from the file: the close writes it.
+            sshAlgorithms_ = setting;
+            showAndTrace(QString::fromUtf8(Texts::sshAlgorithmsAllowed).arg(setting));
+            return true;
+        }
+    }
+    showAndTrace(QString::fromUtf8(Texts::sshAlgorithmsToSet).arg(setting));
+    return false;
+}
+
+void TForm1::showAndTrace(const QString& text)
+{
+    StatusText(text);
+    trace_.TraceLine(Cp932::fromUnicode(text));
+    if (Form2)
+        Form2->repaintNow();
 }
 
 // After the merge and after the settings: the log comes first, and an outcome that cannot be

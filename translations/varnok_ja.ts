@@ -432,6 +432,35 @@
     </message>
 </context>
 <context>
+    <name>SshAlgorithmsQuestion</name>
+    <message>
+        <source>Older SSH algorithms</source>
+        <translation>古いSSH方式</translation>
+    </message>
+    <message>
+        <source>The router %1 offers only older SSH algorithms, which are not used unless allowed.</source>
+        <translation>ルーター %1 は古いSSH方式しか使えません。古い方式は許可しない限り使いません。</translation>
+    </message>
+    <message>
+        <source>%1
+
+Allow them for this router? Its settings file then holds:
+SshAlgorithms=%2</source>
+        <translation>%1
+
+このルーターにこれらの方式を許可しますか? 設定ファイルには次のように書かれます:
+SshAlgorithms=%2</translation>
+    </message>
+    <message>
+        <source>Allow and connect</source>
+        <translation>許可して接続</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
     <name>TimelineWidget</name>
     <message>
         <source>Whole span</source>

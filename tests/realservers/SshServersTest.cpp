@@ -7,13 +7,16 @@
 #include "platform/Cp932.h"
 #include "shell/Unit1.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
@@ -214,6 +217,27 @@ protected:
         return ui.Edit2->text();
     }
 
+    // Answers the older algorithms' offer, once it shows, allowing or not; keeps what it said.
+    void answerOffer(bool allow)
+    {
+        auto* poll = new QTimer(form.get());
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, allow] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->objectName() != "SshAlgorithmsQuestion")
+                return;
+            ++offers;
+            offer = box->text() + '\n' + box->informativeText();
+            for (QAbstractButton* b : box->buttons()) {
+                if (box->buttonRole(b) ==
+                    (allow ? QMessageBox::AcceptRole : QMessageBox::RejectRole)) {
+                    b->click();
+                    break;
+                }
+            }
+        });
+        poll->start(20);
+    }
+
     QByteArray serverLog() const { return readFileBytes(dir.path() + "/server.log"); }
     QString traceText() const { return Cp932::toUnicode(form->trace().text()); }
     qsizetype fileLines() const { return splitLogLines(readFileBytes("Kelmora.txt")).size(); }
@@ -251,6 +275,8 @@ protected:
     QProcess server;
     std::unique_ptr<TForm1> form;
     Form1Controls ui;
+    int offers = 0;
+    QString offer;
 };
 
 TEST_P(SshServer, AFirstFetchAndAGrowingSecondOne)
@@ -290,8 +316,9 @@ TEST_P(SshServer, AConsoleOnATerminalThatKeepsOnlcrGivesTheSameFile)
 }
 
 // An sshd that allows only one old algorithm of a kind: out of reach with the defaults (OpenSSH's
-// client refuses the same), fetched exactly once SshAlgorithms adds it. hmac-sha1 is among the
-// defaults, as in OpenSSH's client.
+// client refuses the same), the window's offer naming exactly that algorithm and the status, once
+// declined, the setting; fetched exactly once SshAlgorithms adds it. hmac-sha1 is among the
+// defaults, as in OpenSSH's client. ssh-rsa is a host key of its own, RSA with SHA-1 signatures.
 TEST_P(SshServer, AnOldAlgorithmIsReachedOnlyWithSshAlgorithms)
 {
     if (GetParam().name != "OpenSshSshd")
@@ -312,33 +339,53 @@ TEST_P(SshServer, AnOldAlgorithmIsReachedOnlyWithSshAlgorithms)
         {"Ciphers aes128-cbc", "Ciphers=+aes128-cbc", "cipher: aes128-cbc MAC"},
         {"Ciphers 3des-cbc", "Ciphers=+3des-cbc", "cipher: 3des-cbc MAC"},
         {"Ciphers aes256-cbc", "Ciphers=+aes256-cbc", "cipher: aes256-cbc MAC"},
+        {"HostKey RSA\nHostKeyAlgorithms ssh-rsa", "HostKeyAlgorithms=+ssh-rsa",
+         "kex: host key algorithm: ssh-rsa"},
         {"Ciphers aes128-ctr\nMACs hmac-sha1", "", "MAC: hmac-sha1 compression"},
     };
     setConsole(50);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.sshd);
-        startServer({QString(), Login::Password, QString::fromLatin1(r.sshd) + '\n'});
-        storeKnownHosts(hostKey);
+        QString config = QString::fromLatin1(r.sshd);
+        QByteArray key = hostKey;
+        if (config.startsWith("HostKey RSA")) {
+            // Its own RSA host key, the only one it offers; known_hosts holds that one.
+            run("ssh-keygen",
+                {"-q", "-t", "rsa", "-b", "2048", "-N", "", "-f", dir.path() + "/rsa"});
+            key = typeAndKey(readFileBytes(dir.path() + "/rsa.pub"));
+            config.replace("HostKey RSA", "HostKey " + dir.path() + "/rsa");
+        }
+        startServer({QString(), Login::Password, config + '\n'});
+        storeKnownHosts(key);
         QFile::remove("Kelmora.txt");
         if (*r.setting) {
             makeForm({});
-            EXPECT_EQ(fetch(), text(Texts::sshNoCommonAlgorithm)) << traceText().toStdString();
+            answerOffer(false);
+            EXPECT_EQ(fetch(), text(Texts::sshAlgorithmsToSet).arg(r.setting))
+                << traceText().toStdString();
+            EXPECT_EQ(offers, 1);
+            EXPECT_TRUE(offer.contains(QStringLiteral("SshAlgorithms=") + r.setting))
+                << offer.toStdString();
             EXPECT_FALSE(QFile::exists("Kelmora.txt"));
-            // The trace names what is missing and the setting that allows it.
+            // The trace names what is missing, the setting that allows it and libssh's words.
             EXPECT_TRUE(traceText().contains(QStringLiteral("(SshAlgorithms=") + r.setting))
                 << traceText().toStdString();
+            EXPECT_TRUE(traceText().contains("kex error : no match for method"))
+                << traceText().toStdString();
+            offers = 0;
         }
         makeForm({}, "secret", QByteArray("SshAlgorithms=") + r.setting + "\r\n");
         EXPECT_EQ(fetch(), text(Texts::logWritten)) << traceText().toStdString();
         EXPECT_EQ(form->log().linesAdded(), 53);
-        EXPECT_TRUE(serverLog().contains(r.logged));
+        EXPECT_TRUE(serverLog().contains(r.logged)) << serverLog().toStdString();
         form.reset();
         server.terminate();
         server.waitForFinished(5000);
     }
 }
 
-// hmac-md5 cannot be allowed at all: libssh lacks it, and the trace says so.
+// hmac-md5 cannot be allowed at all: libssh lacks it, and the status and the trace say so; nobody
+// is asked to allow it.
 TEST_P(SshServer, AServerWithOnlyHmacMd5IsOutOfReachAndTheTraceSaysWhy)
 {
     if (GetParam().name != "OpenSshSshd")
@@ -348,12 +395,35 @@ TEST_P(SshServer, AServerWithOnlyHmacMd5IsOutOfReachAndTheTraceSaysWhy)
         {QString(), Login::Password, QStringLiteral("Ciphers aes128-ctr\nMACs hmac-md5\n")});
     storeKnownHosts(hostKey);
     makeForm({});
-    EXPECT_EQ(fetch(), text(Texts::sshNoCommonAlgorithm)) << traceText().toStdString();
+    answerOffer(true);
+    EXPECT_EQ(fetch(), text(Texts::sshAlgorithmsNotSupported).arg("hmac-md5"))
+        << traceText().toStdString();
+    EXPECT_EQ(offers, 0);
     EXPECT_TRUE(traceText().contains(QStringLiteral("サーバーのMAC方式: hmac-md5")));
     EXPECT_TRUE(
         traceText().contains(QString::fromUtf8(Texts::sshAlgorithmNotInLibssh).arg("hmac-md5")))
         << traceText().toStdString();
     EXPECT_FALSE(QFile::exists("Kelmora.txt"));
+}
+
+// Dropbear's algorithms are fixed when it is built; its host key is not: with only an RSA key it
+// is reached with the defaults, by rsa-sha2-256 rather than SHA-1's ssh-rsa.
+TEST_P(SshServer, ADropbearWithOnlyAnRsaHostKeyIsReachedWithTheDefaults)
+{
+    if (GetParam().name != "Dropbear")
+        GTEST_SKIP() << "sshd's host key rows are above";
+    setConsole(50);
+    QFile::remove(dir.path() + "/key");
+    run(serversRoot + "/usr/bin/dropbearkey",
+        {"-t", "rsa", "-s", "2048", "-f", dir.path() + "/key"}, libsOf(serversRoot));
+    const QByteArray key = GetParam().publicKey(serversRoot, dir.path() + "/key");
+    ASSERT_TRUE(key.startsWith("ssh-rsa ")) << key.toStdString();
+    startServer();
+    storeKnownHosts(key);
+    makeForm({});
+    EXPECT_EQ(fetch(), text(Texts::logWritten)) << traceText().toStdString();
+    EXPECT_TRUE(traceText().contains("(RSA)")) << traceText().toStdString();
+    EXPECT_EQ(form->log().linesAdded(), 53);
 }
 
 TEST_P(SshServer, ALogOfTwentyThousandLinesComesWhole)

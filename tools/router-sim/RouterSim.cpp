@@ -50,7 +50,7 @@ bool RouterSim::listenSsh(const QString& hostKeyPath, const QHostAddress& addres
     options_.consoleOnly = true;
     gateway_ = std::make_unique<SshGateway>(
         hostKeyPath, [this] { return options_.password; }, server_.serverPort(),
-        [this] { return options_.sshOnlcr; });
+        [this] { return options_.sshOnlcr; }, [this] { return options_.sshQuirks; });
     if (!gateway_->listen(address, port)) {
         error_ = gateway_->errorString();
         return false;

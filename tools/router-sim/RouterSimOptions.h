@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "tools/router-sim/SshQuirks.h"
+
 struct RouterSimOptions {
     QByteArray password = "secret";
     QByteArray banner = "\r\nRTA50i Rev.4.00.46 (Sim)\r\n  Copyright (c) 1994-2026 Varnok Sim\r\n";
@@ -40,6 +42,8 @@ struct RouterSimOptions {
     // SSH only: the shell's terminal maps every LF the console writes to CR LF (ONLCR), so the
     // console's CR LF reaches the client as CR CR LF.
     bool sshOnlcr = false;
+    // SSH only: the algorithms the server allows and the failures it shows.
+    SshQuirks sshQuirks;
 
     // Quirks.
     // >0: every reply goes out in pieces of this many bytes, each a write of its own.

@@ -24,6 +24,7 @@ struct Connection {
     QByteArray password;
     quint16 consolePort;
     bool onlcr;
+    SshQuirks quirks;
     std::shared_ptr<SshGateway::Shared> shared;
 };
 
@@ -38,8 +39,33 @@ QByteArray givenPassword(ssh_message message)
 }
 #pragma GCC diagnostic pop
 
+// A keyboard-interactive round of the quirks' many or long questions; the login never passes.
+bool askTooMuch(ssh_session session, const Connection& c)
+{
+    const int count = c.quirks.keyboardPrompts > 0 ? c.quirks.keyboardPrompts : 1;
+    const QByteArray longPrompt(qMax(qsizetype(1), c.quirks.promptBytes), 'P');
+    std::vector<const char*> prompts(
+        size_t(count), c.quirks.promptBytes > 0 ? longPrompt.constData() : "Password: ");
+    std::vector<char> echo(size_t(count), 0);
+    while (ssh_message message = ssh_message_get(session)) {
+        if (ssh_message_type(message) == SSH_REQUEST_AUTH &&
+            ssh_message_subtype(message) == SSH_AUTH_METHOD_INTERACTIVE) {
+            ++c.shared->logins;
+            ssh_message_auth_interactive_request(message, "", "", unsigned(count), prompts.data(),
+                                                 echo.data());
+        } else {
+            ssh_message_auth_set_methods(message, SSH_AUTH_METHOD_INTERACTIVE);
+            ssh_message_reply_default(message);
+        }
+        ssh_message_free(message);
+    }
+    return false;
+}
+
 bool authenticate(ssh_session session, const Connection& c)
 {
+    if (c.quirks.keyboardPrompts > 0 || c.quirks.promptBytes > 0)
+        return askTooMuch(session, c);
     int refused = 0;
     while (ssh_message message = ssh_message_get(session)) {
         bool accepted = false;
@@ -65,14 +91,21 @@ bool authenticate(ssh_session session, const Connection& c)
     return false;
 }
 
-ssh_channel openShell(ssh_session session)
+ssh_channel openShell(ssh_session session, const QString& unanswered)
 {
     ssh_channel channel = nullptr;
     while (ssh_message message = ssh_message_get(session)) {
         const int type = ssh_message_type(message);
         const int subtype = ssh_message_subtype(message);
         bool shell = false;
-        if (!channel && type == SSH_REQUEST_CHANNEL_OPEN && subtype == SSH_CHANNEL_SESSION) {
+        const bool ignored = (unanswered == "channel" && type == SSH_REQUEST_CHANNEL_OPEN) ||
+                             (unanswered == "pty" && type == SSH_REQUEST_CHANNEL &&
+                              subtype == SSH_CHANNEL_REQUEST_PTY) ||
+                             (unanswered == "shell" && type == SSH_REQUEST_CHANNEL &&
+                              subtype == SSH_CHANNEL_REQUEST_SHELL);
+        if (ignored) {
+            // No answer at all, not even a refusal: the client waits.
+        } else if (!channel && type == SSH_REQUEST_CHANNEL_OPEN && subtype == SSH_CHANNEL_SESSION) {
             channel = ssh_message_channel_request_open_reply_accept(message);
         } else if (channel && type == SSH_REQUEST_CHANNEL &&
                    (subtype == SSH_CHANNEL_REQUEST_PTY || subtype == SSH_CHANNEL_REQUEST_ENV ||
@@ -146,11 +179,22 @@ void serve(Connection c)
     ssh_bind bind = ssh_bind_new();
     ssh_session session = ssh_new();
     ssh_bind_options_set(bind, SSH_BIND_OPTIONS_HOSTKEY, c.hostKey.constData());
+    const std::pair<ssh_bind_options_e, QByteArray> lists[] = {
+        {SSH_BIND_OPTIONS_KEY_EXCHANGE, c.quirks.kex},
+        {SSH_BIND_OPTIONS_CIPHERS_C_S, c.quirks.ciphers},
+        {SSH_BIND_OPTIONS_CIPHERS_S_C, c.quirks.ciphers},
+        {SSH_BIND_OPTIONS_HMAC_C_S, c.quirks.macs},
+        {SSH_BIND_OPTIONS_HMAC_S_C, c.quirks.macs},
+        {SSH_BIND_OPTIONS_HOSTKEY_ALGORITHMS, c.quirks.hostKeyAlgorithms}};
+    for (const auto& [option, list] : lists) {
+        if (!list.isEmpty())
+            ssh_bind_options_set(bind, option, list.constData());
+    }
     long timeout = blockingSeconds;
     ssh_options_set(session, SSH_OPTIONS_TIMEOUT, &timeout);
     if (ssh_bind_accept_fd(bind, session, c.client) == SSH_OK &&
         ssh_handle_key_exchange(session) == SSH_OK && authenticate(session, c)) {
-        if (ssh_channel channel = openShell(session)) {
+        if (ssh_channel channel = openShell(session, c.quirks.unanswered)) {
             const int console = connectConsole(c.consolePort);
             if (console >= 0) {
                 carry(session, channel, console, c);
@@ -194,9 +238,11 @@ bool ensureHostKey(const QString& path, QString& error)
 }
 
 SshGateway::SshGateway(QString hostKeyPath, std::function<QByteArray()> password,
-                       quint16 consolePort, std::function<bool()> onlcr, QObject* parent)
+                       quint16 consolePort, std::function<bool()> onlcr,
+                       std::function<SshQuirks()> quirks, QObject* parent)
     : QTcpServer(parent), hostKeyPath_(std::move(hostKeyPath)), password_(std::move(password)),
-      onlcr_(std::move(onlcr)), consolePort_(consolePort), shared_(std::make_shared<Shared>())
+      onlcr_(std::move(onlcr)), quirks_(std::move(quirks)), consolePort_(consolePort),
+      shared_(std::make_shared<Shared>())
 {}
 
 SshGateway::~SshGateway()
@@ -217,8 +263,7 @@ void SshGateway::incomingConnection(qintptr descriptor)
         std::lock_guard lock(shared_->mutex);
         shared_->descriptors.push_back(int(descriptor));
     }
-    Connection c{int(descriptor),    QFile::encodeName(hostKeyPath_),
-                 password_(),        consolePort_,
-                 onlcr_ && onlcr_(), shared_};
+    Connection c{int(descriptor),    QFile::encodeName(hostKeyPath_),   password_(), consolePort_,
+                 onlcr_ && onlcr_(), quirks_ ? quirks_() : SshQuirks{}, shared_};
     threads_.emplace_back(serve, std::move(c));
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTcpServer>
 
+#include "tools/router-sim/SshQuirks.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -22,9 +24,10 @@ class SshGateway : public QTcpServer {
 public:
     // Connections are carried to the console listening on 127.0.0.1:consolePort; the password
     // each must give is the one password() returns when it arrives, and its terminal maps LF to
-    // CR LF when onlcr() says so then.
+    // CR LF when onlcr() says so then; quirks() says then how else it departs from a router.
     SshGateway(QString hostKeyPath, std::function<QByteArray()> password, quint16 consolePort,
-               std::function<bool()> onlcr = {}, QObject* parent = nullptr);
+               std::function<bool()> onlcr = {}, std::function<SshQuirks()> quirks = {},
+               QObject* parent = nullptr);
     ~SshGateway() override;
     // Logins tried (password requests) in all connections so far.
     int loginAttempts() const { return shared_->logins.load(); }
@@ -43,6 +46,7 @@ private:
     QString hostKeyPath_;
     std::function<QByteArray()> password_;
     std::function<bool()> onlcr_;
+    std::function<SshQuirks()> quirks_;
     quint16 consolePort_;
     std::shared_ptr<Shared> shared_;
     std::vector<std::thread> threads_;

@@ -2,6 +2,7 @@
 // test, in a temporary home and current directory.
 #include "fetch/Fetch.h"
 #include "fetch/StatusTexts.h"
+#include "link/RouterLink.h"
 #include "logfile/LogLines.h"
 #include "platform/Cp932.h"
 #include "shell/Unit1.h"
@@ -64,6 +65,16 @@ int clientSocketsTo(quint16 port)
 QString text(const char* utf8)
 {
     return QString::fromUtf8(utf8);
+}
+
+// "ssh-ed25519 AAAA..." of the private key at path, as known_hosts holds it.
+QByteArray publicKeyOf(const QString& path)
+{
+    QProcess p;
+    p.start("ssh-keygen", {"-y", "-f", path});
+    p.waitForFinished(10000);
+    const QList<QByteArray> words = p.readAllStandardOutput().trimmed().split(' ');
+    return words.size() < 2 ? QByteArray() : words[0] + ' ' + words[1];
 }
 
 // What ssh-keygen -l prints for the key at path, without its comment: "256 SHA256:... (ED25519)".
@@ -481,6 +492,196 @@ TEST_F(SshFetch, BadSshAddressesAreRefusedWithTheAddressText)
         ASSERT_TRUE(runUntil([&] { return ui.Button1->isEnabled(); }));
         EXPECT_EQ(status(), QStringLiteral("アドレスが正しくありません: ") + bad);
     }
+}
+
+// ---- Older algorithms, and SSH failures in their own words ----
+
+// A router that allows only an old key exchange and an old cipher, both of which libssh has.
+class SshOldRouter : public SshFetch {
+protected:
+    void SetUp() override
+    {
+        SshFetch::SetUp();
+        sim.options().sshQuirks.kex = "diffie-hellman-group14-sha1";
+        sim.options().sshQuirks.ciphers = "aes128-cbc";
+    }
+    // Answers the older algorithms' offer, once it shows, allowing or not; keeps what it said.
+    void answerOffer(bool allow)
+    {
+        auto* poll = new QTimer(form.get());
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, allow] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->objectName() != "SshAlgorithmsQuestion")
+                return;
+            ++offers;
+            offer = box->text() + '\n' + box->informativeText();
+            for (QAbstractButton* b : box->buttons()) {
+                const auto role = box->buttonRole(b);
+                if (role == (allow ? QMessageBox::AcceptRole : QMessageBox::RejectRole)) {
+                    b->click();
+                    break;
+                }
+            }
+        });
+        poll->start(20);
+    }
+    bool endedWith(const QString& expected)
+    {
+        return runUntil([&] {
+            return status() == expected && ui.Button1->isEnabled() &&
+                   form->fetch().FetchState() == FetchStateValue::Idle;
+        });
+    }
+
+    // Both kinds at once, each with the names the router offers.
+    const QString needed =
+        QStringLiteral("KexAlgorithms=+diffie-hellman-group14-sha1;Ciphers=+aes128-cbc");
+    int offers = 0;
+    QString offer;
+};
+
+// Allowed in the window, the router is fetched at once, with exactly those algorithms added, and
+// the close writes them to the settings file; a setting the file had keeps its parts first.
+TEST_F(SshOldRouter, TheWindowOffersOnceToAllowWhatTheRouterNeedsAndThenFetches)
+{
+    listen();
+    for (const QByteArray& before : {QByteArray(), QByteArray("MACs=+hmac-sha1")}) {
+        SCOPED_TRACE(before.constData());
+        offers = 0;
+        QFile::remove(knownHosts);
+        makeForm({}, before.isEmpty() ? QByteArray() : "SshAlgorithms=" + before + "\r\n");
+        answerOffer(true);
+        answerQuestion("登録して接続");
+        ui.Button1->click();
+        ASSERT_TRUE(endsWith(Texts::logWritten))
+            << status().toStdString() << traceText().toStdString();
+        EXPECT_EQ(offers, 1);
+        const QString setting =
+            before.isEmpty() ? needed : QString::fromLatin1(before) + ';' + needed;
+        EXPECT_TRUE(offer.contains("SshAlgorithms=" + setting)) << offer.toStdString();
+        EXPECT_TRUE(offer.contains(address)) << offer.toStdString();
+        const QString trace = traceText();
+        EXPECT_TRUE(trace.contains(text(Texts::sshAlgorithmsAllowed).arg(setting)))
+            << trace.toStdString();
+        EXPECT_TRUE(trace.contains("鍵交換: diffie-hellman-group14-sha1")) << trace.toStdString();
+        EXPECT_TRUE(noConnectionLeft());
+        form->close();
+        EXPECT_TRUE(readFileBytes(settingsPath()).contains("SshAlgorithms=" + setting.toLatin1()))
+            << readFileBytes(settingsPath()).constData();
+        form.reset();
+    }
+}
+
+// Declined, the status names the setting that would reach the router, and the offer is never made
+// again in this window; nothing is written.
+TEST_F(SshOldRouter, ADeclinedOfferIsNotMadeAgainAndTheStatusNamesTheSetting)
+{
+    listen();
+    makeForm();
+    answerOffer(false);
+    const QString expected = text(Texts::sshAlgorithmsToSet).arg(needed);
+    for (int press = 0; press < 2; ++press) {
+        ui.Button1->click();
+        ASSERT_TRUE(endedWith(expected)) << status().toStdString();
+        EXPECT_TRUE(noConnectionLeft());
+    }
+    EXPECT_EQ(offers, 1);
+    const QString trace = traceText();
+    EXPECT_TRUE(trace.contains(
+        text(Texts::sshServerOffer).arg(text(Texts::sshKindKex), "diffie-hellman-group14-sha1")))
+        << trace.toStdString();
+    EXPECT_TRUE(
+        trace.contains(text(Texts::sshServerOffer).arg(text(Texts::sshKindCiphers), "aes128-cbc")));
+    // libssh's own words stay in the trace, not "Socket error: Success".
+    EXPECT_TRUE(trace.contains("kex error : no match for method")) << trace.toStdString();
+    EXPECT_EQ(sim.sshLoginAttempts(), 0);
+    form->close();
+    EXPECT_FALSE(readFileBytes(settingsPath()).contains("SshAlgorithms"));
+}
+
+// Unattended, nobody is asked: the status (and so the outcome line and file) names the setting.
+TEST_F(SshOldRouter, AnUnattendedRunAsksNothingAndNamesTheSetting)
+{
+    listen();
+    makeForm({"/Auto"});
+    const QString expected = text(Texts::sshAlgorithmsToSet).arg(needed);
+    ASSERT_TRUE(endedWith(expected)) << status().toStdString();
+    EXPECT_EQ(offers, 0);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(noConnectionLeft());
+    ASSERT_TRUE(runUntil([&] { return QFile::exists(dir.path() + "/varnok-run.txt"); }));
+    EXPECT_TRUE(readFileBytes(dir.path() + "/varnok-run.txt")
+                    .contains("SshAlgorithms=" + needed.toLatin1()));
+}
+
+// Each failure ends at once with the SSH text that says what happened and libssh's own words in
+// the trace; the test's wait is well below the link's 60 s, which none of them may need.
+TEST_F(SshFetch, AServerThatAsksTooMuchAtTheLoginIsRefusedAtOnceInLibsshsWords)
+{
+    struct Row {
+        int prompts;
+        qsizetype bytes;
+        const char* status;
+        const char* libssh;
+    };
+    const Row rows[] = {
+        {1000, 0, Texts::sshFailed, "Too much prompts"},
+        {0, 1 << 20, Texts::sshFailed, "Packet len too high"},
+    };
+    listen();
+    storeKnownHosts(hostName + " " + publicKeyOf(hostKey) + "\n");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.libssh);
+        sim.options().sshQuirks.keyboardPrompts = r.prompts;
+        sim.options().sshQuirks.promptBytes = r.bytes;
+        makeForm();
+        ui.Button1->click();
+        ASSERT_TRUE(endsWith(r.status)) << status().toStdString() << traceText().toStdString();
+        EXPECT_TRUE(traceText().contains(r.libssh)) << traceText().toStdString();
+        EXPECT_TRUE(noConnectionLeft());
+        form.reset();
+    }
+}
+
+// A login that libssh ends itself is no wrong password: the connection failed.
+// A server that never answers a request after the login: the SSH text and the request named.
+TEST_F(SshFetch, AServerThatNeverAnswersARequestSaysWhichInSshWords)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"channel", Texts::TraceOnly::sshRequestChannel},
+        {"pty", Texts::TraceOnly::sshRequestPty},
+        {"shell", Texts::TraceOnly::sshRequestShell},
+    };
+    listen();
+    storeKnownHosts(hostName + " " + publicKeyOf(hostKey) + "\n");
+    for (const auto& [request, words] : rows) {
+        SCOPED_TRACE(request);
+        sim.options().sshQuirks.unanswered = QString::fromLatin1(request);
+        makeForm();
+        form->findChild<RouterLink*>("ClientSocket1")->ssh().setHandshakeTimeoutForTest(500);
+        ui.Button1->click();
+        ASSERT_TRUE(endsWith(Texts::sshNotAnswering)) << status().toStdString();
+        EXPECT_TRUE(traceText().contains(
+            text(Texts::TraceOnly::sshRequestUnanswered).arg(text(words)).arg(0.5)))
+            << traceText().toStdString();
+        EXPECT_TRUE(noConnectionLeft());
+        form.reset();
+    }
+}
+
+// The login passed and the shell opened: a console that never prompts is no failed login.
+TEST_F(SshFetch, AShellThatStaysSilentIsNoFailedLogin)
+{
+    sim.options().silentAfter = QStringLiteral("connect");
+    listen();
+    storeKnownHosts(hostName + " " + publicKeyOf(hostKey) + "\n");
+    makeForm();
+    ui.Button1->click();
+    ASSERT_TRUE(endsWith(Texts::sshNoPrompt)) << status().toStdString();
+    EXPECT_TRUE(traceText().contains(text(Texts::sshNoPrompt)));
+    EXPECT_TRUE(traceText().contains("認証方式: password"));
+    EXPECT_FALSE(traceText().contains(text(Texts::loginFailed)));
+    EXPECT_TRUE(noConnectionLeft());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // library and against this build's libssh.
 #include "link/SshAlgorithms.h"
 #include "fetch/StatusTexts.h"
+#include "link/SshLibraryWords.h"
 
 #include <libssh/libssh.h>
 
@@ -184,6 +185,104 @@ TEST(SshAlgorithms, NothingInCommonShowsTheOfferAndTheWayToAllowIt)
     };
     for (const Row& r : rows)
         EXPECT_EQ(noCommonAlgorithmText(r.error, small), r.text) << r.error.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+SshServerOffer offerOf(QByteArray kex, QByteArray hostKeys, QByteArray ciphers, QByteArray macs)
+{
+    SshServerOffer offer;
+    offer.lists = {kex, hostKeys, ciphers, ciphers, macs, macs, "none", "none", "", ""};
+    offer.complete = true;
+    return offer;
+}
+
+// The server's whole offer names every kind it has nothing in common with us of, at once, and the
+// one setting that allows them all; a MAC counts only where the cipher brings none of its own.
+TEST(SshAlgorithms, TheWholeOfferNamesEveryKindMissingAndOneSettingForThem)
+{
+    struct Row {
+        SshServerOffer offer;
+        QString allow;
+        QStringList unsupported;
+        int lines;
+    };
+    const SshAlgorithmLists ours = defaultSshAlgorithms(small);
+    const Row rows[] = {
+        {offerOf("diffie-hellman-group14-sha1,kex-strict-s-v00@openssh.com", "ssh-rsa",
+                 "aes128-cbc,3des-cbc", "hmac-sha1"),
+         "KexAlgorithms=+diffie-hellman-group14-sha1;HostKeyAlgorithms=+ssh-rsa;"
+         "Ciphers=+aes128-cbc",
+         {},
+         6},
+        {offerOf("curve25519-sha256", "ssh-ed25519", "aes128-ctr", "hmac-md5"),
+         "",
+         {"hmac-md5"},
+         2},
+        {offerOf("curve25519-sha256", "ssh-ed25519", "aes128-ctr", "hmac-sha1"), "", {}, 0},
+    };
+    for (const Row& r : rows) {
+        const SshMissingAlgorithms missing = missingSshAlgorithms(r.offer, ours, small);
+        EXPECT_EQ(missing.allowSetting, r.allow) << r.offer.lists[0].constData();
+        EXPECT_EQ(missing.unsupported, r.unsupported);
+        EXPECT_EQ(missing.traceLines.size(), r.lines) << missing.traceLines.join('|').toStdString();
+    }
+}
+
+// With a library that has the authenticating cipher, a MAC the server lacks is never asked for.
+TEST(SshAlgorithms, ACipherWithItsOwnMacNeedsNoMac)
+{
+    const SshAlgorithmSupport gcm =
+        only({"curve25519-sha256", "ssh-ed25519", "aes256-gcm@openssh.com", "hmac-sha2-256"});
+    const SshMissingAlgorithms missing = missingSshAlgorithms(
+        offerOf("curve25519-sha256", "ssh-ed25519", "aes256-gcm@openssh.com", "hmac-md5"),
+        defaultSshAlgorithms(gcm), gcm);
+    EXPECT_TRUE(missing.isEmpty()) << missing.traceLines.join('|').toStdString();
+}
+
+TEST(SshAlgorithms, MorePartsFollowTheSettingAsItStands)
+{
+    EXPECT_EQ(withSshAlgorithms("", "Ciphers=+aes128-cbc"), "Ciphers=+aes128-cbc");
+    EXPECT_EQ(withSshAlgorithms(" MACs=+hmac-sha1 ", "Ciphers=+aes128-cbc"),
+              "MACs=+hmac-sha1;Ciphers=+aes128-cbc");
+    EXPECT_EQ(withSshAlgorithms("MACs=+hmac-sha1;", "Ciphers=+aes128-cbc"),
+              "MACs=+hmac-sha1;Ciphers=+aes128-cbc");
+}
+
+// libssh's first word on a failure is the reason; the socket's end that follows it is not.
+TEST(SshLibraryWords, TheCauseIsTheFirstErrorThatIsNoSocketEnd)
+{
+    EXPECT_EQ(SshLibraryWords().cause("fallback"), "fallback");
+    EXPECT_TRUE(SshLibraryWords::isConnectionEnd("Socket error: Success"));
+    EXPECT_TRUE(SshLibraryWords::isConnectionEnd("Socket error: disconnected"));
+    EXPECT_FALSE(SshLibraryWords::isConnectionEnd("kex error : no match for method kex algos"));
+}
+
+// The errors and the offer of a real session, heard through libssh's log: an option it refuses is
+// one of its errors, said as it set it, and the level and callback before come back.
+TEST(SshLibraryWords, HearsTheErrorsSetOnItsSessionOnly)
+{
+    ssh_session session = ssh_new();
+    ssh_session other = ssh_new();
+    ASSERT_TRUE(session && other);
+    SshLibraryWords words;
+    words.setSession(session);
+    const int before = ssh_get_log_level();
+    {
+        const SshLibraryWords::Listening listening(words, true);
+        EXPECT_NE(ssh_options_set(session, SSH_OPTIONS_CIPHERS_C_S, "no-such-cipher"), SSH_OK);
+        EXPECT_NE(ssh_options_set(other, SSH_OPTIONS_CIPHERS_C_S, "other-cipher"), SSH_OK);
+    }
+    EXPECT_EQ(ssh_get_log_level(), before);
+    ASSERT_EQ(words.errors().size(), 1) << words.errors().join('|').toStdString();
+    EXPECT_EQ(words.errors().first(), QString::fromUtf8(ssh_get_error(session)));
+    EXPECT_EQ(words.cause("fallback"), words.errors().first());
+    EXPECT_FALSE(words.serverOffer().complete);
+    words.clear();
+    ssh_free(other);
+    ssh_free(session);
 }
 
 } // namespace
