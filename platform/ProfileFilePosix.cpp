@@ -1,12 +1,9 @@
-// The profile file on POSIX: read whole, rewritten whole through QSaveFile and a folder sync.
+// The profile file on POSIX: read whole without waiting, rewritten whole as the log is replaced.
 #include "platform/ProfileFile.h"
 
-#include "platform/PosixFolder.h"
+#include "platform/LogFileAccess.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,10 +19,7 @@ QString notAFile(const struct stat& st)
 {
     if (S_ISREG(st.st_mode))
         return {};
-    if (S_ISDIR(st.st_mode))
-        return QCoreApplication::translate("ProfileFile", "a folder, not a file");
-    return QCoreApplication::translate("ProfileFile",
-                                       "not a regular file (a device, a FIFO or a socket)");
+    return notRegularFile(S_ISDIR(st.st_mode));
 }
 
 ReadResult readWhole(const QString& path, QByteArray& text, QString* reason = nullptr)
@@ -54,35 +48,6 @@ ReadResult readWhole(const QString& path, QByteArray& text, QString* reason = nu
     if (reason)
         *reason = why.isEmpty() ? file.errorString() : why;
     return ReadResult::Failed;
-}
-
-// False with the reason; the file, if any, is left as it was.
-bool writeWhole(const QString& path, const QByteArray& text, bool existed, QString& reason)
-{
-    QSaveFile file(path);
-    const auto give = [&](const QString& why) {
-        file.cancelWriting();
-        reason = why;
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return give(file.errorString());
-    // A new file may hold the protected password: nobody else is to read it.
-    if (!existed && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0)
-        return give(qt_error_string(errno));
-    // QSaveFile renames even when the last flush or the sync fails (a full disk), which would put
-    // a cut-off file in place of the old one: both are checked before the commit.
-    if (file.write(text) != text.size() || !file.flush())
-        return give(file.errorString());
-    if (::fdatasync(file.handle()) != 0)
-        return give(qt_error_string(errno));
-    if (!file.commit()) {
-        reason = file.errorString();
-        return false;
-    }
-    // The folder that holds the new name: the link's target's, when the file is a link.
-    syncFolder(QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath());
-    return true;
 }
 
 } // namespace
@@ -122,33 +87,29 @@ qint32 profileInt(const QString& path, const QByteArray& section, const QByteArr
     return readProfileInt(*value);
 }
 
+// Edited under the same hold and written through the same replacement as the log: a file
+// another user owns (root editing it) stays theirs, with its mode, ACL and attributes.
 bool writeProfileStrings(const QString& path, const QByteArray& section,
                          const ProfileEntries& entries, QString* reason)
 {
     QString why;
     QByteArray text;
-    ReadResult read = readWhole(path, text, &why);
-    if (read == ReadResult::Failed) {
-        // Rewriting what could not be read would lose it.
+    // Rewriting what could not be read would lose it; what is no regular file is never opened
+    // for writing.
+    if (readWhole(path, text, &why) == ReadResult::Failed) {
         if (reason)
             *reason = why;
         return false;
     }
-    bool changed = false;
-    for (const auto& [key, value] : entries) {
-        if (std::optional<QByteArray> next = withProfileValue(text, section, key, value)) {
-            text = *next;
-            changed = true;
-        }
-    }
-    if (!changed) {
-        if (reason)
-            *reason = QCoreApplication::translate("ProfileFile", "nothing to write");
-        return false;
-    }
-    if (writeWhole(path, text, read == ReadResult::Read, why))
-        return true;
-    if (reason)
-        *reason = why;
-    return false;
+    WholeFileReplacement how;
+    how.edit = [&](const QByteArray& old, QString& editReason) -> std::optional<QByteArray> {
+        return withProfileValues(old, section, entries, editReason);
+    };
+    // A new file may hold the protected password: nobody else is to read it.
+    how.newFileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    how.busyRetries = profileBusyRetries;
+    const std::optional<QString> failure = replaceWholeFile(path, how);
+    if (failure && reason)
+        *reason = *failure;
+    return !failure;
 }

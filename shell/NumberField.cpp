@@ -3,7 +3,11 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+#include <QToolTip>
 #include <QWheelEvent>
+#include <algorithm>
 #include <limits>
 
 NumberField::NumberField(QWidget* parent) : QAbstractSpinBox(parent)
@@ -66,6 +70,49 @@ void NumberField::setRange(qint32 minimum, qint32 maximum)
 {
     minimum_ = minimum;
     maximum_ = maximum;
+    fitRange();
+}
+
+void NumberField::setRangeText(const QString& text)
+{
+    rangeText_ = text;
+    setToolTip(text);
+}
+
+// The field keeps its place and size in the window; the text gives way instead, a pixel at a
+// time, so that 3600000 is never shown as its last six digits.
+void NumberField::fitRange()
+{
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    const QRect place =
+        style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, this);
+    // QLineEdit's own margin on either side and its cursor.
+    const int room = place.width() - 2 * 2 - 1;
+    const QString longest =
+        std::max(QString::number(minimum_), QString::number(maximum_),
+                 [](const QString& a, const QString& b) { return a.size() < b.size(); });
+    QFont text = font();
+    const int largest = QFontInfo(font()).pixelSize();
+    for (int size = largest; size > 6; --size) {
+        text.setPixelSize(size);
+        if (QFontMetrics(text).horizontalAdvance(longest) <= room)
+            break;
+    }
+    lineEdit()->setFont(text);
+}
+
+void NumberField::resizeEvent(QResizeEvent* event)
+{
+    QAbstractSpinBox::resizeEvent(event);
+    fitRange();
+}
+
+void NumberField::changeEvent(QEvent* event)
+{
+    QAbstractSpinBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitRange();
 }
 
 void NumberField::stepBy(int steps)
@@ -79,7 +126,10 @@ void NumberField::stepBy(int steps)
 
 QValidator::State NumberField::validate(QString& input, int&) const
 {
-    return check(input);
+    const QValidator::State state = check(input);
+    if (state == QValidator::Invalid)
+        refusedNow_ = true;
+    return state;
 }
 
 void NumberField::fixup(QString&) const {}
@@ -102,7 +152,14 @@ void NumberField::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    refusedNow_ = false;
     QAbstractSpinBox::keyPressEvent(event);
+    if (refusedNow_) {
+        refusedNow_ = false;
+        if (!rangeText_.isEmpty())
+            QToolTip::showText(mapToGlobal(QPoint(0, height())), rangeText_, this);
+        emit refused(rangeText_);
+    }
 }
 
 void NumberField::wheelEvent(QWheelEvent* event)

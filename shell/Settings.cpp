@@ -138,6 +138,15 @@ QString fileBesideSettings(const SettingsFile& file, const QString& name)
     return QDir::toNativeSeparators(QFileInfo(file.path).absoluteDir().filePath(name));
 }
 
+QString namedSettingsFolder(const SettingsFile& file)
+{
+    if (!file.named || file.path.isEmpty())
+        return {};
+    const QDir folder = QFileInfo(file.path).absoluteDir();
+    // The root has no name of its own: its path is its name.
+    return folder.isRoot() ? QDir::toNativeSeparators(folder.path()) : folder.dirName();
+}
+
 QList<QByteArray> settingsTraceLines(const SettingsFile& file)
 {
     if (file.named && file.path.isEmpty())
@@ -193,6 +202,7 @@ SettingsLoad LoadSettings(SettingsControls& controls, const SettingsFile& file)
         iniPath.clear(); // the defaults, as from a missing file: never another file's values
     load.found = !iniPath.isEmpty() && QFileInfo::exists(iniPath);
     load.addressFound = load.found && profileValue(iniPath, section, "IPAddress").has_value();
+    load.addressOnlyDefault = file.named && !load.addressFound;
     controls.setAddress(
         Cp932::toUnicode(profileString(iniPath, section, "IPAddress", "192.168.0.1", textBuffer)));
     if (profileInt(iniPath, section, "SavePassword", 0) != 0)

@@ -76,6 +76,9 @@ struct SettingsLoad {
     std::optional<SettingsFailure> failure;
     bool found = false;        // the file was there and was read
     bool addressFound = false; // and it holds "IPAddress"
+    // The address field holds the default that a named file did not give (missing, without
+    // IPAddress, or unreadable): nobody chose that address.
+    bool addressOnlyDefault = false;
 };
 
 // Where a start keeps its settings, given the file beside the program: that file when the
@@ -91,6 +94,9 @@ SettingsFile settingsFileOfThisStart(const SettingsOption& option);
 // A file of the given name in the folder of the settings file in use, for what belongs to one
 // router as its settings do; empty when the run has no settings file.
 QString fileBesideSettings(const SettingsFile& file, const QString& name);
+// The name of the folder that holds a file named with --settings (the router's name where each
+// router has a folder of its own), for the window's title; empty for any other file.
+QString namedSettingsFolder(const SettingsFile& file);
 // The trace's first lines: the file in use and, for the user's file, why.
 QList<QByteArray> settingsTraceLines(const SettingsFile& file);
 
