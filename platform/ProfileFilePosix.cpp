@@ -2,8 +2,10 @@
 #include "platform/ProfileFile.h"
 
 #include "platform/LogFileAccess.h"
+#include "platform/PosixFolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +50,54 @@ ReadResult readWhole(const QString& path, QByteArray& text, QString* reason = nu
     if (reason)
         *reason = why.isEmpty() ? file.errorString() : why;
     return ReadResult::Failed;
+}
+
+enum class Made { Made, NotThisWay, Failed };
+
+// A file that is not there yet is written whole as an unnamed file and linked into place, which
+// fails when another run made it meanwhile. A run killed on the way leaves nothing at all, where
+// the replacement's empty placeholder would stay behind as an empty settings file (and hide a
+// seed file). Where there are no unnamed files, or the name is a link, the replacement does it.
+Made makeNew(const QString& path, const QByteArray& text, QString& reason)
+{
+#ifdef O_TMPFILE
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) == 0 || errno != ENOENT ||
+        ::access("/proc/self/fd", X_OK) != 0)
+        return Made::NotThisWay;
+    const QFileInfo info(path);
+    const int fd = ::open(QFile::encodeName(info.absolutePath()).constData(),
+                          O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return Made::NotThisWay; // a missing folder says so through the replacement
+    // 0600 whatever the umask: it may hold the protected password.
+    bool done = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    for (qsizetype at = 0; done && at < text.size();) {
+        const ssize_t n = ::write(fd, text.constData() + at, size_t(text.size() - at));
+        done = n > 0 || (n < 0 && errno == EINTR);
+        at += n > 0 ? n : 0;
+    }
+    done = done && ::fdatasync(fd) == 0;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    done = done &&
+           ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!done && error == EEXIST)
+        return Made::NotThisWay; // another run's file: edited as any other
+    if (!done) {
+        reason = qt_error_string(error);
+        return Made::Failed;
+    }
+    syncFolder(info.absolutePath());
+    return Made::Made;
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(text);
+    Q_UNUSED(reason);
+    return Made::NotThisWay;
+#endif
 }
 
 } // namespace
@@ -96,10 +146,20 @@ bool writeProfileStrings(const QString& path, const QByteArray& section,
     QByteArray text;
     // Rewriting what could not be read would lose it; what is no regular file is never opened
     // for writing.
-    if (readWhole(path, text, &why) == ReadResult::Failed) {
+    const ReadResult read = readWhole(path, text, &why);
+    if (read == ReadResult::Failed) {
         if (reason)
             *reason = why;
         return false;
+    }
+    if (read == ReadResult::Missing) {
+        const std::optional<QByteArray> first = withProfileValues({}, section, entries, why);
+        const Made made = first ? makeNew(path, *first, why) : Made::Failed;
+        if (made != Made::NotThisWay) {
+            if (made == Made::Failed && reason)
+                *reason = why;
+            return made == Made::Made;
+        }
     }
     WholeFileReplacement how;
     how.edit = [&](const QByteArray& old, QString& editReason) -> std::optional<QByteArray> {

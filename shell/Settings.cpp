@@ -8,10 +8,15 @@
 #include "platform/SecretBox.h"
 #include "platform/UserFolder.h"
 #include "shell/SettingsOption.h"
+#include "shell/SettingsTexts.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#ifndef Q_OS_WIN
+#include <climits>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -114,6 +119,18 @@ SettingsFile settingsFileFor(const QString& besideProgram)
     return file;
 }
 
+bool currentFolderIsSpelled()
+{
+#ifndef Q_OS_WIN
+    char buffer[PATH_MAX];
+    if (!::getcwd(buffer, sizeof buffer))
+        return false;
+    return QFile::encodeName(QDir::currentPath()) == QByteArray(buffer);
+#else
+    return true;
+#endif
+}
+
 SettingsFile namedSettingsFile(const SettingsOption& option)
 {
     SettingsFile file;
@@ -123,6 +140,10 @@ SettingsFile namedSettingsFile(const SettingsOption& option)
     // folder, and the trace names the file whatever the folder.
     if (option.error.isEmpty())
         file.path = QDir::toNativeSeparators(QFileInfo(option.file).absoluteFilePath());
+    if (!file.path.isEmpty() && QFileInfo(option.file).isRelative() && !currentFolderIsSpelled()) {
+        file.commandLineError = QString::fromUtf8(Texts::settingsNameNotText).arg(file.path);
+        file.path.clear();
+    }
     return file;
 }
 

@@ -88,6 +88,9 @@ SettingsFile settingsFileFor(const QString& besideProgram);
 // The file named with --settings as an absolute path (in the system's own spelling), or the
 // command line's error.
 SettingsFile namedSettingsFile(const SettingsOption& option);
+// Whether the current folder's path comes back whole from its text (bytes that are not UTF-8 do
+// not): a relative name made absolute against it would otherwise lead elsewhere.
+bool currentFolderIsSpelled();
 // Decided once per start: the file the command line names, else settingsFileFor the running
 // executable.
 SettingsFile settingsFileOfThisStart(const SettingsOption& option);

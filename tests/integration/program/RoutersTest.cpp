@@ -274,6 +274,13 @@ TEST_F(Routers, ANameThatIsNotUtf8IsRefusedAndNothingIsMade)
     ASSERT_GE(in, 0);
     EXPECT_EQ(QByteArray(bytes, int(::read(in, bytes, sizeof bytes))), settings);
     ::close(in);
+    // Qt's removal of the temporary folder cannot spell these names.
+    ::unlink((top + "/r\xff"
+                    "1/varnok.ini")
+                 .constData());
+    ::rmdir((top + "/r\xff"
+                   "1")
+                .constData());
 }
 
 } // namespace

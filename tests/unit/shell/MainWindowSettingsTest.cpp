@@ -315,6 +315,11 @@ TEST_F(NamedSettingsWindow, ANameThatIsNotUtf8IsRefusedAndTheCloseWritesNothing)
                                          "/r\xff"
                                          "1/varnok.ini"}));
     EXPECT_EQ(bytesOf(file), settings);
+    // Qt's removal of the temporary folder cannot spell these names.
+    ::unlink(file.constData());
+    ::rmdir((top + "/r\xff"
+                   "1")
+                .constData());
 }
 
 } // namespace
