@@ -431,7 +431,7 @@
 Until then the window shows the defaults and does not write that file when it closes. To fetch the log now, enter the router&apos;s address before pressing 実行.</source>
         <translation>--settingsで指定したファイルの名前、フォルダではなくファイルであること、読み取りの権限があることを確かめてから、もう一度起動してください。
 
-それまで画面は初期値のままで、閉じてもそのファイルには書き込みません。今ログを取得するときは、ルーターのIPアドレスを入力してから実行を押してください。</translation>
+それまで画面は初期値のままで、閉じてもそのファイルには書き込みません。今ログを取得するときは、ルーターのIPアドレスを入力してから「実行」を押してください。</translation>
     </message>
 </context>
 <context>
