@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Names and values are byte strings in the file's code page (CP932).
@@ -77,5 +78,8 @@ bool writeProfileString(const QString& path, const QByteArray& section, const QB
 // could be written (folder or file not writable, file present but unreadable or no regular file,
 // held by another run throughout the retries); the file is then untouched, and reason, when
 // given, receives the system's words for why.
+// notes, when given, receives what the new file could not keep of the old one (its owner, its
+// group, an attribute), one line each, for the trace; the write goes ahead regardless.
 bool writeProfileStrings(const QString& path, const QByteArray& section,
-                         const ProfileEntries& entries, QString* reason = nullptr);
+                         const ProfileEntries& entries, QString* reason = nullptr,
+                         QStringList* notes = nullptr);

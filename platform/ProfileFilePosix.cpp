@@ -140,7 +140,7 @@ qint32 profileInt(const QString& path, const QByteArray& section, const QByteArr
 // Edited under the same hold and written through the same replacement as the log: a file
 // another user owns (root editing it) stays theirs, with its mode, ACL and attributes.
 bool writeProfileStrings(const QString& path, const QByteArray& section,
-                         const ProfileEntries& entries, QString* reason)
+                         const ProfileEntries& entries, QString* reason, QStringList* notes)
 {
     QString why;
     QByteArray text;
@@ -168,7 +168,7 @@ bool writeProfileStrings(const QString& path, const QByteArray& section,
     // A new file may hold the protected password: nobody else is to read it.
     how.newFileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     how.busyRetries = profileBusyRetries;
-    const std::optional<QString> failure = replaceWholeFile(path, how);
+    const std::optional<QString> failure = replaceWholeFile(path, how, notes);
     if (failure && reason)
         *reason = *failure;
     return !failure;

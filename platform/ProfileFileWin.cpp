@@ -162,7 +162,7 @@ qint32 profileInt(const QString& path, const QByteArray& section, const QByteArr
 // and the log's replacement puts them in place in one step with the file's ACL and attributes.
 // A new file is made for the user alone first, and the replacement keeps that.
 bool writeProfileStrings(const QString& path, const QByteArray& section,
-                         const ProfileEntries& entries, QString* reason)
+                         const ProfileEntries& entries, QString* reason, QStringList* notes)
 {
     const QByteArray file = ansiPath(path);
     const QFileInfo info(path);
@@ -185,7 +185,7 @@ bool writeProfileStrings(const QString& path, const QByteArray& section,
         return withProfileValues(old, section, entries, why);
     };
     how.busyRetries = profileBusyRetries;
-    const std::optional<QString> failure = replaceWholeFile(path, how);
+    const std::optional<QString> failure = replaceWholeFile(path, how, notes);
     // The empty file made above goes again; one the replacement filled stays.
     if (failure && created && QFileInfo(path).size() == 0)
         DeleteFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()));

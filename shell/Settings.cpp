@@ -257,12 +257,20 @@ std::optional<SettingsFailure> unattendedSettingsFailure(const SettingsFile& fil
 }
 
 // The close must go ahead whatever happens here, so nothing is raised out of this function.
-std::optional<QString> SaveSettings(const SettingsControls& controls, const SettingsFile& file)
+std::optional<QString> SaveSettings(const SettingsControls& controls, const SettingsFile& file,
+                                    QStringList* notes)
 {
     QString reason;
     try {
-        if (prepareFolder(file, reason) &&
-            writeProfileStrings(file.path, section, settingsEntries(controls), &reason))
+        QStringList kept;
+        const bool written =
+            prepareFolder(file, reason) &&
+            writeProfileStrings(file.path, section, settingsEntries(controls), &reason, &kept);
+        for (const QString& note : kept) {
+            if (notes)
+                *notes << QStringLiteral("設定ファイル「%1」: %2").arg(shownPath(file), note);
+        }
+        if (written)
             return std::nullopt;
     } catch (const std::exception& e) {
         reason = QString::fromLocal8Bit(e.what());

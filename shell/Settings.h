@@ -122,4 +122,7 @@ std::optional<SettingsFailure> unattendedSettingsFailure(const SettingsFile& fil
 // private. A file that cannot be written is left whole and the failure comes back as the text to
 // show ("設定ファイル「path」に書き込めません: reason"); nothing is raised, so that a close always
 // goes ahead.
-std::optional<QString> SaveSettings(const SettingsControls& controls, const SettingsFile& file);
+// notes, when given, receives the lines for the trace about what the new file could not keep of
+// the old one ("設定ファイル「path」: 所有者を保てません (…)").
+std::optional<QString> SaveSettings(const SettingsControls& controls, const SettingsFile& file,
+                                    QStringList* notes = nullptr);

@@ -320,7 +320,12 @@ void TForm1::saveSettingsAtClose()
         return;
     // The close goes ahead either way; a file that cannot be written is said, not swallowed: in
     // the status field, in the trace and so in an unattended run's outcome line.
-    if (const std::optional<QString> failure = SaveSettings(*this, settingsFile_)) {
+    QStringList notes;
+    const std::optional<QString> failure = SaveSettings(*this, settingsFile_, &notes);
+    // What the file could not keep of itself (its owner, its group), as the log's merge says it.
+    for (const QString& note : notes)
+        trace_.TraceLine(Cp932::fromUnicode(note));
+    if (failure) {
         const QString text = withJapaneseReason(*failure);
         if (settingsFile_.named)
             return failSettings({text, exitSettingsNotWritten});

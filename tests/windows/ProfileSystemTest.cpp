@@ -75,6 +75,21 @@ TEST_F(SystemProfile, TheSettingsKeysInOrderOfTheFirstSave)
                                "TimeOut1=3000\r\nTimeOut2=500\r\nDebug=0\r\n");
 }
 
+// A file saved as Unicode (UTF-16 with its byte order mark) stays in its encoding: our writer's
+// lines are the code page's, so the system's functions edit such a file.
+TEST_F(SystemProfile, AUtf16FileIsEditedInItsOwnEncoding)
+{
+    const QString text = QStringLiteral("[Setup]\r\nIPAddress=127.0.0.1\r\nDebug=0\r\n");
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    writeFile(ini(), utf16);
+    ASSERT_EQ(profileValue(ini(), "Setup", "IPAddress"), Bytes("127.0.0.1"));
+    ASSERT_TRUE(writeProfileStrings(ini(), "Setup", {{"IPAddress", "127.0.0.2"}}));
+    EXPECT_EQ(profileValue(ini(), "Setup", "IPAddress"), Bytes("127.0.0.2"));
+    EXPECT_EQ(profileValue(ini(), "Setup", "Debug"), Bytes("0"));
+    EXPECT_TRUE(readFile(ini())->startsWith(QByteArray("\xFF\xFE", 2)));
+}
+
 // A write the system refuses says why, and leaves nothing behind.
 TEST_F(SystemProfile, AFailedWriteGivesTheSystemsReason)
 {

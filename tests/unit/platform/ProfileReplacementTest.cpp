@@ -148,6 +148,33 @@ TEST_F(ProfileReplacement, TheOwnerKeepsModeAclAndAttributes)
     expectKept(old, acl);
 }
 
+// What the owner cannot give the new file (a group they are not in) is said, one line each, as
+// the log's merge says it; the save goes ahead.
+TEST_F(ProfileReplacement, WhatCannotBeKeptIsSaid)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a file in a group its owner is not in needs root to make";
+    for (const QString& p : {dir.path(), path(QStringLiteral("r"))})
+        ASSERT_EQ(chown(QFile::encodeName(p), nobody, nobody), 0);
+    ASSERT_EQ(chown(QFile::encodeName(ini()), nobody, 0), 0);
+    bool skipped = false;
+    const QString notes = asOrdinaryUser(
+        [this] {
+            QStringList kept;
+            QString reason;
+            if (!writeProfileStrings(ini(), "Setup", {{"IPAddress", "127.0.0.2"}}, &reason, &kept))
+                return reason.toUtf8();
+            return kept.join(u'|').toUtf8();
+        },
+        skipped);
+    if (skipped)
+        GTEST_SKIP() << "no user nobody";
+    EXPECT_TRUE(notes.startsWith(QStringLiteral("グループを保てません (root(0) → ")))
+        << notes.toStdString();
+    EXPECT_EQ(readFile(ini()), after);
+    EXPECT_EQ(statOf(ini()).st_uid, nobody);
+}
+
 // Both names of a hard-linked file always show the same bytes: where the file system cannot
 // change them at once, the save is refused with the log's reason and both keep the old bytes.
 TEST_F(ProfileReplacement, HardLinksNeverComeApart)
