@@ -17,6 +17,7 @@ NumberField::NumberField(QWidget* parent) : QAbstractSpinBox(parent)
     // The wheel neither takes the focus nor turns a field the user is not working in: scrolling
     // over the window must not change a wait.
     setFocusPolicy(Qt::StrongFocus);
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this] { fitText(); });
     setValue(0);
 }
 
@@ -70,7 +71,7 @@ void NumberField::setRange(qint32 minimum, qint32 maximum)
 {
     minimum_ = minimum;
     maximum_ = maximum;
-    fitRange();
+    fitText();
 }
 
 void NumberField::setRangeText(const QString& text)
@@ -79,9 +80,10 @@ void NumberField::setRangeText(const QString& text)
     setToolTip(text);
 }
 
-// The field keeps its place and size in the window; the text gives way instead, a pixel at a
-// time, so that 3600000 is never shown as its last six digits.
-void NumberField::fitRange()
+// The field keeps its place and size in the window; a text too long for it (3600000, the
+// largest wait) gives way instead, a pixel at a time, so that it is never shown as its last six
+// digits. A text that fits keeps the window's font.
+void NumberField::fitText()
 {
     QStyleOptionSpinBox option;
     initStyleOption(&option);
@@ -89,14 +91,12 @@ void NumberField::fitRange()
         style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, this);
     // QLineEdit's own margin on either side and its cursor.
     const int room = place.width() - 2 * 2 - 1;
-    const QString longest =
-        std::max(QString::number(minimum_), QString::number(maximum_),
-                 [](const QString& a, const QString& b) { return a.size() < b.size(); });
+    const QString shown = lineEdit()->text();
     QFont text = font();
     const int largest = QFontInfo(font()).pixelSize();
     for (int size = largest; size > 6; --size) {
         text.setPixelSize(size);
-        if (QFontMetrics(text).horizontalAdvance(longest) <= room)
+        if (QFontMetrics(text).horizontalAdvance(shown) <= room)
             break;
     }
     lineEdit()->setFont(text);
@@ -105,14 +105,14 @@ void NumberField::fitRange()
 void NumberField::resizeEvent(QResizeEvent* event)
 {
     QAbstractSpinBox::resizeEvent(event);
-    fitRange();
+    fitText();
 }
 
 void NumberField::changeEvent(QEvent* event)
 {
     QAbstractSpinBox::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        fitRange();
+        fitText();
 }
 
 void NumberField::stepBy(int steps)

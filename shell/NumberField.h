@@ -13,8 +13,9 @@ public:
     qint32 value() const;
     // Shows any value, in the range or not (a settings file may hold one that is not).
     void setValue(qint32 value);
-    // What typing and the buttons may put in; the value shown is left as it is. The text is
-    // drawn small enough for the longest number of the range to show whole.
+    // What typing and the buttons may put in; the value shown is left as it is. A text longer
+    // than the field has room for (the largest of the range) is drawn smaller, so that it shows
+    // whole.
     void setRange(qint32 minimum, qint32 maximum);
     // The words that say the range: the field's tooltip, and shown at the field whenever a key
     // or a paste is refused, so that a refusal is never silent.
@@ -41,9 +42,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // The largest pixel size, up to the field's own font's, at which the range's longest number
-    // fits into the text's place.
-    void fitRange();
+    // The largest pixel size, up to the field's own font's, at which the text shown fits into
+    // its place.
+    void fitText();
 
     QString rangeText_;
     mutable bool refusedNow_ = false;

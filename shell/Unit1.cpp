@@ -123,10 +123,6 @@ void TForm1::createControls()
     MaskEdit1->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
     Edit1 = oneLineField(named(new QLineEdit(this), "Edit1"));
     Edit1->setGeometry(80, 48, 121, 20);
-    // An ssh:// address is longer than the field: its tooltip shows all of it.
-    connect(Edit1, &QLineEdit::textChanged, Edit1, &QWidget::setToolTip);
-    // Whatever the user types is an address given, the default's own text included.
-    connect(Edit1, &QLineEdit::textEdited, this, [this] { addressTyped_ = true; });
     Label2 = makeLabel("Label2", QStringLiteral("IPアドレス"), 16, 56);
     Label3 = makeLabel("Label3", QStringLiteral("YAMAHA RTA50i のログを取得し,"), 16, 8);
     Label4 =
@@ -192,6 +188,10 @@ void TForm1::nameFieldsForScreenReaders()
 void TForm1::bindHandlers()
 {
     connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    // An ssh:// address is longer than the field: its tooltip shows all of it.
+    connect(Edit1, &QLineEdit::textChanged, Edit1, &QWidget::setToolTip);
+    // Whatever the user types is an address given, the default's own text included.
+    connect(Edit1, &QLineEdit::textEdited, this, [this] { addressTyped_ = true; });
     // An ssh:// address: its host keys live beside the settings.
     ClientSocket1->ssh().setKnownHostsFile(
         fileBesideSettings(settingsFile_, QStringLiteral("known_hosts")));

@@ -96,27 +96,32 @@ bool showsWhole(const NumberField& f, const QString& text)
 }
 
 // In the window's 65 pixels, the largest wait shows all its digits, never its last six; the text
-// gives way only as far as it must, and a small range keeps the field's own font.
+// gives way only as far as it must, and a number that fits keeps the field's own font.
 TEST(NumberField, TheLongestNumberOfTheRangeShowsWhole)
 {
     QFont font(QStringLiteral("IPAPGothic"));
     font.setPixelSize(12);
-    NumberField wide;
-    wide.setFont(font);
-    wide.setRange(1, 3600000);
-    wide.setGeometry(0, 0, 65, 21);
-    wide.show();
-    wide.setValue(3600000);
-    EXPECT_TRUE(showsWhole(wide, QStringLiteral("3600000")));
-    EXPECT_EQ(wide.size(), QSize(65, 21));
-    EXPECT_EQ(wide.text(), QStringLiteral("3600000"));
-    NumberField small;
-    small.setFont(font);
-    small.setRange(1, 99);
-    small.setGeometry(0, 0, 65, 21);
-    small.show();
-    EXPECT_EQ(QFontInfo(small.findChild<QLineEdit*>()->font()).pixelSize(),
-              QFontInfo(font).pixelSize());
+    NumberField f;
+    f.setFont(font);
+    f.setRange(1, 3600000);
+    f.setGeometry(0, 0, 65, 21);
+    f.show();
+    const QLineEdit* edit = f.findChild<QLineEdit*>();
+    f.setValue(3000);
+    EXPECT_EQ(QFontInfo(edit->font()).pixelSize(), 12);
+    f.setValue(3600000);
+    EXPECT_TRUE(showsWhole(f, QStringLiteral("3600000")));
+    EXPECT_LT(QFontInfo(edit->font()).pixelSize(), 12);
+    EXPECT_EQ(f.size(), QSize(65, 21));
+    EXPECT_EQ(f.text(), QStringLiteral("3600000"));
+    // Typed as well as set: the seventh digit makes room for itself.
+    f.clear();
+    QTest::keyClicks(&f, QStringLiteral("3600"));
+    EXPECT_EQ(QFontInfo(edit->font()).pixelSize(), 12);
+    QTest::keyClicks(&f, QStringLiteral("000"));
+    EXPECT_TRUE(showsWhole(f, QStringLiteral("3600000")));
+    f.setValue(5);
+    EXPECT_EQ(QFontInfo(edit->font()).pixelSize(), 12);
 }
 
 // A key or a paste that would leave the range is refused as before, and no longer silently:
