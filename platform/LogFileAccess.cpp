@@ -1,7 +1,12 @@
-// What the log file's hold does alike on every system: its getters and the copy by reading.
+// What the log file's hold does alike on every system: its getters, the copy by reading, and
+// the whole-file replacement the other files the program writes share with the log.
 #include "platform/LogFileAccess.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -46,4 +51,73 @@ bool LogFileAccess::copyByReading(qint64 offset, qint64 length)
         done += got;
     }
     return true;
+}
+
+QString notRegularFile(bool folder)
+{
+    if (folder)
+        return QStringLiteral("ファイルではなくフォルダです");
+    return QStringLiteral("通常のファイルではありません (デバイス、FIFOまたはソケットです)");
+}
+
+namespace {
+
+// Opens and locks, trying a held file again as often as asked; the reason when it fails.
+std::optional<QString> hold(LogFileAccess& file, int busyRetries)
+{
+    for (int tries = 0;; ++tries) {
+        LogFileAccess::Opened opened = file.open();
+        if (opened == LogFileAccess::Opened::Replaced)
+            opened = file.open();
+        if (opened == LogFileAccess::Opened::Locked)
+            return std::nullopt;
+        if (opened != LogFileAccess::Opened::Busy || tries >= busyRetries)
+            return file.reason();
+        QThread::msleep(20);
+    }
+}
+
+std::optional<QByteArray> readHeld(LogFileAccess& file)
+{
+    const qint64 size = file.size();
+    if (size < 0 || size > qint64(std::numeric_limits<int>::max()))
+        return std::nullopt;
+    QByteArray old(qsizetype(size), Qt::Uninitialized);
+    const qint64 got = file.read(0, old.data(), size);
+    if (got < 0)
+        return std::nullopt;
+    old.truncate(qsizetype(got));
+    return old;
+}
+
+} // namespace
+
+std::optional<QString> replaceWholeFile(const QString& path, const WholeFileReplacement& how,
+                                        QStringList* notes)
+{
+    // A device or a FIFO is never opened for writing: opening one may do something by itself.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return notRegularFile(info.isDir());
+    LogFileAccess file(path);
+    if (const std::optional<QString> why = hold(file, how.busyRetries))
+        return why;
+    if (!file.writeDenied().isEmpty())
+        return file.writeDenied();
+    // Still empty and held: the mode is set before any byte can be read through it.
+    if (file.created() && how.newFileMode && !QFile::setPermissions(path, *how.newFileMode))
+        return QFile(path).errorString();
+    const std::optional<QByteArray> old = readHeld(file);
+    if (!old)
+        return file.reason();
+    QString reason;
+    const std::optional<QByteArray> bytes = how.edit(*old, reason);
+    if (!bytes)
+        return reason;
+    const bool created = file.createTemporary();
+    if (notes)
+        *notes = file.notes();
+    if (!created || !file.write(*bytes) || !file.flush() || !file.replace() || !file.syncFolder())
+        return file.reason();
+    return std::nullopt;
 }

@@ -2,12 +2,16 @@
 // its crash-safe replacement through a temporary file in the same folder.
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 // One merge's hold on one log file, from open() until the object goes. Nothing here knows
 // lines or messages: every call reports success or failure, and after a failure reason() is the
@@ -150,3 +154,27 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+// A small file that is read and written whole (the settings file, a run's outcome) replaced the
+// way a merge replaces the log, through the same hold: locked as the log is, read under the lock,
+// edited, written into a temporary file that keeps the old one's owner, group, mode, ACL and
+// attributes, flushed, put in place (a file with other names only where every name can see the
+// new bytes) and the folder synced. A run killed at any point leaves the old file whole, and the
+// next replacement removes what it left. Something at the path that is no regular file (a
+// folder, a device, a FIFO) is refused before it is opened.
+struct WholeFileReplacement {
+    // The old bytes (empty for a file made now) to the new ones; nothing, with the reason set,
+    // leaves the file as it was.
+    std::function<std::optional<QByteArray>(const QByteArray& old, QString& reason)> edit;
+    // The permission bits a file made now gets before any byte is in it; nothing: the system's.
+    std::optional<QFileDevice::Permissions> newFileMode;
+    // How often a file another run holds is tried again, 20 ms apart: two windows closing at
+    // once both save, one after the other.
+    int busyRetries = 0;
+};
+// Nothing when the new bytes are in place, otherwise the system's reason; the old file then
+// stays as it was. notes, when given, receives what the new file could not keep of the old one.
+std::optional<QString> replaceWholeFile(const QString& path, const WholeFileReplacement& how,
+                                        QStringList* notes = nullptr);
+// The reason for something at a path that is no regular file: a folder, or anything else.
+QString notRegularFile(bool folder);

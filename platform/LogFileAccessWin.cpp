@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -270,8 +272,17 @@ bool LogFileAccess::createTemporary()
         attributes =
             info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                      FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-    d->temp = CreateFileW(d->tempName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    // The old file's access list, for the same reason: ReplaceFileW keeps it, a rename does not.
+    // Where it cannot be read, the folder's inherited one stands, as for a new file.
+    PSECURITY_DESCRIPTOR kept = nullptr;
+    SECURITY_ATTRIBUTES security{sizeof security, nullptr, FALSE};
+    if (GetSecurityInfo(d->file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                        nullptr, nullptr, &kept) == ERROR_SUCCESS)
+        security.lpSecurityDescriptor = kept;
+    d->temp = CreateFileW(d->tempName.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                          kept ? &security : nullptr, CREATE_NEW,
                           attributes ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
+    LocalFree(kept);
     d->tempSize = 0;
     if (d->temp != INVALID_HANDLE_VALUE)
         return true;

@@ -3,6 +3,8 @@
 
 #include "platform/Cp932.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 struct Line {
@@ -198,6 +200,24 @@ std::optional<QByteArray> withProfileValue(const QByteArray& text, const QByteAr
     out += '[' + s.toByteArray() + "]\r\n" + keyLine(k, value);
     return out;
 }
+std::optional<QByteArray> withProfileValues(const QByteArray& text, const QByteArray& section,
+                                            const ProfileEntries& entries, QString& reason)
+{
+    QByteArray out = text;
+    bool changed = false;
+    for (const auto& [key, value] : entries) {
+        if (std::optional<QByteArray> next = withProfileValue(out, section, key, value)) {
+            out = *next;
+            changed = true;
+        }
+    }
+    if (!changed) {
+        reason = QCoreApplication::translate("ProfileFile", "nothing to write");
+        return std::nullopt;
+    }
+    return out;
+}
+
 qint32 readProfileInt(const QByteArray& value)
 {
     qsizetype i = 0;

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Names and values are byte strings in the file's code page (CP932).
@@ -34,6 +35,15 @@ std::optional<QByteArray> findProfileValue(const QByteArray& text, const QByteAr
 std::optional<QByteArray> withProfileValue(const QByteArray& text, const QByteArray& section,
                                            const QByteArray& key, const QByteArray& value);
 
+// The text after writing the entries in order, each as withProfileValue does, one that cannot be
+// written being left out; nothing, with the reason, when none could be.
+std::optional<QByteArray> withProfileValues(const QByteArray& text, const QByteArray& section,
+                                            const ProfileEntries& entries, QString& reason);
+
+// How often a write tries again, 20 ms apart, while another run holds the file: two windows that
+// close at once both save, the later one last.
+inline constexpr int profileBusyRetries = 50;
+
 // --- On a file ---
 
 // The value uncut, or nothing when the file, section or key is missing or the file is unreadable.
@@ -61,9 +71,15 @@ bool writeProfileString(const QString& path, const QByteArray& section, const QB
                         const QByteArray& value);
 
 // The entries written in order in one atomic rewrite; the file ends as after as many single
-// writes, an entry that cannot be written (see withProfileValue) being left out. A new file is
-// mode 0600, an existing one keeps its mode. False when nothing could be written (folder or file
-// not writable, file present but unreadable); the file is then untouched, and reason, when given,
-// receives the system's words for why.
+// writes, an entry that cannot be written (see withProfileValue) being left out. The rewrite is
+// the log's own durable replacement: a new file is mode 0600 (on Windows the user's alone), an
+// existing one keeps its owner, group, mode, ACL and attributes, a file with other names is
+// replaced under all of them or not at all, and nothing is left beside it. False when nothing
+// could be written (folder or file not writable, file present but unreadable or no regular file,
+// held by another run throughout the retries); the file is then untouched, and reason, when
+// given, receives the system's words for why.
+// notes, when given, receives what the new file could not keep of the old one (its owner, its
+// group, an attribute), one line each, for the trace; the write goes ahead regardless.
 bool writeProfileStrings(const QString& path, const QByteArray& section,
-                         const ProfileEntries& entries, QString* reason = nullptr);
+                         const ProfileEntries& entries, QString* reason = nullptr,
+                         QStringList* notes = nullptr);

@@ -1,12 +1,11 @@
-// The profile file on POSIX: read whole, rewritten whole through QSaveFile and a folder sync.
+// The profile file on POSIX: read whole without waiting, rewritten whole as the log is replaced.
 #include "platform/ProfileFile.h"
 
+#include "platform/LogFileAccess.h"
 #include "platform/PosixFolder.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,10 +21,7 @@ QString notAFile(const struct stat& st)
 {
     if (S_ISREG(st.st_mode))
         return {};
-    if (S_ISDIR(st.st_mode))
-        return QCoreApplication::translate("ProfileFile", "a folder, not a file");
-    return QCoreApplication::translate("ProfileFile",
-                                       "not a regular file (a device, a FIFO or a socket)");
+    return notRegularFile(S_ISDIR(st.st_mode));
 }
 
 ReadResult readWhole(const QString& path, QByteArray& text, QString* reason = nullptr)
@@ -56,33 +52,52 @@ ReadResult readWhole(const QString& path, QByteArray& text, QString* reason = nu
     return ReadResult::Failed;
 }
 
-// False with the reason; the file, if any, is left as it was.
-bool writeWhole(const QString& path, const QByteArray& text, bool existed, QString& reason)
+enum class Made { Made, NotThisWay, Failed };
+
+// A file that is not there yet is written whole as an unnamed file and linked into place, which
+// fails when another run made it meanwhile. A run killed on the way leaves nothing at all, where
+// the replacement's empty placeholder would stay behind as an empty settings file (and hide a
+// seed file). Where there are no unnamed files, or the name is a link, the replacement does it.
+Made makeNew(const QString& path, const QByteArray& text, QString& reason)
 {
-    QSaveFile file(path);
-    const auto give = [&](const QString& why) {
-        file.cancelWriting();
-        reason = why;
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return give(file.errorString());
-    // A new file may hold the protected password: nobody else is to read it.
-    if (!existed && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0)
-        return give(qt_error_string(errno));
-    // QSaveFile renames even when the last flush or the sync fails (a full disk), which would put
-    // a cut-off file in place of the old one: both are checked before the commit.
-    if (file.write(text) != text.size() || !file.flush())
-        return give(file.errorString());
-    if (::fdatasync(file.handle()) != 0)
-        return give(qt_error_string(errno));
-    if (!file.commit()) {
-        reason = file.errorString();
-        return false;
+#ifdef O_TMPFILE
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) == 0 || errno != ENOENT ||
+        ::access("/proc/self/fd", X_OK) != 0)
+        return Made::NotThisWay;
+    const QFileInfo info(path);
+    const int fd = ::open(QFile::encodeName(info.absolutePath()).constData(),
+                          O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return Made::NotThisWay; // a missing folder says so through the replacement
+    // 0600 whatever the umask: it may hold the protected password.
+    bool done = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    for (qsizetype at = 0; done && at < text.size();) {
+        const ssize_t n = ::write(fd, text.constData() + at, size_t(text.size() - at));
+        done = n > 0 || (n < 0 && errno == EINTR);
+        at += n > 0 ? n : 0;
     }
-    // The folder that holds the new name: the link's target's, when the file is a link.
-    syncFolder(QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath());
-    return true;
+    done = done && ::fdatasync(fd) == 0;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    done = done &&
+           ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!done && error == EEXIST)
+        return Made::NotThisWay; // another run's file: edited as any other
+    if (!done) {
+        reason = qt_error_string(error);
+        return Made::Failed;
+    }
+    syncFolder(info.absolutePath());
+    return Made::Made;
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(text);
+    Q_UNUSED(reason);
+    return Made::NotThisWay;
+#endif
 }
 
 } // namespace
@@ -122,33 +137,39 @@ qint32 profileInt(const QString& path, const QByteArray& section, const QByteArr
     return readProfileInt(*value);
 }
 
+// Edited under the same hold and written through the same replacement as the log: a file
+// another user owns (root editing it) stays theirs, with its mode, ACL and attributes.
 bool writeProfileStrings(const QString& path, const QByteArray& section,
-                         const ProfileEntries& entries, QString* reason)
+                         const ProfileEntries& entries, QString* reason, QStringList* notes)
 {
     QString why;
     QByteArray text;
-    ReadResult read = readWhole(path, text, &why);
+    // Rewriting what could not be read would lose it; what is no regular file is never opened
+    // for writing.
+    const ReadResult read = readWhole(path, text, &why);
     if (read == ReadResult::Failed) {
-        // Rewriting what could not be read would lose it.
         if (reason)
             *reason = why;
         return false;
     }
-    bool changed = false;
-    for (const auto& [key, value] : entries) {
-        if (std::optional<QByteArray> next = withProfileValue(text, section, key, value)) {
-            text = *next;
-            changed = true;
+    if (read == ReadResult::Missing) {
+        const std::optional<QByteArray> first = withProfileValues({}, section, entries, why);
+        const Made made = first ? makeNew(path, *first, why) : Made::Failed;
+        if (made != Made::NotThisWay) {
+            if (made == Made::Failed && reason)
+                *reason = why;
+            return made == Made::Made;
         }
     }
-    if (!changed) {
-        if (reason)
-            *reason = QCoreApplication::translate("ProfileFile", "nothing to write");
-        return false;
-    }
-    if (writeWhole(path, text, read == ReadResult::Read, why))
-        return true;
-    if (reason)
-        *reason = why;
-    return false;
+    WholeFileReplacement how;
+    how.edit = [&](const QByteArray& old, QString& editReason) -> std::optional<QByteArray> {
+        return withProfileValues(old, section, entries, editReason);
+    };
+    // A new file may hold the protected password: nobody else is to read it.
+    how.newFileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    how.busyRetries = profileBusyRetries;
+    const std::optional<QString> failure = replaceWholeFile(path, how, notes);
+    if (failure && reason)
+        *reason = *failure;
+    return !failure;
 }

@@ -1,6 +1,8 @@
-// The profile file on Windows: the system's own profile functions on the settings path.
+// The profile file on Windows: read by the system's own profile functions, written by our own
+// writer of the same lines through the log's durable replacement.
 #include "platform/ProfileFile.h"
 
+#include "platform/LogFileAccess.h"
 #include "platform/WindowsPrivate.h"
 
 #include <windows.h>
@@ -68,6 +70,36 @@ bool createPrivateFile(const QString& path, DWORD& error)
     return true;
 }
 
+// A file in UTF-16 (with its byte order mark) is left to the system's functions, which write
+// it in its own encoding, in place: our writer's lines are the code page's.
+bool isUtf16(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray start = file.read(2);
+    return start == "\xFF\xFE" || start == "\xFE\xFF";
+}
+
+bool writeBySystem(const QByteArray& file, const QByteArray& section, const ProfileEntries& entries,
+                   QString* reason)
+{
+    bool written = false;
+    DWORD error = ERROR_SUCCESS;
+    for (const auto& [key, value] : entries) {
+        if (!withProfileValue(QByteArray(), section, key, value))
+            continue; // a line end would break the file apart
+        if (WritePrivateProfileStringA(section.constData(), key.constData(), value.constData(),
+                                       file.constData()))
+            written = true;
+        else if (error == ERROR_SUCCESS)
+            error = GetLastError();
+    }
+    if (!written && reason)
+        *reason = qt_error_string(int(error));
+    return written;
+}
+
 // A key is missing when two different defaults both come back.
 bool hasKey(const QByteArray& path, const QByteArray& section, const QByteArray& key)
 {
@@ -125,38 +157,39 @@ qint32 profileInt(const QString& path, const QByteArray& section, const QByteArr
                                         file.constData()));
 }
 
-// One WritePrivateProfileStringA per entry, in order: the system decides the file's form.
+// The system's profile functions rewrite the file in place, where a run killed in the middle
+// leaves it cut short. Our writer makes the same lines (one with a line end in it is left out),
+// and the log's replacement puts them in place in one step with the file's ACL and attributes.
+// A new file is made for the user alone first, and the replacement keeps that.
 bool writeProfileStrings(const QString& path, const QByteArray& section,
-                         const ProfileEntries& entries, QString* reason)
+                         const ProfileEntries& entries, QString* reason, QStringList* notes)
 {
     const QByteArray file = ansiPath(path);
-    if (file.isEmpty() || QFileInfo(path).isDir()) {
+    const QFileInfo info(path);
+    if (file.isEmpty() || info.isDir()) {
         if (reason)
             *reason = file.isEmpty() ? noSpelling() : folderOfThatName();
         return false;
     }
-    bool written = false;
+    if (info.exists() && isUtf16(path))
+        return writeBySystem(file, section, entries, reason);
     DWORD error = ERROR_SUCCESS;
-    const bool created = !QFileInfo::exists(path);
+    const bool created = !info.exists();
     if (created && !createPrivateFile(path, error)) {
         if (reason)
             *reason = qt_error_string(int(error));
         return false;
     }
-    for (const auto& [key, value] : entries) {
-        if (!withProfileValue(QByteArray(), section, key, value))
-            continue; // a line end would break the file apart
-        if (WritePrivateProfileStringA(section.constData(), key.constData(), value.constData(),
-                                       file.constData()))
-            written = true;
-        else if (error == ERROR_SUCCESS)
-            error = GetLastError();
-    }
-    if (!written) {
-        if (created)
-            DeleteFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()));
-        if (reason)
-            *reason = qt_error_string(int(error));
-    }
-    return written;
+    WholeFileReplacement how;
+    how.edit = [&](const QByteArray& old, QString& why) -> std::optional<QByteArray> {
+        return withProfileValues(old, section, entries, why);
+    };
+    how.busyRetries = profileBusyRetries;
+    const std::optional<QString> failure = replaceWholeFile(path, how, notes);
+    // The empty file made above goes again; one the replacement filled stays.
+    if (failure && created && QFileInfo(path).size() == 0)
+        DeleteFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()));
+    if (failure && reason)
+        *reason = *failure;
+    return !failure;
 }

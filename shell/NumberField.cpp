@@ -3,7 +3,11 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+#include <QToolTip>
 #include <QWheelEvent>
+#include <algorithm>
 #include <limits>
 
 NumberField::NumberField(QWidget* parent) : QAbstractSpinBox(parent)
@@ -13,6 +17,7 @@ NumberField::NumberField(QWidget* parent) : QAbstractSpinBox(parent)
     // The wheel neither takes the focus nor turns a field the user is not working in: scrolling
     // over the window must not change a wait.
     setFocusPolicy(Qt::StrongFocus);
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this] { fitText(); });
     setValue(0);
 }
 
@@ -66,6 +71,48 @@ void NumberField::setRange(qint32 minimum, qint32 maximum)
 {
     minimum_ = minimum;
     maximum_ = maximum;
+    fitText();
+}
+
+void NumberField::setRangeText(const QString& text)
+{
+    rangeText_ = text;
+    setToolTip(text);
+}
+
+// The field keeps its place and size in the window; a text too long for it (3600000, the
+// largest wait) gives way instead, a pixel at a time, so that it is never shown as its last six
+// digits. A text that fits keeps the window's font.
+void NumberField::fitText()
+{
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    const QRect place =
+        style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, this);
+    // QLineEdit's own margin on either side and its cursor.
+    const int room = place.width() - 2 * 2 - 1;
+    const QString shown = lineEdit()->text();
+    QFont text = font();
+    const int largest = QFontInfo(font()).pixelSize();
+    for (int size = largest; size > 6; --size) {
+        text.setPixelSize(size);
+        if (QFontMetrics(text).horizontalAdvance(shown) <= room)
+            break;
+    }
+    lineEdit()->setFont(text);
+}
+
+void NumberField::resizeEvent(QResizeEvent* event)
+{
+    QAbstractSpinBox::resizeEvent(event);
+    fitText();
+}
+
+void NumberField::changeEvent(QEvent* event)
+{
+    QAbstractSpinBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitText();
 }
 
 void NumberField::stepBy(int steps)
@@ -79,7 +126,10 @@ void NumberField::stepBy(int steps)
 
 QValidator::State NumberField::validate(QString& input, int&) const
 {
-    return check(input);
+    const QValidator::State state = check(input);
+    if (state == QValidator::Invalid)
+        refusedNow_ = true;
+    return state;
 }
 
 void NumberField::fixup(QString&) const {}
@@ -102,7 +152,14 @@ void NumberField::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    refusedNow_ = false;
     QAbstractSpinBox::keyPressEvent(event);
+    if (refusedNow_) {
+        refusedNow_ = false;
+        if (!rangeText_.isEmpty())
+            QToolTip::showText(mapToGlobal(QPoint(0, height())), rangeText_, this);
+        emit refused(rangeText_);
+    }
 }
 
 void NumberField::wheelEvent(QWheelEvent* event)

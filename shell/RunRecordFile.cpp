@@ -64,19 +64,8 @@ QString recordedStatus(const QString& status, const QString& fieldText)
 std::optional<QString> replaceRunRecord(const QString& path, const QByteArray& bytes,
                                         const QString& modeOf)
 {
-    LogFileAccess file(path);
-    LogFileAccess::Opened opened = file.open();
-    if (opened == LogFileAccess::Opened::Replaced)
-        opened = file.open();
-    if (opened != LogFileAccess::Opened::Locked)
-        return file.reason();
-    if (!file.writeDenied().isEmpty())
-        return file.writeDenied();
-    // Still empty and held: the mode is set before any byte can be read through it.
-    if (file.created() && !QFile::setPermissions(path, newFileMode(modeOf)))
-        return QFile(path).errorString();
-    if (!file.createTemporary() || !file.write(bytes) || !file.flush() || !file.replace() ||
-        !file.syncFolder())
-        return file.reason();
-    return std::nullopt;
+    WholeFileReplacement how;
+    how.edit = [&bytes](const QByteArray&, QString&) -> std::optional<QByteArray> { return bytes; };
+    how.newFileMode = newFileMode(modeOf);
+    return replaceWholeFile(path, how);
 }

@@ -8,10 +8,15 @@
 #include "platform/SecretBox.h"
 #include "platform/UserFolder.h"
 #include "shell/SettingsOption.h"
+#include "shell/SettingsTexts.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#ifndef Q_OS_WIN
+#include <climits>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -114,6 +119,18 @@ SettingsFile settingsFileFor(const QString& besideProgram)
     return file;
 }
 
+bool currentFolderIsSpelled()
+{
+#ifndef Q_OS_WIN
+    char buffer[PATH_MAX];
+    if (!::getcwd(buffer, sizeof buffer))
+        return false;
+    return QFile::encodeName(QDir::currentPath()) == QByteArray(buffer);
+#else
+    return true;
+#endif
+}
+
 SettingsFile namedSettingsFile(const SettingsOption& option)
 {
     SettingsFile file;
@@ -123,6 +140,10 @@ SettingsFile namedSettingsFile(const SettingsOption& option)
     // folder, and the trace names the file whatever the folder.
     if (option.error.isEmpty())
         file.path = QDir::toNativeSeparators(QFileInfo(option.file).absoluteFilePath());
+    if (!file.path.isEmpty() && QFileInfo(option.file).isRelative() && !currentFolderIsSpelled()) {
+        file.commandLineError = QString::fromUtf8(Texts::settingsNameNotText).arg(file.path);
+        file.path.clear();
+    }
     return file;
 }
 
@@ -136,6 +157,15 @@ QString fileBesideSettings(const SettingsFile& file, const QString& name)
     if (file.path.isEmpty())
         return {};
     return QDir::toNativeSeparators(QFileInfo(file.path).absoluteDir().filePath(name));
+}
+
+QString namedSettingsFolder(const SettingsFile& file)
+{
+    if (!file.named || file.path.isEmpty())
+        return {};
+    const QDir folder = QFileInfo(file.path).absoluteDir();
+    // The root has no name of its own: its path is its name.
+    return folder.isRoot() ? QDir::toNativeSeparators(folder.path()) : folder.dirName();
 }
 
 QList<QByteArray> settingsTraceLines(const SettingsFile& file)
@@ -193,6 +223,7 @@ SettingsLoad LoadSettings(SettingsControls& controls, const SettingsFile& file)
         iniPath.clear(); // the defaults, as from a missing file: never another file's values
     load.found = !iniPath.isEmpty() && QFileInfo::exists(iniPath);
     load.addressFound = load.found && profileValue(iniPath, section, "IPAddress").has_value();
+    load.addressOnlyDefault = file.named && !load.addressFound;
     controls.setAddress(
         Cp932::toUnicode(profileString(iniPath, section, "IPAddress", "192.168.0.1", textBuffer)));
     if (profileInt(iniPath, section, "SavePassword", 0) != 0)
@@ -226,12 +257,20 @@ std::optional<SettingsFailure> unattendedSettingsFailure(const SettingsFile& fil
 }
 
 // The close must go ahead whatever happens here, so nothing is raised out of this function.
-std::optional<QString> SaveSettings(const SettingsControls& controls, const SettingsFile& file)
+std::optional<QString> SaveSettings(const SettingsControls& controls, const SettingsFile& file,
+                                    QStringList* notes)
 {
     QString reason;
     try {
-        if (prepareFolder(file, reason) &&
-            writeProfileStrings(file.path, section, settingsEntries(controls), &reason))
+        QStringList kept;
+        const bool written =
+            prepareFolder(file, reason) &&
+            writeProfileStrings(file.path, section, settingsEntries(controls), &reason, &kept);
+        for (const QString& note : kept) {
+            if (notes)
+                *notes << QStringLiteral("設定ファイル「%1」: %2").arg(shownPath(file), note);
+        }
+        if (written)
             return std::nullopt;
     } catch (const std::exception& e) {
         reason = QString::fromLocal8Bit(e.what());

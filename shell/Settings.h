@@ -76,6 +76,9 @@ struct SettingsLoad {
     std::optional<SettingsFailure> failure;
     bool found = false;        // the file was there and was read
     bool addressFound = false; // and it holds "IPAddress"
+    // The address field holds the default that a named file did not give (missing, without
+    // IPAddress, or unreadable): nobody chose that address.
+    bool addressOnlyDefault = false;
 };
 
 // Where a start keeps its settings, given the file beside the program: that file when the
@@ -85,12 +88,18 @@ SettingsFile settingsFileFor(const QString& besideProgram);
 // The file named with --settings as an absolute path (in the system's own spelling), or the
 // command line's error.
 SettingsFile namedSettingsFile(const SettingsOption& option);
+// Whether the current folder's path comes back whole from its text (bytes that are not UTF-8 do
+// not): a relative name made absolute against it would otherwise lead elsewhere.
+bool currentFolderIsSpelled();
 // Decided once per start: the file the command line names, else settingsFileFor the running
 // executable.
 SettingsFile settingsFileOfThisStart(const SettingsOption& option);
 // A file of the given name in the folder of the settings file in use, for what belongs to one
 // router as its settings do; empty when the run has no settings file.
 QString fileBesideSettings(const SettingsFile& file, const QString& name);
+// The name of the folder that holds a file named with --settings (the router's name where each
+// router has a folder of its own), for the window's title; empty for any other file.
+QString namedSettingsFolder(const SettingsFile& file);
 // The trace's first lines: the file in use and, for the user's file, why.
 QList<QByteArray> settingsTraceLines(const SettingsFile& file);
 
@@ -113,4 +122,7 @@ std::optional<SettingsFailure> unattendedSettingsFailure(const SettingsFile& fil
 // private. A file that cannot be written is left whole and the failure comes back as the text to
 // show ("設定ファイル「path」に書き込めません: reason"); nothing is raised, so that a close always
 // goes ahead.
-std::optional<QString> SaveSettings(const SettingsControls& controls, const SettingsFile& file);
+// notes, when given, receives the lines for the trace about what the new file could not keep of
+// the old one ("設定ファイル「path」: 所有者を保てません (…)").
+std::optional<QString> SaveSettings(const SettingsControls& controls, const SettingsFile& file,
+                                    QStringList* notes = nullptr);

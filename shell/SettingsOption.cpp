@@ -2,9 +2,12 @@
 #include "shell/SettingsOption.h"
 
 #include "fetch/StatusTexts.h"
+#include "shell/SettingsTexts.h"
 
 #include "platform/Cp932.h"
 #include "shell/AutoSwitch.h"
+
+#include <QFile>
 
 namespace {
 const QString optionName = QStringLiteral("--settings");
@@ -20,7 +23,7 @@ bool isBareAutoSwitch(const QString& parameter)
 }
 } // namespace
 
-SettingsOption findSettingsOption(const QStringList& parameters)
+SettingsOption findSettingsOption(const QStringList& parameters, const QList<qsizetype>& unspelled)
 {
     SettingsOption option;
     int uses = 0;
@@ -40,6 +43,8 @@ SettingsOption findSettingsOption(const QStringList& parameters)
         option.given = true;
         if (file.isEmpty() && option.error.isEmpty())
             option.error = QString::fromUtf8(Texts::settingsOptionWithoutFile);
+        else if (unspelled.contains(i) && option.error.isEmpty())
+            option.error = QString::fromUtf8(Texts::settingsNameNotText).arg(file);
         option.file = file;
     }
     // One run, one file: which of two was meant is not for the program to guess.
@@ -48,4 +53,20 @@ SettingsOption findSettingsOption(const QStringList& parameters)
     if (!option.error.isEmpty())
         option.file.clear();
     return option;
+}
+
+QList<qsizetype> unspelledParameters(int argc, const char* const* argv)
+{
+    QList<qsizetype> unspelled;
+#ifndef Q_OS_WIN
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray bytes(argv[i]);
+        if (QFile::encodeName(QString::fromLocal8Bit(bytes)) != bytes)
+            unspelled << qsizetype(i - 1);
+    }
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+#endif
+    return unspelled;
 }

@@ -15,6 +15,8 @@
 #include "shell/AutoSwitch.h"
 #include "shell/HostKeyQuestion.h"
 #include "shell/NumberField.h"
+#include "shell/SettingsNotice.h"
+#include "shell/SettingsTexts.h"
 #include "trace/Unit2.h"
 #include "trace/WindowFont.h"
 
@@ -145,6 +147,8 @@ void TForm1::createControls()
     // A wait of 0 never expires and a negative one lasts weeks: the fields take neither.
     SpinEdit1->setRange(shortestWait, longestWait);
     SpinEdit2->setRange(shortestWait, longestWait);
+    SpinEdit1->setRangeText(QString::fromUtf8(Texts::timeOut1OutOfRange));
+    SpinEdit2->setRangeText(QString::fromUtf8(Texts::timeOut2OutOfRange));
     Label10 = makeLabel("Label10", QStringLiteral("自動実行中"), 224, 8);
     QPalette red = Label10->palette();
     red.setColor(QPalette::WindowText, Qt::red);
@@ -184,6 +188,10 @@ void TForm1::nameFieldsForScreenReaders()
 void TForm1::bindHandlers()
 {
     connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    // An ssh:// address is longer than the field: its tooltip shows all of it.
+    connect(Edit1, &QLineEdit::textChanged, Edit1, &QWidget::setToolTip);
+    // Whatever the user types is an address given, the default's own text included.
+    connect(Edit1, &QLineEdit::textEdited, this, [this] { addressTyped_ = true; });
     // An ssh:// address: its host keys live beside the settings.
     ClientSocket1->ssh().setKnownHostsFile(
         fileBesideSettings(settingsFile_, QStringLiteral("known_hosts")));
@@ -199,6 +207,14 @@ HostKeyAnswer TForm1::askHostKey(const SshHostKey& key, const QByteArray& hostNa
 
 void TForm1::Button1Click()
 {
+    // A named file that gave no address leaves the default in the field: that is no router the
+    // user chose, and 192.168.0.1 may well be someone else's.
+    if (addressNeverGiven()) {
+        const QString text = QString::fromUtf8(Texts::addressNotGiven);
+        StatusText(text);
+        trace_.TraceLine(Cp932::fromUnicode(text));
+        return;
+    }
     beginRun(address());
     fetch_->start();
     // A wait that cannot expire ends the run at once, with nothing else to say so.
@@ -209,14 +225,24 @@ void TForm1::FormCreate()
 {
     AutoMode = 0;
     FirstShow = 1;
-    setWindowTitle(QStringLiteral("Varnok Ver. ") + QLatin1String(programVersion));
+    QString title = QStringLiteral("Varnok Ver. ") + QLatin1String(programVersion);
+    // Two windows on two routers' files are told apart by the folder of each file.
+    if (const QString folder = namedSettingsFolder(settingsFile_); !folder.isEmpty())
+        title += QStringLiteral(" - ") + folder;
+    setWindowTitle(title);
     setFailureDisplay([this](const Failure& failure) { ApplicationException(failure); });
     // The trace's first lines name the file in use; what went wrong with it follows them.
     for (const QByteArray& line : settingsTraceLines(settingsFile_))
         trace_.TraceLine(line);
     settingsLoad_ = LoadSettings(*this, settingsFile_);
+    defaultAddress_ = address();
     if (settingsLoad_.failure)
         failSettings(*settingsLoad_.failure);
+}
+
+bool TForm1::addressNeverGiven() const
+{
+    return settingsLoad_.addressOnlyDefault && !addressTyped_ && address() == defaultAddress_;
 }
 
 void TForm1::failSettings(const SettingsFailure& failure)
@@ -261,6 +287,11 @@ void TForm1::FormShow()
             return;
         }
         Button1Click();
+    } else if (settingsLoad_.failure && settingsFailure_) {
+        // The status field has room for the start of the text only.
+        QMetaObject::invokeMethod(
+            this, [this] { showSettingsNotice(this, settingsFailure_->text); },
+            Qt::QueuedConnection);
     }
 }
 
@@ -289,7 +320,12 @@ void TForm1::saveSettingsAtClose()
         return;
     // The close goes ahead either way; a file that cannot be written is said, not swallowed: in
     // the status field, in the trace and so in an unattended run's outcome line.
-    if (const std::optional<QString> failure = SaveSettings(*this, settingsFile_)) {
+    QStringList notes;
+    const std::optional<QString> failure = SaveSettings(*this, settingsFile_, &notes);
+    // What the file could not keep of itself (its owner, its group), as the log's merge says it.
+    for (const QString& note : notes)
+        trace_.TraceLine(Cp932::fromUnicode(note));
+    if (failure) {
         const QString text = withJapaneseReason(*failure);
         if (settingsFile_.named)
             return failSettings({text, exitSettingsNotWritten});

@@ -133,6 +133,8 @@ private:
     // the settings leave; its outcome then goes beside the settings file.
     void beginRun(const QString& address);
     void saveSettingsAtClose();
+    // The address field still holds the default a named file did not give, untouched.
+    bool addressNeverGiven() const;
     void runMayHaveEnded();
     void finishRun();
     // A run refused for older SSH algorithms (Unit1Run.cpp): true when the user allowed them
@@ -144,6 +146,8 @@ private:
     SettingsFile settingsFile_;
     SettingsLoad settingsLoad_;
     std::optional<SettingsFailure> settingsFailure_;
+    QString defaultAddress_; // what the load put into the address field
+    bool addressTyped_ = false;
     Trace trace_;
     KelmoraLog log_{trace_};
     // After the trace it shows, so that it goes first.

@@ -21,7 +21,9 @@ int main(int argc, char** argv)
     // follow the user's language.
     installTranslations(app);
     // Where the settings live is decided once, before they are loaded; the trace names the file.
-    const SettingsOption option = findSettingsOption(app.arguments().mid(1));
+    // A name whose bytes the text lost is refused, never opened under its changed spelling.
+    const SettingsOption option =
+        findSettingsOption(app.arguments().mid(1), unspelledParameters(argc, argv));
     const SettingsFile settings = settingsFileOfThisStart(option);
     // The main window, and with it the trace window it owns, lives until the program ends.
     TForm1 form(option.others, settings);

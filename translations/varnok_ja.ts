@@ -153,14 +153,6 @@
         <source>a folder has that name</source>
         <translation>同じ名前のフォルダがあります</translation>
     </message>
-    <message>
-        <source>a folder, not a file</source>
-        <translation>フォルダです。ファイルではありません</translation>
-    </message>
-    <message>
-        <source>not a regular file (a device, a FIFO or a socket)</source>
-        <translation>通常のファイルではありません (デバイス、FIFO、ソケット)</translation>
-    </message>
 </context>
 <context>
     <name>QCommandLineParser</name>
@@ -429,6 +421,17 @@
     <message>
         <source>unknown failure</source>
         <translation>原因不明のエラー</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsNotice</name>
+    <message>
+        <source>Check the file named with --settings: its name, that it is a file and not a folder, and that you may read it; then start the program again.
+
+Until then the window shows the defaults and does not write that file when it closes. To fetch the log now, enter the router&apos;s address before pressing 実行.</source>
+        <translation>--settingsで指定したファイルの名前、フォルダではなくファイルであること、読み取りの権限があることを確かめてから、もう一度起動してください。
+
+それまで画面は初期値のままで、閉じてもそのファイルには書き込みません。今ログを取得するときは、ルーターのIPアドレスを入力してから「実行」を押してください。</translation>
     </message>
 </context>
 <context>

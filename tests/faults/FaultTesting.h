@@ -118,8 +118,8 @@ inline const Subject settingsSubject{
     "varnok.ini",
     settingsBefore,
     false,
-    "\\.[A-Za-z]{6}",
-    false,
+    "\\.varnok-[A-Za-z0-9]{6}", // the log's own replacement, names and leftovers alike
+    true,
     [](const QString& work) {
         return QStringList{SETTINGS_HELPER, work + "/disk/varnok.ini", "127.0.0.2"};
     }};

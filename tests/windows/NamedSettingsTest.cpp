@@ -145,4 +145,70 @@ TEST_F(NamedSettingsOnWindows, AFileThatCannotBeReadIsAFailureWithTheDefaults)
     EXPECT_EQ(profileReadProblem(path("missing.ini")), std::nullopt);
 }
 
+// What a folder holds, hidden and system files included: nothing is left beside the file.
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                  QDir::System);
+}
+
+// Each save goes through the log's replacement: the user's own access list survives it, a "%" in
+// the folder's name is only a character, a read-only file is refused whole, and a name the code
+// page cannot spell is refused before anything is made.
+TEST_F(NamedSettingsOnWindows, TheReplacementKeepsTheFileAndRefusesWhatItCannotWrite)
+{
+    const struct {
+        QString folder;
+    } percentRows[] = {{path("pct50%")}, {path("a%db")}, {path("100% sure")}};
+    for (const auto& row : percentRows) {
+        SCOPED_TRACE(row.folder.toStdString());
+        const SettingsFile file = named(row.folder + "/varnok.ini");
+        Controls c;
+        ASSERT_FALSE(LoadSettings(c, file).failure.has_value());
+        for (const char* address : {"127.0.0.1", "127.0.0.2"}) {
+            c.addressText = QString::fromLatin1(address);
+            EXPECT_EQ(SaveSettings(c, file), std::nullopt);
+            expectTheUsersAlone(file.path);
+            EXPECT_EQ(entriesOf(row.folder), QStringList{"varnok.ini"});
+        }
+        Controls again;
+        ASSERT_FALSE(LoadSettings(again, file).failure.has_value());
+        EXPECT_EQ(again.addressText, QStringLiteral("127.0.0.2"));
+    }
+
+    const QString readOnly = path("read-only.ini");
+    const QByteArray kept = "[Setup]\r\nIPAddress=127.0.0.1\r\n";
+    writeFile(readOnly, kept);
+    const std::wstring native = QDir::toNativeSeparators(readOnly).toStdWString();
+    ASSERT_TRUE(SetFileAttributesW(native.c_str(), FILE_ATTRIBUTE_READONLY));
+    Controls c;
+    const SettingsFile readOnlyFile = named(readOnly);
+    ASSERT_FALSE(LoadSettings(c, readOnlyFile).failure.has_value());
+    EXPECT_EQ(c.addressText, QStringLiteral("127.0.0.1"));
+    c.addressText = QStringLiteral("127.0.0.9");
+    const std::optional<QString> refused = SaveSettings(c, readOnlyFile);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_TRUE(refused->startsWith(
+        QStringLiteral("設定ファイル「%1」に書き込めません: ").arg(readOnlyFile.path)))
+        << refused->toStdString();
+    EXPECT_EQ(readFile(readOnly), kept);
+    EXPECT_TRUE(GetFileAttributesW(native.c_str()) & FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesW(native.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    // Hangul has no spelling in code page 932 (nor in 1252): the profile functions would be
+    // given another name.
+    const QString unspellable = path(QStringLiteral("\uD55C\uAD6D.ini"));
+    const QStringList before = entriesOf(dir.path());
+    const std::optional<QString> noName = SaveSettings(c, named(unspellable));
+    ASSERT_TRUE(noName.has_value());
+    EXPECT_TRUE(noName->contains(QDir::toNativeSeparators(unspellable))) << noName->toStdString();
+    EXPECT_EQ(entriesOf(dir.path()), before);
+    writeFile(unspellable, kept);
+    const SettingsLoad load = LoadSettings(c, named(unspellable));
+    ASSERT_TRUE(load.failure.has_value());
+    EXPECT_EQ(load.failure->exitStatus, exitSettingsNotRead);
+    EXPECT_EQ(c.addressText, QStringLiteral("192.168.0.1"));
+    EXPECT_EQ(readFile(unspellable), kept);
+}
+
 } // namespace

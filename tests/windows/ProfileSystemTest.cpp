@@ -15,15 +15,11 @@ protected:
     QString ini() const { return path(QStringLiteral("varnok.ini")); }
 };
 
-// Where the system's functions (as wine 8 has them) part from our POSIX reader and writer, case
-// by case; every other case gives the same result. The system rewrites the whole file from what
-// it parsed: blank lines go and every line ends in CR LF. Our writer keeps the other lines byte
-// for byte, which loses nothing either way, so the POSIX side stays as it is.
+// Where the system's reader (as wine 8 has it) parts from our POSIX reader, case by case; every
+// other case gives the same result. The writer is our own on both systems (the system's rewrote
+// the file in place, where a run killed in the middle left it cut short), so the write table
+// holds here exactly as on POSIX.
 const std::map<std::string, Bytes> ReadDiffers = {};
-const std::map<std::string, Bytes> WriteDiffers = {
-    {"added at the end of its section", "[Setup]\r\nA=1\r\nB=3\r\n[Other]\r\nB=2\r\n"},
-    {"LF lines kept", "[Setup]\r\nA=9\r\nB=2\r\n"},
-};
 // The system reads a number the way C does with base 0: "0x10" is 16. Ours stops at the "x";
 // both meet what the settings need (decimal with an optional sign, the default when missing).
 const std::map<std::string, qint32> IntDiffers = {{"no hexadecimal", 16}};
@@ -43,9 +39,7 @@ TEST_F(SystemProfile, WriteTable)
     for (const WriteCase& c : profileWriteCases()) {
         writeFile(ini(), c.before);
         const bool written = writeProfileString(ini(), "Setup", c.key, c.value);
-        const auto differs = WriteDiffers.find(c.name);
-        const Bytes expected = differs == WriteDiffers.end() ? c.after : differs->second;
-        EXPECT_EQ(written ? Bytes(readFile(ini())) : Bytes(), expected) << c.name;
+        EXPECT_EQ(written ? Bytes(readFile(ini())) : Bytes(), c.after) << c.name;
     }
 }
 
@@ -79,6 +73,21 @@ TEST_F(SystemProfile, TheSettingsKeysInOrderOfTheFirstSave)
     ASSERT_TRUE(writeProfileStrings(ini(), "Setup", entries));
     EXPECT_EQ(readFile(ini()), "[Setup]\r\nIPAddress=127.0.0.1\r\nSavePassword=1\r\nPassword=x\r\n"
                                "TimeOut1=3000\r\nTimeOut2=500\r\nDebug=0\r\n");
+}
+
+// A file saved as Unicode (UTF-16 with its byte order mark) stays in its encoding: our writer's
+// lines are the code page's, so the system's functions edit such a file.
+TEST_F(SystemProfile, AUtf16FileIsEditedInItsOwnEncoding)
+{
+    const QString text = QStringLiteral("[Setup]\r\nIPAddress=127.0.0.1\r\nDebug=0\r\n");
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    writeFile(ini(), utf16);
+    ASSERT_EQ(profileValue(ini(), "Setup", "IPAddress"), Bytes("127.0.0.1"));
+    ASSERT_TRUE(writeProfileStrings(ini(), "Setup", {{"IPAddress", "127.0.0.2"}}));
+    EXPECT_EQ(profileValue(ini(), "Setup", "IPAddress"), Bytes("127.0.0.2"));
+    EXPECT_EQ(profileValue(ini(), "Setup", "Debug"), Bytes("0"));
+    EXPECT_TRUE(readFile(ini())->startsWith(QByteArray("\xFF\xFE", 2)));
 }
 
 // A write the system refuses says why, and leaves nothing behind.

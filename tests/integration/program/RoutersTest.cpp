@@ -14,6 +14,10 @@
 #include "TempHome.h"
 #include "TestSupport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 struct Router {
@@ -230,6 +234,53 @@ TEST_F(Routers, AReadOnlySettingsFileFailsTheRunAfterTheFetch)
     EXPECT_TRUE(line.match(outcome[0]).hasMatch()) << outcome[0].toStdString();
     EXPECT_EQ(readFileBytes(folder(0) + "/Kelmora.txt"), expectedLog(0));
     EXPECT_EQ(readFileBytes(ini(0)), before);
+}
+
+// A name whose bytes are not UTF-8, as a shell passes it: refused with exit 64 before anything is
+// read, dialled or written, never under another spelling of the name.
+TEST_F(Routers, ANameThatIsNotUtf8IsRefusedAndNothingIsMade)
+{
+    const QByteArray top = QFile::encodeName(home.path());
+    ASSERT_EQ(::mkdir((top + "/r\xff"
+                             "1")
+                          .constData(),
+                      0700),
+              0);
+    const QByteArray settings = "[Setup]\r\nIPAddress=127.0.0.1\r\nTimeOut1=2000\r\n";
+    const int fd = ::open((top + "/r\xff"
+                                 "1/varnok.ini")
+                              .constData(),
+                          O_CREAT | O_WRONLY, 0600);
+    ASSERT_EQ(::write(fd, settings.constData(), size_t(settings.size())), settings.size());
+    ::close(fd);
+    const QProcessEnvironment env = environment(); // makes the home folder
+    const QStringList before = QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QString script =
+        QStringLiteral("exec \"$0\" --settings \"$(printf 'r\\3771')/varnok.ini\" /Auto");
+    EXPECT_EQ(run("sh", {"-c", script, program()}, env, home.path()), 64);
+    EXPECT_EQ(outcome,
+              QStringList(QStringLiteral(
+                  "varnok: --settingsの名前「r\uFFFD1/varnok.ini」にUTF-8でないバイトがあり、"
+                  "そのファイルを開けません: フォルダとファイルの名前をUTF-8の文字だけで"
+                  "付け直してください")));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/r\uFFFD1")));
+    EXPECT_EQ(sims[0].sessionsStarted() + sims[1].sessionsStarted(), 0);
+    char bytes[128] = {};
+    const int in = ::open((top + "/r\xff"
+                                 "1/varnok.ini")
+                              .constData(),
+                          O_RDONLY);
+    ASSERT_GE(in, 0);
+    EXPECT_EQ(QByteArray(bytes, int(::read(in, bytes, sizeof bytes))), settings);
+    ::close(in);
+    // Qt's removal of the temporary folder cannot spell these names.
+    ::unlink((top + "/r\xff"
+                    "1/varnok.ini")
+                 .constData());
+    ::rmdir((top + "/r\xff"
+                   "1")
+                .constData());
 }
 
 } // namespace

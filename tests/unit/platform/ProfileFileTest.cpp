@@ -101,18 +101,18 @@ TEST_F(ProfileFile, WhatIsNoRegularFileIsRefusedWithoutWaitingAndLeftAlone)
         QString path;
         const char* says;
     } cases[] = {
-        {fifo, "not a regular file"},
-        {path("folder.ini"), "a folder, not a file"},
-        {QStringLiteral("/dev/null"), "not a regular file"},
+        {fifo, "通常のファイルではありません"},
+        {path("folder.ini"), "ファイルではなくフォルダです"},
+        {QStringLiteral("/dev/null"), "通常のファイルではありません"},
     };
     for (const auto& c : cases) {
         const std::optional<QString> problem = profileReadProblem(c.path);
         ASSERT_TRUE(problem) << qPrintable(c.path);
-        EXPECT_TRUE(problem->startsWith(QLatin1String(c.says))) << qPrintable(*problem);
+        EXPECT_TRUE(problem->startsWith(QString::fromUtf8(c.says))) << qPrintable(*problem);
         EXPECT_FALSE(profileValue(c.path, "Setup", "A"));
         QString reason;
         EXPECT_FALSE(writeProfileStrings(c.path, "Setup", {{"A", "1"}}, &reason));
-        EXPECT_TRUE(reason.startsWith(QLatin1String(c.says))) << qPrintable(reason);
+        EXPECT_TRUE(reason.startsWith(QString::fromUtf8(c.says))) << qPrintable(reason);
     }
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);

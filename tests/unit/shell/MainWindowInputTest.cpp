@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSpontaneKeyEvent>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include "MainWindowFixture.h"
@@ -44,6 +45,37 @@ TEST_F(MainWindow, LongStatusAndAddressShowTheirStart)
         form->ApplicationException(Failure(text));
         EXPECT_EQ(ui.Edit2->cursorPosition(), 0) << text.toStdString();
     }
+}
+
+// Each field says what it has no room for: the address field its whole text in its tooltip (as
+// it stands, typed or loaded), each wait field its range, at once when a key is refused.
+TEST_F(MainWindow, TheFieldsSayWhatTheyCannotShow)
+{
+    const QString address = QStringLiteral("ssh://admin@127.0.0.1:2222");
+    writeSettings("IPAddress=" + address.toLatin1() + "\r\nTimeOut1=3600000\r\n");
+    auto form = makeForm();
+    form->show();
+    EXPECT_GT(ui.Edit1->fontMetrics().horizontalAdvance(address), ui.Edit1->width());
+    EXPECT_EQ(ui.Edit1->toolTip(), address);
+    ui.Edit1->end(false);
+    QTest::keyClicks(ui.Edit1, QStringLiteral("3"));
+    EXPECT_EQ(ui.Edit1->toolTip(), address + u'3');
+    const QString range1 =
+        QStringLiteral("受信開始待ち時間[ms]は1から3600000までの整数で指定してください");
+    const QString range2 =
+        QStringLiteral("受信間隔待ち時間[ms]は1から3600000までの整数で指定してください");
+    EXPECT_EQ(ui.SpinEdit1->toolTip(), range1);
+    EXPECT_EQ(ui.SpinEdit2->toolTip(), range2);
+    const QLineEdit* wait = ui.SpinEdit1->findChild<QLineEdit*>();
+    EXPECT_EQ(wait->text(), QStringLiteral("3600000"));
+    EXPECT_LE(QFontMetrics(wait->font()).horizontalAdvance(wait->text()) + 5,
+              wait->contentsRect().width());
+    EXPECT_EQ(ui.SpinEdit1->geometry(), QRect(136, 96, 65, 21));
+    ui.SpinEdit2->setFocus();
+    ui.SpinEdit2->selectAll();
+    QTest::keyClicks(ui.SpinEdit2, QStringLiteral("3600001"));
+    EXPECT_EQ(ui.SpinEdit2->value(), 360000);
+    EXPECT_EQ(QToolTip::text(), range2);
 }
 
 TEST_F(MainWindow, PastedLineBreaksAreLeftOut)

@@ -54,6 +54,34 @@ TEST_F(NamedSettings, ARelativeNameIsMadeAbsoluteOnceAtTheStart)
     EXPECT_TRUE(fileBesideSettings(none, QStringLiteral("known_hosts")).isEmpty());
 }
 
+// A relative name is made absolute against the current folder; where that folder's bytes are
+// not UTF-8 the text of its path leads elsewhere, and the name is refused as one of its own
+// would be (exit 64). An absolute name does not depend on the folder.
+TEST_F(NamedSettings, ARelativeNameInAFolderThatIsNotUtf8IsRefused)
+{
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/r\xff"
+                                                              "1";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    char before[4096];
+    ASSERT_NE(::getcwd(before, sizeof before), nullptr);
+    ASSERT_EQ(::chdir(folder.constData()), 0);
+    EXPECT_FALSE(currentFolderIsSpelled());
+    const SettingsFile relative = named(QStringLiteral("varnok.ini"));
+    const SettingsFile absolute = named(path("elsewhere/varnok.ini"));
+    ASSERT_EQ(::chdir(before), 0);
+    EXPECT_TRUE(currentFolderIsSpelled());
+    EXPECT_TRUE(relative.path.isEmpty());
+    EXPECT_TRUE(relative.commandLineError.startsWith(QStringLiteral("--settingsの名前「")))
+        << relative.commandLineError.toStdString();
+    FakeControls c;
+    const SettingsLoad load = LoadSettings(c, relative);
+    ASSERT_TRUE(load.failure.has_value());
+    EXPECT_EQ(load.failure->exitStatus, exitBadCommandLine);
+    EXPECT_EQ(absolute.path, path("elsewhere/varnok.ini"));
+    EXPECT_TRUE(absolute.commandLineError.isEmpty());
+    ::rmdir(folder.constData()); // Qt's removal cannot spell its name
+}
+
 TEST_F(NamedSettings, TheTraceNamesTheFileAndWhetherItIsThereYet)
 {
     writeFile(path("there.ini"), header);

@@ -1,7 +1,10 @@
 // The number field: its reading of the text, its steps and what typing puts in.
 #include "shell/NumberField.h"
 
+#include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,6 +85,71 @@ TEST(NumberField, TypingTakesWholeNumbersOfTheRangeOnly)
     EXPECT_EQ(f.check(QStringLiteral("１２")), QValidator::Invalid); // full-width digits
     EXPECT_EQ(f.check(QString()), QValidator::Intermediate);         // on the way to a number
     EXPECT_EQ(f.check(QStringLiteral("1")), QValidator::Acceptable);
+}
+
+// The room the text has in the field: the line edit's, less its own margins and the cursor.
+bool showsWhole(const NumberField& f, const QString& text)
+{
+    const QLineEdit* edit = f.findChild<QLineEdit*>();
+    return QFontMetrics(edit->font()).horizontalAdvance(text) + 2 * 2 + 1 <=
+           edit->contentsRect().width();
+}
+
+// In the window's 65 pixels, the largest wait shows all its digits, never its last six; the text
+// gives way only as far as it must, and a number that fits keeps the field's own font.
+TEST(NumberField, TheLongestNumberOfTheRangeShowsWhole)
+{
+    QFont font(QStringLiteral("IPAPGothic"));
+    font.setPixelSize(12);
+    NumberField f;
+    f.setFont(font);
+    f.setRange(1, 3600000);
+    f.setGeometry(0, 0, 65, 21);
+    f.show();
+    const QLineEdit* edit = f.findChild<QLineEdit*>();
+    f.setValue(3000);
+    EXPECT_EQ(QFontInfo(edit->font()).pixelSize(), 12);
+    f.setValue(3600000);
+    EXPECT_TRUE(showsWhole(f, QStringLiteral("3600000")));
+    EXPECT_LT(QFontInfo(edit->font()).pixelSize(), 12);
+    EXPECT_EQ(f.size(), QSize(65, 21));
+    EXPECT_EQ(f.text(), QStringLiteral("3600000"));
+    // Typed as well as set: the seventh digit makes room for itself.
+    f.clear();
+    QTest::keyClicks(&f, QStringLiteral("3600"));
+    EXPECT_EQ(QFontInfo(edit->font()).pixelSize(), 12);
+    QTest::keyClicks(&f, QStringLiteral("000"));
+    EXPECT_TRUE(showsWhole(f, QStringLiteral("3600000")));
+    f.setValue(5);
+    EXPECT_EQ(QFontInfo(edit->font()).pixelSize(), 12);
+}
+
+// A key or a paste that would leave the range is refused as before, and no longer silently:
+// the field says its range at once, and its tooltip says it all along.
+TEST(NumberField, ARefusedKeySaysTheRange)
+{
+    const QString range =
+        QStringLiteral("受信開始待ち時間[ms]は1から3600000までの整数で指定してください");
+    NumberField f;
+    f.setRange(1, 3600000);
+    f.setRangeText(range);
+    f.setGeometry(0, 0, 65, 21);
+    f.clear();
+    f.show();
+    QSignalSpy refused(&f, &NumberField::refused);
+    QTest::keyClicks(&f, QStringLiteral("360000"));
+    EXPECT_EQ(refused.count(), 0);
+    QTest::keyClicks(&f, QStringLiteral("1"));
+    EXPECT_EQ(f.text(), QStringLiteral("360000"));
+    ASSERT_EQ(refused.count(), 1);
+    EXPECT_EQ(refused.at(0).at(0).toString(), range);
+    EXPECT_EQ(QToolTip::text(), range);
+    EXPECT_EQ(f.toolTip(), range);
+    QTest::keyClicks(&f, QStringLiteral("x"));
+    EXPECT_EQ(refused.count(), 2);
+    QTest::keyClick(&f, Qt::Key_Backspace);
+    EXPECT_EQ(refused.count(), 2); // what the range allows says nothing
+    EXPECT_EQ(f.text(), QStringLiteral("36000"));
 }
 
 } // namespace
