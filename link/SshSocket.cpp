@@ -8,6 +8,15 @@
 #include <libssh/libssh.h>
 #include <utility>
 
+namespace {
+// What libssh is given for its known_hosts files: always there, always empty.
+#ifdef _WIN32
+constexpr char nullDevice[] = "NUL";
+#else
+constexpr char nullDevice[] = "/dev/null";
+#endif
+} // namespace
+
 SshSocket::SshSocket(QObject* parent) : QObject(parent)
 {
     deadline_.setSingleShot(true);
@@ -67,10 +76,8 @@ void SshSocket::startSession()
     const qintptr fd = tcp_->takeDescriptor();
     fd_ = fd;
     fdIdentity_ = fd == -1 ? 0 : ClientSocket::descriptorIdentity(fd);
-    if (const QString problem = knownHostsProblem(); !problem.isEmpty()) {
-        refuse(Refusal::HostKeyUnchecked, problem);
+    if (!readKnownHosts())
         return;
-    }
     session_ = ssh_new();
     if (session_ == nullptr || fd == -1) {
         refuse(Refusal::ProtocolFailed);
@@ -79,9 +86,6 @@ void SshSocket::startSession()
     // libssh speaks over the descriptor but, given it this way, never closes it (0.10 leaves it
     // open through ssh_disconnect and ssh_free): release() closes it.
     socket_t descriptor = socket_t(fd);
-    // libssh reads %d, %u, %h, %p and %r in this path as the home folder, the user and so on, and
-    // refuses any other %: doubled, every % is itself, and the path is the file's exactly.
-    const QByteArray knownHosts = knownHosts_.toLocal8Bit().replace("%", "%%");
     const int port = target_.port;
     const int no = 0;
     ssh_options_set(session_, SSH_OPTIONS_FD, &descriptor);
@@ -90,12 +94,15 @@ void SshSocket::startSession()
     ssh_options_set(session_, SSH_OPTIONS_USER, target_.user.constData());
     // Only our own known_hosts counts; the user's ~/.ssh/config and the system's list never do.
     ssh_options_set(session_, SSH_OPTIONS_PROCESS_CONFIG, &no);
-    ssh_options_set(session_, SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData());
-    ssh_options_set(session_, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, knownHosts.constData());
+    // libssh reads known_hosts only to put the stored key types first among the host key
+    // algorithms, which is done here from our own reading of the file (SshHostKeyCheck.cpp).
+    ssh_options_set(session_, SSH_OPTIONS_KNOWNHOSTS, nullDevice);
+    ssh_options_set(session_, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, nullDevice);
+    SshAlgorithmLists lists = algorithms_ ? *algorithms_ : defaultSshAlgorithms(libsshSupport());
+    QByteArray& hostKeys = lists.of(SshAlgorithmKind::HostKeys);
+    hostKeys = preferStoredHostKeys(hostKeys, storedHostKeyTypes());
     QString refused;
-    if (!applySshAlgorithms(session_,
-                            algorithms_ ? *algorithms_ : defaultSshAlgorithms(libsshSupport()),
-                            refused)) {
+    if (!applySshAlgorithms(session_, lists, refused)) {
         refuse(Refusal::ProtocolFailed, refused);
         return;
     }

@@ -2,6 +2,7 @@
 // notifiers on its descriptor on the UI thread.
 #pragma once
 
+#include "link/KnownHosts.h"
 #include "link/LinkApi.h"
 #include "link/ShellConsole.h"
 #include "link/SshAddress.h"
@@ -81,14 +82,18 @@ private:
     void deliverDisconnect();
     void deliverTimeout();
     void refuse(Refusal refusal, const QString& detail = {});
-    QString knownHostsProblem() const;
     void trace(const QString& line);
+
+    // SshHostKeyCheck.cpp: known_hosts read before the key exchange, the key checked after it.
+    bool readKnownHosts();
+    QList<QByteArray> storedHostKeyTypes() const;
+    bool checkHostKey();
+    void refuseChanged(const SshHostKey& offered, const KnownHostsEntry& stored);
+    bool storeIfTrusted(const SshHostKey& described, const QByteArray& name);
 
     // SshHandshake.cpp: one step of the handshake per call, as far as libssh gets without waiting.
     void handshake();
     bool stepKeyExchange();
-    bool checkHostKey();
-    bool storeIfTrusted(const SshHostKey& described, const QByteArray& name);
     bool stepAuthNone();
     bool stepPassword();
     bool stepKeyboard();
@@ -103,6 +108,7 @@ private:
     ShellConsole console_;
     QString address_;
     QString knownHosts_;
+    std::optional<KnownHostsScan> known_; // the host's lines, read as the connection starts
     std::optional<SshAlgorithmLists> algorithms_;
     QByteArray password_;
     SshAddress target_;

@@ -7,13 +7,16 @@
 #include "platform/Cp932.h"
 #include "shell/Unit1.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
@@ -387,8 +390,39 @@ TEST_P(SshServer, AChangedKeyIsRefusedBeforeAnyLoginAndTheStoredOneStays)
     storeKnownHosts(other);
     const QByteArray stored = readFileBytes(dir.path() + "/known_hosts");
     makeForm({});
+    // The warning, once the connection is closed: the command that removes the stored key.
+    QString warning;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->objectName() != "HostKeyChanged")
+            return;
+        warning = box->informativeText();
+        box->close();
+    });
+    poll.start(20);
     EXPECT_EQ(fetch(), text(Texts::hostKeyChanged));
+    ASSERT_TRUE(runEventsUntil([&] { return !warning.isEmpty(); }, 10000));
+    EXPECT_TRUE(warning.contains(QStringLiteral("ssh-keygen -R '[127.0.0.1]:%1' -f %2/known_hosts")
+                                     .arg(port)
+                                     .arg(dir.path())))
+        << warning.toStdString();
     EXPECT_EQ(readFileBytes(dir.path() + "/known_hosts"), stored);
+    expectNoLoginTried();
+}
+
+// A key the file revokes is refused, however else the file holds it, before any login.
+TEST_P(SshServer, ARevokedKeyIsRefusedBeforeAnyLogin)
+{
+    setConsole(50);
+    startServer();
+    const QByteArray line = QStringLiteral("[127.0.0.1]:%1 ").arg(port).toLatin1() + hostKey;
+    QFile f(dir.path() + "/known_hosts");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(line + "\n@revoked " + line + "\n");
+    f.close();
+    makeForm({});
+    EXPECT_EQ(fetch(), text(Texts::hostKeyRevoked)) << traceText().toStdString();
     expectNoLoginTried();
 }
 
