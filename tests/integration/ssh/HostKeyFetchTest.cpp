@@ -173,6 +173,12 @@ TEST_F(HostKeyFetch, AStoredKeyIsALineOfItsOwnAndFoundAgain)
     ui.Button1->click();
     ASSERT_TRUE(endsWith(Texts::logWritten)) << status().toStdString();
     EXPECT_EQ(readFileBytes(knownHosts), router2 + "\n" + mine + "\n");
+    // OpenSSH's own tools find it there.
+    QProcess keygen;
+    keygen.start("ssh-keygen", {"-F", QString::fromLatin1(hostName), "-f", knownHosts});
+    ASSERT_TRUE(keygen.waitForFinished(10000));
+    EXPECT_EQ(keygen.exitCode(), 0);
+    EXPECT_TRUE(keygen.readAllStandardOutput().contains(mine));
     EXPECT_EQ(QFile::permissions(knownHosts) & ~(QFile::ReadUser | QFile::WriteUser),
               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     ui.Button1->click();
