@@ -5,6 +5,9 @@
 #include "platform/Desktop.h"
 #include "shell/Outcome.h"
 
+#include <QLabel>
+#include <QTextDocument>
+
 namespace {
 
 // The simulator's key as a known_hosts line for name.
@@ -93,10 +96,19 @@ TEST_F(HostKeyFetch, AChangedKeyShowsBothKeysWhereTheStoredOneIsAndHowToRemoveIt
     const QString command =
         QStringLiteral("ssh-keygen -R '%1' -f %2").arg(QString::fromLatin1(hostName), knownHosts);
     makeForm();
-    whenBox("HostKeyChanged", [](QMessageBox* box) { clickButton(box, "閉じる"); });
+    bool rich = false;
+    whenBox("HostKeyChanged", [&rich](QMessageBox* box) {
+        // Drawn as rich text, so the font holds: no markup shows.
+        const auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+        rich =
+            label && (label->textFormat() == Qt::RichText ||
+                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())));
+        clickButton(box, "閉じる");
+    });
     ui.Button1->click();
     ASSERT_TRUE(endsWith(Texts::hostKeyChanged)) << status().toStdString();
     ASSERT_TRUE(runUntil([this] { return questions == 1; }));
+    EXPECT_TRUE(rich);
     EXPECT_TRUE(noConnectionLeft()) << "closed before the warning shows";
     const QString shown = QString(question).replace(QChar::Nbsp, ' ');
     const QString where = QStringLiteral("%1 の2行目").arg(knownHosts);
