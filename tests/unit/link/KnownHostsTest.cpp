@@ -264,6 +264,21 @@ TEST_F(KnownHostsFile, AFolderOrAMissingFileSaysSo)
     EXPECT_NE(addKnownHostsLine(path(), mine + "\n"), std::nullopt);
 }
 
+// The file is the one named, whatever its folder is called: a %, a blank, letters beyond the
+// Windows code page.
+TEST_F(KnownHostsFile, TheFileIsTheOneNamedWhateverItsFolderIsCalled)
+{
+    for (const char* name : {"pct50%", "a%db", "two words", "ルーター1", "Ελλάδα"}) {
+        const QString folder = dir.path() + '/' + QString::fromUtf8(name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString file = folder + "/known_hosts";
+        ASSERT_EQ(addKnownHostsLine(file, mine + "\n"), std::nullopt) << name;
+        EXPECT_EQ(readFileBytes(file), mine + "\n") << name;
+        EXPECT_EQ(scanKnownHostsFile(file, host).verdict(offered).kind, V::Known) << name;
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"known_hosts"});
+    }
+}
+
 // Size is no limit: 20 MB of other routers' lines and long comments, then this one's.
 TEST_F(KnownHostsFile, ALargeFileIsReadToItsEnd)
 {
