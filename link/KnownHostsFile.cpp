@@ -29,8 +29,19 @@ KnownHostsScan scanKnownHostsFile(const QString& path, const QByteArray& host)
 {
     KnownHostsScan scan(host);
     const QFileInfo info(path);
-    if (!info.exists())
+    if (!info.exists()) {
+#ifndef _WIN32
+        // A folder this user may not look into hides the file, which is not to say it is not
+        // there.
+        const QFileInfo folder(info.absolutePath());
+        if (folder.exists() && !folder.isExecutable()) {
+            scan.setUnreadable(
+                QStringLiteral("フォルダ「%1」の中を見られません").arg(folder.filePath()));
+            return scan;
+        }
+#endif
         return scan; // a link to nothing too: storing a key creates the file where it leads
+    }
     // Looked at before opening: opening a FIFO waits for a writer.
     if (!info.isFile()) {
         scan.setUnreadable(QStringLiteral("通常のファイルではありません"));

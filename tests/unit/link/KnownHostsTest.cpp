@@ -12,6 +12,11 @@
 
 #include "TestSupport.h"
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 QByteArray sshString(const QByteArray& bytes)
@@ -278,6 +283,40 @@ TEST_F(KnownHostsFile, TheFileIsTheOneNamedWhateverItsFolderIsCalled)
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"known_hosts"});
     }
 }
+
+#ifndef _WIN32
+// As another user (nobody, from root): a file this user may not read, or one in a folder it may
+// not look into, is unreadable, never missing.
+TEST_F(KnownHostsFile, AFileAnotherUserMayNotReadIsUnreadableNotMissing)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to become another user";
+    write(mine + "\n");
+    ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner));
+    const QString inner = dir.path() + "/closed";
+    ASSERT_TRUE(QDir().mkpath(inner));
+    ASSERT_TRUE(QFile::copy(path(), inner + "/known_hosts"));
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                      QFile::ExeOwner | QFile::ExeOther));
+    ASSERT_TRUE(
+        QFile::setPermissions(inner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    for (const QString& file : {path(), inner + "/known_hosts"}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(2);
+            const KnownHostsScan scan = scanKnownHostsFile(file, host);
+            ::_exit(scan.verdict(offered).kind == V::Unreadable ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << file.toStdString();
+    }
+    EXPECT_EQ(scanKnownHostsFile(path(), host).verdict(offered).kind, V::Known);
+}
+#endif
 
 // Size is no limit: 20 MB of other routers' lines and long comments, then this one's.
 TEST_F(KnownHostsFile, ALargeFileIsReadToItsEnd)
