@@ -5,17 +5,10 @@
 #include "platform/Guard.h"
 #include "platform/LinkContract.h"
 
+#include <QProcess>
+
 #include <libssh/libssh.h>
 #include <utility>
-
-namespace {
-// What libssh is given for its known_hosts files: always there, always empty.
-#ifdef _WIN32
-constexpr char nullDevice[] = "NUL";
-#else
-constexpr char nullDevice[] = "/dev/null";
-#endif
-} // namespace
 
 SshSocket::SshSocket(QObject* parent) : QObject(parent)
 {
@@ -95,9 +88,11 @@ void SshSocket::startSession()
     // Only our own known_hosts counts; the user's ~/.ssh/config and the system's list never do.
     ssh_options_set(session_, SSH_OPTIONS_PROCESS_CONFIG, &no);
     // libssh reads known_hosts only to put the stored key types first among the host key
-    // algorithms, which is done here from our own reading of the file (SshHostKeyCheck.cpp).
-    ssh_options_set(session_, SSH_OPTIONS_KNOWNHOSTS, nullDevice);
-    ssh_options_set(session_, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, nullDevice);
+    // algorithms, which is done here from our own reading of the file (SshHostKeyCheck.cpp):
+    // it gets a file that is always there and always empty.
+    const QByteArray nullDevice = QProcess::nullDevice().toLocal8Bit();
+    ssh_options_set(session_, SSH_OPTIONS_KNOWNHOSTS, nullDevice.constData());
+    ssh_options_set(session_, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, nullDevice.constData());
     SshAlgorithmLists lists = algorithms_ ? *algorithms_ : defaultSshAlgorithms(libsshSupport());
     QByteArray& hostKeys = lists.of(SshAlgorithmKind::HostKeys);
     hostKeys = preferStoredHostKeys(hostKeys, storedHostKeyTypes());

@@ -411,6 +411,31 @@ TEST_P(SshServer, AChangedKeyIsRefusedBeforeAnyLoginAndTheStoredOneStays)
     expectNoLoginTried();
 }
 
+// A server with two host keys shows the one that is stored: the stored types come first among
+// the host key algorithms offered, so an RSA key stored before is no changed key.
+TEST_P(SshServer, TheStoredKeysTypeIsTheOneTheServerShows)
+{
+    if (GetParam().name != "OpenSshSshd")
+        GTEST_SKIP() << "only sshd is given a second host key here";
+    setConsole(50);
+    const QString rsaKey = dir.path() + "/key_rsa";
+    run("ssh-keygen", {"-q", "-t", "rsa", "-b", "2048", "-N", "", "-f", rsaKey});
+    ServerSetup setup;
+    setup.sshdConfig = QStringLiteral("HostKey %1\n").arg(rsaKey);
+    startServer(setup);
+    storeKnownHosts(typeAndKey(readFileBytes(rsaKey + ".pub")));
+    makeForm({});
+    // Were the other key shown, its warning must not hold the test up.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->close();
+    });
+    poll.start(50);
+    EXPECT_EQ(fetch(), text(Texts::logWritten)) << traceText().toStdString();
+    EXPECT_TRUE(traceText().contains("(RSA)")) << traceText().toStdString();
+}
+
 // A key the file revokes is refused, however else the file holds it, before any login.
 TEST_P(SshServer, ARevokedKeyIsRefusedBeforeAnyLogin)
 {
