@@ -4,6 +4,9 @@
 #include <QIODevice>
 #include <QMessageAuthenticationCode>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 bool isBlank(char c)

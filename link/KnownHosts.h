@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 class QIODevice;
 
 enum class KnownHostsMarker { None, CertAuthority, Revoked };
