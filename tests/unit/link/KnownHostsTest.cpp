@@ -124,8 +124,7 @@ TEST(KnownHosts, EachFileSaysWhatItKnowsOfTheOfferedKey)
         const KnownHostsVerdict v = verdictOf(r.file);
         EXPECT_EQ(int(v.kind), int(r.kind)) << r.name;
         EXPECT_EQ(v.kind == V::Unreadable ? v.problemLine : v.entry.line, r.line) << r.name;
-        if (v.kind == V::Unreadable)
-            EXPECT_FALSE(v.problem.isEmpty()) << r.name;
+        EXPECT_EQ(v.problem.isEmpty(), v.kind != V::Unreadable) << r.name;
     }
 }
 
