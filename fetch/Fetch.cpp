@@ -33,8 +33,12 @@ Fetch::Fetch(FetchWindow& window, LogTarget& log, Trace& trace, LinkApi& link, T
         onRefused(refusal, detail);
     };
     // Only a user at the window can vouch for a new host key.
-    link_.askHostKey = [this](const SshHostKey& key, const QByteArray& hostName) {
-        return window_.askHostKey(key, hostName);
+    link_.askHostKey = [this](const HostKeyQuestion& question) {
+        if (question.kind == HostKeyQuestion::Kind::Changed) {
+            hostKeyChange_ = question;
+            hostKeyChange_.watch = nullptr;
+        }
+        return window_.askHostKey(question);
     };
     timer_.onTimer = [this] { onWaitExpired(); };
 }
@@ -67,6 +71,7 @@ void Fetch::start()
     emptyRecvStr();
     logEndedBySilence_ = false;
     hostKeyUnknown_ = false;
+    hostKeyChange_ = {};
     // The link for the address decides how its console speaks.
     link_.setAddress(window_.address());
     ConsoleProtocol& console = link_.console();

@@ -4,6 +4,7 @@
 
 #include "fetch/AwaitSearch.h"
 #include "link/ConsoleProtocol.h"
+#include "link/SshHostKey.h"
 
 #include <QByteArray>
 #include <QString>
@@ -93,6 +94,12 @@ public:
     // The last fetch ended because the router's SSH host key is not stored and nobody was there
     // to look at it (an unattended run).
     bool hostKeyUnknown() const { return hostKeyUnknown_; }
+    // The last fetch ended on a host key that is not the stored one: what was stored, where, and
+    // what the server offered (kind Changed), else nullptr.
+    const HostKeyQuestion* hostKeyChange() const
+    {
+        return hostKeyChange_.kind == HostKeyQuestion::Kind::Changed ? &hostKeyChange_ : nullptr;
+    }
 
 private:
     // The wait armed once the fetch has moved on to the next state.
@@ -178,6 +185,7 @@ private:
     qint32 timeOut1_ = 0;
     qint32 timeOut2_ = 0;
     bool hostKeyUnknown_ = false;
+    HostKeyQuestion hostKeyChange_;
     qsizetype maxReplyBytes_ = maxReplyBytes;
     qint64 replyStartedMs_ = 0; // when RecvStr was last emptied
     // Every byte received since then, as it came: NULs and telnet commands count too, though

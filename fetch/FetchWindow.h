@@ -23,12 +23,11 @@ public:
     // Closes the main window as the window system's close command would.
     virtual void closeMainWindow() = 0;
 
-    // The host key question of a link at first contact (hostName as known_hosts names it). A view
+    // The host key question of a link at first contact, or the news of a changed key. A view
     // with nobody to answer says so, and the key is refused as unknown.
-    virtual HostKeyAnswer askHostKey(const SshHostKey& key, const QByteArray& hostName)
+    virtual HostKeyAnswer askHostKey(const HostKeyQuestion& question)
     {
-        Q_UNUSED(key);
-        Q_UNUSED(hostName);
+        Q_UNUSED(question);
         return HostKeyAnswer::NotAsked;
     }
 };

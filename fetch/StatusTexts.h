@@ -60,6 +60,7 @@ inline constexpr char hostKeyUnknown[] =
 inline constexpr char hostKeyDeclined[] = "ホスト鍵を登録しなかったため接続を中止しました";
 inline constexpr char hostKeyChanged[] = "ホスト鍵が変わっています-接続を中止しました";
 inline constexpr char hostKeyUnchecked[] = "ホスト鍵を確認できません";
+inline constexpr char hostKeyRevoked[] = "ホスト鍵が失効しています-接続を中止しました";
 inline constexpr char sshLoginFailed[] = "SSH認証に失敗しました";
 inline constexpr char sshNoShell[] = "SSHシェルを開けませんでした";
 inline constexpr char sshHungUp[] = "SSHサーバーが切断しました";

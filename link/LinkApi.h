@@ -9,7 +9,7 @@
 #include <QString>
 #include <functional>
 
-struct SshHostKey;
+struct HostKeyQuestion;
 struct SshAlgorithmLists;
 
 // Why a link that logs in itself (SSH) ended before the console was reached.
@@ -17,6 +17,7 @@ enum class LoginRefusal {
     HostKeyUnknown,    // no key stored for the host and nobody to ask (an unattended run)
     HostKeyDeclined,   // no key stored and the user said no
     HostKeyChanged,    // another key stored for the host: never replaced here
+    HostKeyRevoked,    // the key is marked @revoked for the host: never used, never stored
     HostKeyUnchecked,  // known_hosts unreadable, or the accepted key could not be stored
     LoginRefused,      // no method we speak, or the password refused
     NoShell,           // the session, its terminal or its shell refused
@@ -28,8 +29,9 @@ enum class LoginRefusal {
 };
 
 // The answer to the host key question at first contact. NotAsked: nobody there to answer (an
-// unattended run); the key is refused as unknown.
-enum class HostKeyAnswer { Trust, Decline, NotAsked };
+// unattended run); the key is refused as unknown. ServerLeft: the server hung up while the
+// question was open, which closed it.
+enum class HostKeyAnswer { Trust, Decline, NotAsked, ServerLeft };
 
 // The socket's operations and notifications, and what a link adds to them: its console, and for
 // a link that logs in itself the password, its steps for the trace, its refusals and the host
@@ -49,6 +51,7 @@ public:
     // onDisconnect follows.
     std::function<void(LoginRefusal refusal, const QString& detail)> onRefused;
     // Asked at first contact, with the key and the host's known_hosts name; without a question
-    // the key is refused as unknown.
-    std::function<HostKeyAnswer(const SshHostKey& key, const QByteArray& hostName)> askHostKey;
+    // the key is refused as unknown. Told, too, of a key that is not the stored one, once the
+    // connection is closed (the answer then counts for nothing).
+    std::function<HostKeyAnswer(const HostKeyQuestion& question)> askHostKey;
 };

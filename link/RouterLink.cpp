@@ -17,8 +17,8 @@ RouterLink::RouterLink(QObject* parent) : QObject(parent)
             throw Failure(ShellConsole::messageOf(refusal, detail));
         onRefused(refusal, detail);
     };
-    ssh_.askHostKey = [this](const SshHostKey& key, const QByteArray& hostName) {
-        return askHostKey ? askHostKey(key, hostName) : HostKeyAnswer::NotAsked;
+    ssh_.askHostKey = [this](const HostKeyQuestion& question) {
+        return askHostKey ? askHostKey(question) : HostKeyAnswer::NotAsked;
     };
 }
 

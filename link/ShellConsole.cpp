@@ -87,6 +87,7 @@ const char* ShellConsole::textOf(LoginRefusal refusal)
         {LoginRefusal::HostKeyUnknown, Texts::hostKeyUnknown},
         {LoginRefusal::HostKeyDeclined, Texts::hostKeyDeclined},
         {LoginRefusal::HostKeyChanged, Texts::hostKeyChanged},
+        {LoginRefusal::HostKeyRevoked, Texts::hostKeyRevoked},
         {LoginRefusal::HostKeyUnchecked, Texts::hostKeyUnchecked},
         {LoginRefusal::LoginRefused, Texts::sshLoginFailed},
         {LoginRefusal::NoShell, Texts::sshNoShell},

@@ -5,9 +5,6 @@
 #include "fetch/StatusTexts.h"
 #include "platform/Guard.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include <libssh/libssh.h>
 
 namespace {
@@ -168,93 +165,6 @@ bool SshSocket::stepKeyExchange()
     trace(QStringLiteral("SSHサーバー: ") + QString::fromLatin1(ssh_get_serverbanner(session_)));
     trace(QStringLiteral("鍵交換: ") + QString::fromLatin1(ssh_get_kex_algo(session_)));
     return checkHostKey();
-}
-
-// Why known_hosts cannot be used, or empty. Looked at before libssh, which reads the file during
-// the key exchange already: a FIFO would hold the window's thread there, and a file it cannot
-// read would be taken for one without the key, which the window would then offer to store.
-QString SshSocket::knownHostsProblem() const
-{
-    const QFileInfo file(knownHosts_);
-    if (knownHosts_.isEmpty() || !file.exists())
-        return {}; // none is refused with the key in hand, none there is an unknown key
-    if (!file.isFile())
-        return QStringLiteral("known_hosts: 通常のファイルではありません");
-    QFile f(knownHosts_);
-    return f.open(QIODevice::ReadOnly) ? QString()
-                                       : QStringLiteral("known_hosts: ") + f.errorString();
-}
-
-// Nothing of the login leaves before this has passed: the key is the server's proof of who it is.
-bool SshSocket::checkHostKey()
-{
-    // Without a file of our own libssh would read the user's ~/.ssh/known_hosts.
-    if (knownHosts_.isEmpty()) {
-        refuse(Refusal::HostKeyUnchecked, QStringLiteral("known_hosts: (なし)"));
-        return false;
-    }
-    ssh_key key = nullptr;
-    if (ssh_get_server_publickey(session_, &key) != SSH_OK) {
-        failStep(Refusal::ProtocolFailed);
-        return false;
-    }
-    const SshHostKey described = describeHostKey(key);
-    ssh_key_free(key);
-    trace(QStringLiteral("ホスト鍵: ") + QString::fromLatin1(described.keygenLine()));
-    const QByteArray name = target_.knownHostsName();
-    switch (ssh_session_is_known_server(session_)) {
-    case SSH_KNOWN_HOSTS_OK:
-        trace(
-            QStringLiteral("ホスト鍵はknown_hostsの%1の鍵と一致しました").arg(QLatin1String(name)));
-        phase_ = Phase::AuthNone;
-        return true;
-    case SSH_KNOWN_HOSTS_CHANGED:
-    case SSH_KNOWN_HOSTS_OTHER:
-        trace(QStringLiteral("known_hostsには%1の別の鍵があります").arg(QLatin1String(name)));
-        refuse(Refusal::HostKeyChanged);
-        return false;
-    case SSH_KNOWN_HOSTS_UNKNOWN:
-    case SSH_KNOWN_HOSTS_NOT_FOUND:
-        break;
-    default:
-        refuse(Refusal::HostKeyUnchecked, QString::fromLocal8Bit(ssh_get_error(session_)));
-        return false;
-    }
-    trace(QStringLiteral("known_hostsに%1の鍵がありません").arg(QLatin1String(name)));
-    return storeIfTrusted(described, name);
-}
-
-// First contact: the key is stored and the login goes on only when the user vouches for it.
-bool SshSocket::storeIfTrusted(const SshHostKey& described, const QByteArray& name)
-{
-    if (!askHostKey) {
-        refuse(Refusal::HostKeyUnknown);
-        return false;
-    }
-    const quint64 generation = generation_;
-    readNotifier_->setEnabled(false);
-    writeNotifier_->setEnabled(false);
-    deadline_.stop();
-    HostKeyAnswer answer = HostKeyAnswer::Decline;
-    guarded([&] { answer = askHostKey(described, name); });
-    if (generation != generation_)
-        return false; // closed or reopened while the question was open
-    if (answer == HostKeyAnswer::NotAsked) {
-        refuse(Refusal::HostKeyUnknown);
-        return false;
-    }
-    if (answer != HostKeyAnswer::Trust) {
-        refuse(Refusal::HostKeyDeclined);
-        return false;
-    }
-    if (ssh_session_update_known_hosts(session_) != SSH_OK) {
-        refuse(Refusal::HostKeyUnchecked, QString::fromLocal8Bit(ssh_get_error(session_)));
-        return false;
-    }
-    trace(QStringLiteral("ホスト鍵をknown_hostsに登録しました"));
-    deadline_.start(handshakeTimeoutMs_);
-    phase_ = Phase::AuthNone;
-    return true;
 }
 
 bool SshSocket::stepAuthNone()

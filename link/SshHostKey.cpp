@@ -1,27 +1,33 @@
-// Host key facts through libssh: its own type names and fingerprint; the size from the key blob.
+// Host key facts from the key's own bytes: its type, its size and its SHA256 fingerprint.
 #include "link/SshHostKey.h"
+
+#include <QCryptographicHash>
+#include <QList>
 
 #include <libssh/libssh.h>
 
 namespace {
-// RFC 4253 6.6: an RSA key blob is string "ssh-rsa", mpint e, mpint n. The size ssh-keygen shows
-// is the bit length of n.
-int rsaBits(const QByteArray& blob)
+// RFC 4253 6.6: a key blob is a series of SSH strings and mpints, each a 32-bit length and its
+// bytes: the type, then the key's numbers.
+QList<QByteArray> blobFields(const QByteArray& blob)
 {
+    QList<QByteArray> fields;
     qsizetype at = 0;
-    QByteArray field;
-    for (int i = 0; i < 3; ++i) {
-        if (blob.size() - at < 4)
-            return 0;
+    while (blob.size() - at >= 4 && fields.size() < 8) {
         const auto* p = reinterpret_cast<const uchar*>(blob.constData() + at);
         const quint32 length =
             quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
         at += 4;
         if (quint64(blob.size() - at) < length)
-            return 0;
-        field = blob.mid(at, qsizetype(length));
+            break;
+        fields.append(blob.mid(at, qsizetype(length)));
         at += qsizetype(length);
     }
+    return fields;
+}
+
+int mpintBits(const QByteArray& field)
+{
     qsizetype lead = 0;
     while (lead < field.size() && field[lead] == 0)
         ++lead;
@@ -33,28 +39,19 @@ int rsaBits(const QByteArray& blob)
     return bits;
 }
 
-int keyBits(ssh_key key, enum ssh_keytypes_e type)
+// The size ssh-keygen shows: RSA's modulus n (string type, mpint e, mpint n), DSA's p (type, p,
+// q, g, y), the curve's for the others.
+int keyBits(const QByteArray& type, const QList<QByteArray>& fields)
 {
-    switch (type) {
-    case SSH_KEYTYPE_ED25519:
+    if (type == "ssh-ed25519" || type == "sk-ssh-ed25519@openssh.com")
         return 256;
-    case SSH_KEYTYPE_ECDSA_P256:
-        return 256;
-    case SSH_KEYTYPE_ECDSA_P384:
-        return 384;
-    case SSH_KEYTYPE_ECDSA_P521:
-        return 521;
-    case SSH_KEYTYPE_RSA: {
-        char* base64 = nullptr;
-        if (ssh_pki_export_pubkey_base64(key, &base64) != SSH_OK)
-            return 0;
-        const QByteArray blob = QByteArray::fromBase64(base64);
-        ssh_string_free_char(base64);
-        return rsaBits(blob);
-    }
-    default:
-        return 0;
-    }
+    if (type.startsWith("ecdsa-sha2-nistp") || type == "sk-ecdsa-sha2-nistp256@openssh.com")
+        return type.contains("384") ? 384 : type.contains("521") ? 521 : 256;
+    if (type == "ssh-rsa" && fields.size() >= 3)
+        return mpintBits(fields[2]);
+    if (type == "ssh-dss" && fields.size() >= 2)
+        return mpintBits(fields[1]);
+    return 0;
 }
 } // namespace
 
@@ -76,24 +73,27 @@ QByteArray SshHostKey::keygenLine() const
     return QByteArray::number(bits) + ' ' + fingerprint + " (" + shownType() + ')';
 }
 
-SshHostKey describeHostKey(ssh_key_struct* key)
+SshHostKey describeKeyBlob(const QByteArray& blob)
 {
     SshHostKey described;
-    if (key == nullptr)
+    const QList<QByteArray> fields = blobFields(blob);
+    if (fields.isEmpty() || fields.first().isEmpty())
         return described;
-    const enum ssh_keytypes_e type = ssh_key_type(key);
-    unsigned char* hash = nullptr;
-    size_t hashLength = 0;
-    if (ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &hashLength) != 0)
-        return described;
-    char* fingerprint = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, hashLength);
-    ssh_clean_pubkey_hash(&hash);
-    if (fingerprint == nullptr)
-        return described;
-    described.fingerprint = fingerprint;
-    ssh_string_free_char(fingerprint);
-    const char* name = ssh_key_type_to_char(type);
-    described.type = name ? name : "";
-    described.bits = keyBits(key, type);
+    described.type = fields.first();
+    described.bits = keyBits(described.type, fields);
+    described.blob = blob;
+    // As ssh-keygen -l: the key's SHA-256 in base64 without its padding.
+    described.fingerprint = "SHA256:" + QCryptographicHash::hash(blob, QCryptographicHash::Sha256)
+                                            .toBase64(QByteArray::OmitTrailingEquals);
     return described;
+}
+
+SshHostKey describeHostKey(ssh_key_struct* key)
+{
+    char* base64 = nullptr;
+    if (key == nullptr || ssh_pki_export_pubkey_base64(key, &base64) != SSH_OK)
+        return {};
+    const QByteArray blob = QByteArray::fromBase64(base64);
+    ssh_string_free_char(base64);
+    return describeKeyBlob(blob);
 }

@@ -71,10 +71,8 @@ void SshSocket::startSession()
     const qintptr fd = tcp_->takeDescriptor();
     fd_ = fd;
     fdIdentity_ = fd == -1 ? 0 : ClientSocket::descriptorIdentity(fd);
-    if (const QString problem = knownHostsProblem(); !problem.isEmpty()) {
-        refuse(Refusal::HostKeyUnchecked, problem);
+    if (!readKnownHosts())
         return;
-    }
     session_ = ssh_new();
     if (session_ == nullptr || fd == -1) {
         refuse(Refusal::ProtocolFailed);
@@ -106,13 +104,10 @@ bool SshSocket::setOptions(qintptr fd)
     // libssh speaks over the descriptor but, given it this way, never closes it (0.10 leaves it
     // open through ssh_disconnect and ssh_free): release() closes it.
     socket_t descriptor = socket_t(fd);
-    // libssh reads %d, %u, %h, %p and %r in this path as the home folder, the user and so on, and
-    // refuses any other %: doubled, every % is itself, and the path is the file's exactly.
-    // Without a file of our own (refused once the key is in hand) libssh reads none either: it
-    // would read the user's own to choose the host key algorithms.
-    const QByteArray knownHosts = (knownHosts_.isEmpty() ? QProcess::nullDevice() : knownHosts_)
-                                      .toLocal8Bit()
-                                      .replace("%", "%%");
+    // libssh reads known_hosts only to put the stored key types first among the host key
+    // algorithms, which is done here from our own reading of the file (SshHostKeyCheck.cpp): it
+    // gets a file that is always there and always empty, and never reads the user's own.
+    const QByteArray knownHosts = QProcess::nullDevice().toLocal8Bit();
     const int port = target_.port;
     const int no = 0;
     // Only our own known_hosts counts; the user's ~/.ssh/config and the system's list never do.
@@ -140,6 +135,8 @@ bool SshSocket::setOptions(qintptr fd)
         }
     }
     offered_ = algorithms_ ? *algorithms_ : defaultSshAlgorithms(libsshSupport());
+    offered_.of(SshAlgorithmKind::HostKeys) =
+        preferStoredHostKeys(offered_.of(SshAlgorithmKind::HostKeys), storedHostKeyTypes());
     QString refused;
     if (!applySshAlgorithms(session_, offered_, refused)) {
         refuse(Refusal::OptionRefused, refused);

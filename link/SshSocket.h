@@ -2,6 +2,7 @@
 // notifiers on its descriptor on the UI thread.
 #pragma once
 
+#include "link/KnownHosts.h"
 #include "link/LinkApi.h"
 #include "link/ShellConsole.h"
 #include "link/SshAddress.h"
@@ -86,16 +87,20 @@ private:
     void deliverDisconnect();
     void deliverTimeout();
     void refuse(Refusal refusal, const QString& detail = {});
-    QString knownHostsProblem() const;
     // Every option, each one checked: false once the connection has been refused.
     bool setOptions(qintptr fd);
     void trace(const QString& line);
 
+    // SshHostKeyCheck.cpp: known_hosts read before the key exchange, the key checked after it.
+    bool readKnownHosts();
+    QList<QByteArray> storedHostKeyTypes() const;
+    bool checkHostKey();
+    void refuseChanged(const SshHostKey& offered, const KnownHostsEntry& stored);
+    bool storeIfTrusted(const SshHostKey& described, const QByteArray& name);
+
     // SshHandshake.cpp: one step of the handshake per call, as far as libssh gets without waiting.
     void handshake();
     bool stepKeyExchange();
-    bool checkHostKey();
-    bool storeIfTrusted(const SshHostKey& described, const QByteArray& name);
     bool stepAuthNone();
     bool stepPassword();
     bool stepKeyboard();
@@ -115,6 +120,7 @@ private:
     ShellConsole console_;
     QString address_;
     QString knownHosts_;
+    std::optional<KnownHostsScan> known_; // the host's lines, read as the connection starts
     std::optional<SshAlgorithmLists> algorithms_;
     SshAlgorithmLists offered_; // the lists set on the session
     SshLibraryWords words_;

@@ -2,6 +2,7 @@
 #include "shell/Outcome.h"
 
 #include "fetch/Fetch.h"
+#include "link/SshHostKey.h"
 #include "platform/Desktop.h"
 #include "platform/StopSignal.h"
 #include "shell/RunRecordFile.h"
@@ -11,7 +12,7 @@
 #include <QStringList>
 
 QString outcomeLine(const QString& status, bool merged, qsizetype linesAdded, bool endedBySilence,
-                    bool hostKeyUnknown, const QString& recordFailure)
+                    bool hostKeyUnknown, const QString& recordFailure, const QString& hostKeyChange)
 {
     QStringList notes;
     if (merged)
@@ -23,12 +24,24 @@ QString outcomeLine(const QString& status, bool merged, qsizetype linesAdded, bo
         notes << QCoreApplication::translate("Outcome",
                                              "the router's SSH host key is not stored: connect "
                                              "once from the window to check and store it");
+    if (!hostKeyChange.isEmpty())
+        notes << hostKeyChange;
     if (!recordFailure.isEmpty())
         notes << recordFailure;
     QString line = QStringLiteral("varnok: ") + status;
     if (!notes.isEmpty())
         line += QStringLiteral(" (") + notes.join(QStringLiteral("; ")) + ')';
     return line;
+}
+
+QString hostKeyChangeNote(const HostKeyQuestion& change)
+{
+    return QCoreApplication::translate("Outcome",
+                                       "the stored key %1 (%2, line %3) is not the server's %4; "
+                                       "once the change is confirmed, remove it with: %5")
+        .arg(QString::fromLatin1(change.stored.keygenLine()), change.file,
+             QString::number(change.line), QString::fromLatin1(change.offered.keygenLine()),
+             change.removeCommand);
 }
 
 void reportOutcome(TForm1& form)
@@ -41,10 +54,11 @@ void reportOutcome(TForm1& form)
         return;
     }
     // A refused address is quoted in the status whole; the journal gets it without a password.
-    printOutcomeLine(outcomeLine(recordedStatus(form.statusText(), form.address()),
-                                 form.log().merged(), form.log().linesAdded(),
-                                 form.fetch().logEndedBySilence(), form.fetch().hostKeyUnknown(),
-                                 form.runRecordFailure()));
+    const HostKeyQuestion* change = form.fetch().hostKeyChange();
+    printOutcomeLine(outcomeLine(
+        recordedStatus(form.statusText(), form.address()), form.log().merged(),
+        form.log().linesAdded(), form.fetch().logEndedBySilence(), form.fetch().hostKeyUnknown(),
+        form.runRecordFailure(), change ? hostKeyChangeNote(*change) : QString()));
 }
 
 void reportOutcomeOnStop(TForm1& form)

@@ -197,12 +197,12 @@ void TForm1::bindHandlers()
         fileBesideSettings(settingsFile_, QStringLiteral("known_hosts")));
 }
 
-HostKeyAnswer TForm1::askHostKey(const SshHostKey& key, const QByteArray& hostName)
+HostKeyAnswer TForm1::askHostKey(const HostKeyQuestion& question)
 {
-    // Only a user at the window can vouch for a new key.
+    // Only a user at the window can vouch for a new key; the outcome line tells of a changed one.
     if (AutoMode == 1)
         return HostKeyAnswer::NotAsked;
-    return askAboutHostKey(this, key, hostName);
+    return askAboutHostKey(this, question);
 }
 
 void TForm1::Button1Click()

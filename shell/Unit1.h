@@ -78,7 +78,7 @@ public:
     void repaintTrace() override;
     bool autoMode() const override { return AutoMode == 1; }
     void closeMainWindow() override;
-    HostKeyAnswer askHostKey(const SshHostKey& key, const QByteArray& hostName) override;
+    HostKeyAnswer askHostKey(const HostKeyQuestion& question) override;
 
     // SettingsControls
     void setAddress(const QString& address) override;

@@ -138,6 +138,10 @@
         <source>the run record %1 could not be written: %2</source>
         <translation>実行結果ファイル %1 に書き込めません: %2</translation>
     </message>
+    <message>
+        <source>the stored key %1 (%2, line %3) is not the server&apos;s %4; once the change is confirmed, remove it with: %5</source>
+        <translation>登録済みの鍵 %1 (%2 の%3行目) はサーバーの鍵 %4 と違います。鍵が替わったことを確かめてから、次のコマンドで削除してください: %5</translation>
+    </message>
 </context>
 <context>
     <name>ProfileFile</name>

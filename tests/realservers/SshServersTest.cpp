@@ -457,8 +457,64 @@ TEST_P(SshServer, AChangedKeyIsRefusedBeforeAnyLoginAndTheStoredOneStays)
     storeKnownHosts(other);
     const QByteArray stored = readFileBytes(dir.path() + "/known_hosts");
     makeForm({});
+    // The warning, once the connection is closed: the command that removes the stored key.
+    QString warning;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->objectName() != "HostKeyChanged")
+            return;
+        warning = box->informativeText();
+        box->close();
+    });
+    poll.start(20);
     EXPECT_EQ(fetch(), text(Texts::hostKeyChanged));
+    ASSERT_TRUE(runEventsUntil([&] { return !warning.isEmpty(); }, 10000));
+    EXPECT_TRUE(warning.contains(QStringLiteral("ssh-keygen -R '[127.0.0.1]:%1' -f %2/known_hosts")
+                                     .arg(port)
+                                     .arg(dir.path())))
+        << warning.toStdString();
     EXPECT_EQ(readFileBytes(dir.path() + "/known_hosts"), stored);
+    expectNoLoginTried();
+}
+
+// A server with two host keys shows the one that is stored: the stored types come first among
+// the host key algorithms offered, so an RSA key stored before is no changed key.
+TEST_P(SshServer, TheStoredKeysTypeIsTheOneTheServerShows)
+{
+    if (GetParam().name != "OpenSshSshd")
+        GTEST_SKIP() << "only sshd is given a second host key here";
+    setConsole(50);
+    const QString rsaKey = dir.path() + "/key_rsa";
+    run("ssh-keygen", {"-q", "-t", "rsa", "-b", "2048", "-N", "", "-f", rsaKey});
+    ServerSetup setup;
+    setup.sshdConfig = QStringLiteral("HostKey %1\n").arg(rsaKey);
+    startServer(setup);
+    storeKnownHosts(typeAndKey(readFileBytes(rsaKey + ".pub")));
+    makeForm({});
+    // Were the other key shown, its warning must not hold the test up.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->close();
+    });
+    poll.start(50);
+    EXPECT_EQ(fetch(), text(Texts::logWritten)) << traceText().toStdString();
+    EXPECT_TRUE(traceText().contains("(RSA)")) << traceText().toStdString();
+}
+
+// A key the file revokes is refused, however else the file holds it, before any login.
+TEST_P(SshServer, ARevokedKeyIsRefusedBeforeAnyLogin)
+{
+    setConsole(50);
+    startServer();
+    const QByteArray line = QStringLiteral("[127.0.0.1]:%1 ").arg(port).toLatin1() + hostKey;
+    QFile f(dir.path() + "/known_hosts");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(line + "\n@revoked " + line + "\n");
+    f.close();
+    makeForm({});
+    EXPECT_EQ(fetch(), text(Texts::hostKeyRevoked)) << traceText().toStdString();
     expectNoLoginTried();
 }
 

@@ -1,203 +1,8 @@
 // The real main window fetching over SSH from the simulated router, its host key made for the
 // test, in a temporary home and current directory.
-#include "fetch/Fetch.h"
-#include "fetch/StatusTexts.h"
-#include "link/RouterLink.h"
-#include "logfile/LogLines.h"
-#include "platform/Cp932.h"
-#include "shell/Unit1.h"
-#include "tools/router-sim/LogGenerator.h"
-#include "tools/router-sim/RouterSim.h"
-
-#include <QApplication>
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QProcess>
-#include <QPushButton>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
-#include <gtest/gtest.h>
-
-#include <QSet>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "Form1Controls.h"
-#include "TestSupport.h"
+#include "SshFetchFixture.h"
 
 namespace {
-
-// The connections this process holds to port as a client (the simulator's own ends, which run in
-// this process too, have it as their local port): every end of a fetch must leave none, since a
-// router takes only a few sessions at once.
-int clientSocketsTo(quint16 port)
-{
-    QSet<QByteArray> mine;
-    const QString fds = QStringLiteral("/proc/self/fd/");
-    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System)) {
-        char link[64] = {};
-        const ssize_t n = ::readlink(qPrintable(fds + fd), link, sizeof link - 1);
-        if (n > 9 && QByteArray(link, n).startsWith("socket:["))
-            mine.insert(QByteArray(link + 8, n - 9));
-    }
-    int count = 0;
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        QFile f(QString::fromLatin1(table));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& line : f.readAll().split('\n').mid(1)) {
-            const QList<QByteArray> cols = line.simplified().split(' ');
-            if (cols.size() < 10 || cols[3] == "0A") // listening
-                continue;
-            const quint16 remote =
-                quint16(cols[2].mid(cols[2].indexOf(':') + 1).toUInt(nullptr, 16));
-            if (remote == port && mine.contains(cols[9]))
-                ++count;
-        }
-    }
-    return count;
-}
-
-QString text(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-// "ssh-ed25519 AAAA..." of the private key at path, as known_hosts holds it.
-QByteArray publicKeyOf(const QString& path)
-{
-    QProcess p;
-    p.start("ssh-keygen", {"-y", "-f", path});
-    p.waitForFinished(10000);
-    const QList<QByteArray> words = p.readAllStandardOutput().trimmed().split(' ');
-    return words.size() < 2 ? QByteArray() : words[0] + ' ' + words[1];
-}
-
-// What ssh-keygen -l prints for the key at path, without its comment: "256 SHA256:... (ED25519)".
-QString keygenLine(const QString& path)
-{
-    QProcess p;
-    p.start("ssh-keygen", {"-l", "-f", path});
-    if (!p.waitForFinished(10000))
-        return {};
-    const QStringList words = QString::fromLatin1(p.readAllStandardOutput()).split(' ');
-    return words.size() < 3 ? QString()
-                            : words.first() + ' ' + words[1] + ' ' + words.last().trimmed();
-}
-
-class SshFetch : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        useHomeFolder(dir.path());
-        oldCwd = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-        hostKey = dir.path() + "/sim_host_key";
-        knownHosts = dir.path() + "/known_hosts";
-        sim.options().password = "pw";
-        sim.options().logLines = generateLogLines(30);
-    }
-    void TearDown() override
-    {
-        form.reset();
-        QDir::setCurrent(oldCwd);
-    }
-
-    void listen()
-    {
-        ASSERT_TRUE(sim.listenSsh(hostKey)) << sim.errorString().toStdString();
-        address = QStringLiteral("ssh://admin@127.0.0.1:%1").arg(sim.port());
-        hostName = QStringLiteral("[127.0.0.1]:%1").arg(sim.port()).toLatin1();
-    }
-
-    void makeForm(const QStringList& parameters = {}, const QByteArray& more = {})
-    {
-        writeSettings("[Setup]\r\nIPAddress=" + address.toLatin1() +
-                      "\r\nSavePassword=1\r\nPassword=pw\r\nTimeOut1=2000\r\nTimeOut2=300\r\n" +
-                      more);
-        openForm(parameters);
-    }
-    QString settingsPath() const
-    {
-        return (settingsFolder.isEmpty() ? dir.path() : settingsFolder) + "/varnok.ini";
-    }
-    void writeSettings(const QByteArray& bytes)
-    {
-        QFile ini(settingsPath());
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(bytes);
-    }
-    void openForm(const QStringList& parameters = {})
-    {
-        form = std::make_unique<TForm1>(parameters, settingsPath());
-        ui = Form1Controls(*form);
-        // Nothing is ever dialled but the simulator on loopback: a settings file that did not
-        // load would leave the default address in the field, which an empty one replaces (it is
-        // refused before any connection).
-        if (ui.Edit1->text() != address) {
-            ADD_FAILURE() << "the settings file was not read: " << ui.Edit1->text().toStdString();
-            ui.Edit1->setText(QString());
-        }
-        form->show();
-    }
-
-    // Answers the host key question, once it shows, with the button of that text; keeps what
-    // it said.
-    void answerQuestion(const char* button)
-    {
-        auto* poll = new QTimer(form.get());
-        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, button] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || box->objectName() != "HostKeyQuestion")
-                return;
-            poll->stop();
-            ++questions;
-            question = box->text() + '\n' + box->informativeText();
-            for (QAbstractButton* b : box->buttons()) {
-                if (b->text() == text(button))
-                    b->click();
-            }
-        });
-        poll->start(20);
-    }
-
-    bool runUntil(const std::function<bool()>& done) { return runEventsUntil(done, 20000); }
-    // Every end closes the connection: none is left to the simulator's port.
-    bool noConnectionLeft()
-    {
-        return runUntil([this] { return clientSocketsTo(quint16(sim.port())) == 0; });
-    }
-    QString status() const { return ui.Edit2->text(); }
-    bool endsWith(const char* utf8)
-    {
-        return runUntil([&] { return status() == text(utf8) && ui.Button1->isEnabled(); });
-    }
-    QString traceText() const { return Cp932::toUnicode(form->trace().text()); }
-    void storeKnownHosts(const QByteArray& bytes)
-    {
-        QFile f(knownHosts);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-
-    QTemporaryDir dir;
-    QString settingsFolder; // where varnok.ini goes; the temporary folder itself when empty
-    QString oldCwd;
-    QString hostKey;
-    QString knownHosts;
-    QString address;
-    QByteArray hostName;
-    RouterSim sim;
-    std::unique_ptr<TForm1> form;
-    Form1Controls ui;
-    int questions = 0;
-    QString question;
-};
 
 TEST_F(SshFetch, FirstContactShowsTheKeyStoresItWhenAcceptedAndFetchesTwice)
 {
@@ -397,9 +202,12 @@ TEST_F(SshFetch, AChangedKeyIsRefusedAndTheStoredOneLeftAlone)
         " ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIBOszoMClpJxEaHQgrd5EAY5sgJNpCF3A7LbvNDg88+w\n";
     storeKnownHosts(other);
     makeForm();
+    // No question: only the warning, once the connection is closed.
+    whenBox("HostKeyChanged", [](QMessageBox* box) { clickButton(box, "閉じる"); });
     ui.Button1->click();
     ASSERT_TRUE(endsWith(Texts::hostKeyChanged)) << status().toStdString();
-    EXPECT_EQ(questions, 0);
+    ASSERT_TRUE(runUntil([this] { return questions == 1; }));
+    EXPECT_TRUE(question.contains(QStringLiteral("ssh-keygen -R")));
     EXPECT_EQ(readFileBytes(knownHosts), other);
     EXPECT_EQ(sim.sshLoginAttempts(), 0);
     EXPECT_TRUE(noConnectionLeft());

@@ -71,6 +71,7 @@ TEST_F(FetchOverSsh, EveryRefusalEndsTheFetchWithItsOwnText)
         {LoginRefusal::HostKeyUnknown, Texts::hostKeyUnknown},
         {LoginRefusal::HostKeyDeclined, Texts::hostKeyDeclined},
         {LoginRefusal::HostKeyChanged, Texts::hostKeyChanged},
+        {LoginRefusal::HostKeyRevoked, Texts::hostKeyRevoked},
         {LoginRefusal::HostKeyUnchecked, Texts::hostKeyUnchecked},
         {LoginRefusal::LoginRefused, Texts::sshLoginFailed},
         {LoginRefusal::NoShell, Texts::sshNoShell},
