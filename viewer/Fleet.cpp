@@ -1,6 +1,8 @@
 // Finding the routers' logs, reading their timers, and keeping their run files in view.
 #include "viewer/Fleet.h"
 
+#include "viewer/ParallelFor.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -241,15 +244,22 @@ bool troubleBefore(const RouterStatus& a, const RouterStatus& b)
 Fleet::Fleet(std::vector<RouterLog> logs, IndexOptions options, QObject* parent)
     : QObject(parent), logs_(std::move(logs))
 {
-    // Every log is indexed at once with a thread of its own: fifty logs of 20 MB are indexed
-    // sooner so than one after another with eight threads each, whose last stretches wait.
-    if (options.threads == 0)
+    // A log indexed by a thread of its own, as many at once as there are cores: fifty logs of
+    // 20 MB are indexed sooner so than one after another with eight threads each, whose last
+    // stretches wait, and the window's thread keeps a core while they are.
+    if (options.threads == 0) {
         options.threads = 1;
+        atOnce_ = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    } else {
+        atOnce_ = 1;
+    }
     for (const RouterLog& l : logs_) {
         sessions_.push_back(std::make_unique<LogSession>(l.logPath, options));
         runs_.emplace_back();
         timers_.push_back(routerTimerInterval(QFileInfo(l.logPath).absolutePath()));
+        connect(sessions_.back().get(), &LogSession::indexReady, this, &Fleet::openNext);
     }
+    opened_.assign(logs_.size(), false);
     figures_.resize(logs_.size());
     // A run file is replaced by a rename, which ends a watch on the file: watch the folders.
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &Fleet::checkRuns);
@@ -292,11 +302,31 @@ void Fleet::watchRuns()
 
 void Fleet::open()
 {
-    for (int r = 0; r < size(); ++r) {
-        sessions_[std::size_t(r)]->open();
+    for (int r = 0; r < size(); ++r)
         runs_[std::size_t(r)] = readRunRecord(logs_[std::size_t(r)].runPath);
-    }
     watchRuns();
+    openNext();
+}
+
+bool Fleet::indexing(int router) const
+{
+    return !opened_[std::size_t(router)] || sessions_[std::size_t(router)]->building();
+}
+
+// Opens logs in their order until as many as may be are being indexed; a log that cannot be
+// opened takes no turn.
+void Fleet::openNext()
+{
+    int building = 0;
+    for (const auto& s : sessions_)
+        building += s->building();
+    for (std::size_t r = 0; r < sessions_.size() && building < atOnce_; ++r) {
+        if (opened_[r])
+            continue;
+        opened_[r] = true;
+        sessions_[r]->open();
+        building += sessions_[r]->building();
+    }
 }
 
 void Fleet::checkRuns()
@@ -345,6 +375,20 @@ RouterStatus Fleet::status(int router, const QDateTime& now) const
 
 std::vector<RouterStatus> Fleet::statuses(const QDateTime& now) const
 {
+    // The passes over the indexes that changed, on a few threads at once.
+    const quint32 clock = logClock(now);
+    std::vector<int> changed;
+    for (int r = 0; r < size(); ++r) {
+        const Figures& f = figures_[std::size_t(r)];
+        const LineIndex& index = sessions_[std::size_t(r)]->index();
+        if (f.index != &index || f.lines != index.lineCount() || f.now != clock)
+            changed.push_back(r);
+    }
+    parallelFor(changed.size(), [&](std::size_t i) {
+        const LineIndex& index = sessions_[std::size_t(changed[i])]->index();
+        figures_[std::size_t(changed[i])] = {&index, index.lineCount(), clock,
+                                             logFigures(index, clock)};
+    });
     std::vector<RouterStatus> out;
     for (int r = 0; r < size(); ++r)
         out.push_back(status(r, now));

@@ -6,6 +6,7 @@
 #include "viewer/KindsPanel.h"
 #include "viewer/RoutersPanel.h"
 #include "viewer/SearchBar.h"
+#include "viewer/SearchThreads.h"
 #include "viewer/TimelineWidget.h"
 
 #include <QComboBox>
@@ -184,10 +185,14 @@ void FleetWindow::onIndexReady(int router, bool reload)
         searches_[std::size_t(router)].result = {};
         runSearchOf(router);
     }
-    scheduleMerge();
+    if (!reload && searchWhole()) {
+        mergeTimer_.stop();
+        merge();
+    } else {
+        scheduleMerge();
+    }
     if (hasQuery && searchAfterIndex_ && searchWhole())
         startSearch();
-    refreshPanel();
 }
 
 void FleetWindow::onChosen(const std::vector<int>& routers)
@@ -215,15 +220,19 @@ int FleetWindow::logOf(int router) const
 
 std::pair<int, qint64> FleetWindow::lineAt(qint64 row) const
 {
-    if (row < 0 || row >= merged_.rowCount())
+    if (row < 0 || row >= merged_->rowCount())
         return {-1, -1};
-    const MergedRows::Row r = merged_.at(row);
+    const MergedRows::Row r = merged_->at(row);
     return {chosen_[std::size_t(r.log)], r.line};
 }
 
 void FleetWindow::scheduleMerge()
 {
     mergePending_ = true;
+    // While the logs are first indexed, each merge is of more lines than the one before: the
+    // rows shown follow once a second, and the merge of the whole logs comes at once.
+    const bool building = !searchWhole();
+    mergeTimer_.setInterval(building ? 1000 : 250);
     if (!mergeTimer_.isActive()) {
         merge();
         mergeTimer_.start();
@@ -263,13 +272,14 @@ void FleetWindow::merge()
     // Where the list was, as routers' lines: the same lines keep their place.
     const auto [currentRouter, currentLine] = lineAt(view_->currentRow());
     const auto [topRouter, topLine] = lineAt(view_->topRow());
-    const bool atEnd = merged_.rowCount() > 0 && view_->atEnd();
+    const bool atEnd = merged_->rowCount() > 0 && view_->atEnd();
     LogIndexes logs;
     content_ = {};
     for (int r : chosen_) {
         const LogSession& s = fleet_->session(r);
-        // A copy that shares the pieces: the merge stays whole while the index grows.
-        logs.push_back(std::make_shared<const LineIndex>(s.index()));
+        // While it grows, a copy that shares its pieces, so that the merge stays whole; once whole
+        // an index never changes.
+        logs.push_back(s.building() ? std::make_shared<const LineIndex>(s.index()) : s.indexPtr());
         content_.readers.push_back(s.reader());
         content_.names << fleet_->log(r).name;
         content_.colours.push_back(routerColour(r));
@@ -283,25 +293,29 @@ void FleetWindow::merge()
     const bool matching = bar_->matchingOnly() && haveResult_ && matcher_;
     for (int r : chosen_)
         filter.matching.push_back(matching ? &searches_[std::size_t(r)].result.lines : nullptr);
-    merged_ = MergedRows::merge(std::move(logs), filter);
-    content_.rows = &merged_;
+    // The rows before go first: two merges of fifty logs would double the peak.
+    content_.rows = nullptr;
+    merged_.reset();
+    merged_ = std::make_shared<const MergedRows>(MergedRows::merge(std::move(logs), filter));
+    content_.rows = merged_.get();
     content_.routerColumn = chosen_.size() > 1;
     fillMatches();
     view_->setMergedContent(&content_, matcher_);
     if (atEnd) {
         view_->scrollToEnd();
-        view_->setCurrentRow(merged_.rowCount() - 1);
+        view_->setCurrentRow(merged_->rowCount() - 1);
     } else if (topRouter >= 0 && logOf(topRouter) >= 0) {
-        view_->setTopRow(merged_.rowAtOrAfter(logOf(topRouter), topLine));
+        view_->setTopRow(merged_->rowAtOrAfter(logOf(topRouter), topLine));
         if (currentRouter >= 0 && logOf(currentRouter) >= 0)
-            view_->setCurrentRow(qMin(merged_.rowAtOrAfter(logOf(currentRouter), currentLine),
-                                      merged_.rowCount() - 1));
-    } else if (view_->currentRow() < 0 && merged_.rowCount() > 0) {
+            view_->setCurrentRow(qMin(merged_->rowAtOrAfter(logOf(currentRouter), currentLine),
+                                      merged_->rowCount() - 1));
+    } else if (view_->currentRow() < 0 && merged_->rowCount() > 0) {
         view_->setCurrentRow(0);
     }
     rebuildTimeline();
     updateShownSpan();
     updateStatus();
+    refreshPanel();
     emit rowsMerged();
 }
 
@@ -318,13 +332,30 @@ void FleetWindow::rebuildTimeline()
     request.timeline = timeline_->request();
     request.by = StackBy(stack_->currentData().toInt());
     request.shown = shownPerLog(kindsNow_, kinds_->shown());
-    Timeline t = buildFleetTimeline(merged_.logs(), kindsNow_, request, &merged_);
-    std::vector<QColor> colours;
-    for (quint16 id : t.stacked)
-        colours.push_back(request.by == StackBy::Router ? routerColour(chosen_[id])
-                                                        : kinds_->colours().colour(id));
-    timeline_->setTimeline(std::move(t), colours);
-    updateShownSpan();
+    const quint64 generation = ++timelineGeneration_;
+    auto show = [this, by = request.by, chosen = chosen_](Timeline t) {
+        std::vector<QColor> colours;
+        for (quint16 id : t.stacked)
+            colours.push_back(by == StackBy::Router ? routerColour(chosen[id])
+                                                    : kinds_->colours().colour(id));
+        timeline_->setTimeline(std::move(t), colours);
+        updateShownSpan();
+    };
+    if (merged_->rowCount() < backgroundTimelineRows_) {
+        show(buildFleetTimeline(merged_->logs(), kindsNow_, request, merged_.get()));
+        return;
+    }
+    // Millions of rows: on a search thread, over the merge as it is now, while the window stays
+    // free; a newer merge's timeline takes the place of this one.
+    std::shared_ptr<Mailbox> box = mailbox_;
+    SearchThreads::run([box, generation, show, merged = merged_, kinds = kindsNow_, request, this] {
+        auto built = std::make_shared<Timeline>(
+            buildFleetTimeline(merged->logs(), kinds, request, merged.get()));
+        box->post([this, generation, show, built] {
+            if (generation == timelineGeneration_)
+                show(std::move(*built));
+        });
+    });
 }
 
 void FleetWindow::refreshPanel()
@@ -351,9 +382,9 @@ void FleetWindow::setStaleThreshold(qint64 seconds)
 // The time of the row, or of the nearest dated row in the direction of step.
 quint32 FleetWindow::timeNearRow(qint64 row, int step) const
 {
-    for (int i = 0; i < 200 && row >= 0 && row < merged_.rowCount(); ++i, row += step) {
-        const MergedRows::Row r = merged_.at(row);
-        if (const quint32 t = merged_.logs()[std::size_t(r.log)]->time(r.line))
+    for (int i = 0; i < 200 && row >= 0 && row < merged_->rowCount(); ++i, row += step) {
+        const MergedRows::Row r = merged_->at(row);
+        if (const quint32 t = merged_->logs()[std::size_t(r.log)]->time(r.line))
             return t;
     }
     return 0;
@@ -361,12 +392,12 @@ quint32 FleetWindow::timeNearRow(qint64 row, int step) const
 
 void FleetWindow::updateShownSpan()
 {
-    if (merged_.rowCount() == 0) {
+    if (merged_->rowCount() == 0) {
         timeline_->setShownSpan(0, 0);
         return;
     }
     const qint64 top = view_->topRow();
-    const qint64 bottom = qMin(merged_.rowCount(), top + view_->visibleRows()) - 1;
+    const qint64 bottom = qMin(merged_->rowCount(), top + view_->visibleRows()) - 1;
     quint32 first = timeNearRow(top, 1);
     quint32 last = timeNearRow(bottom, -1);
     if (!first || !last)
@@ -377,7 +408,7 @@ void FleetWindow::updateShownSpan()
 void FleetWindow::updateStatus()
 {
     qint64 lines = 0;
-    for (const auto& index : merged_.logs())
+    for (const auto& index : merged_->logs())
         lines += index->lineCount();
     int kinds = 0;
     for (int id = 0; id < kindsNow_.table.size(); ++id)
@@ -387,7 +418,7 @@ void FleetWindow::updateStatus()
                        .arg(fleet_->size())
                        .arg(lines)
                        .arg(kinds);
-    if (merged_.rowCount() != lines)
-        text += tr("; %L1 shown").arg(merged_.rowCount());
+    if (merged_->rowCount() != lines)
+        text += tr("; %L1 shown").arg(merged_->rowCount());
     status_->setText(text);
 }

@@ -42,7 +42,7 @@ public:
     QComboBox* stackChoice() const { return stack_; }
     QSpinBox* staleChoice() const { return stale_; }
     // The rows shown, and the router (the fleet's number) of each log of them.
-    const MergedRows& rows() const { return merged_; }
+    const MergedRows& rows() const { return *merged_; }
     const std::vector<int>& shownRouters() const { return chosen_; }
     // The router and its line at a row.
     std::pair<int, qint64> lineAt(qint64 row) const;
@@ -107,7 +107,7 @@ private:
     std::unique_ptr<Fleet> fleet_;
     std::function<QDateTime()> clock_;
     std::vector<int> chosen_; // routers merged, in the fleet's order
-    MergedRows merged_;
+    std::shared_ptr<const MergedRows> merged_ = std::make_shared<MergedRows>();
     MergedContent content_;
     KindTable kindOrder_; // every kind key seen, so that a kind keeps its id in the panel
     FleetKinds kindsNow_;
@@ -135,5 +135,8 @@ private:
     bool mergePending_ = false;
     QTimer panelTimer_;
     QTimer progressTimer_;
+    quint64 timelineGeneration_ = 0;
+    // Merges of at least this many rows get their timeline built on a thread.
+    qint64 backgroundTimelineRows_ = 1'000'000;
     QElapsedTimer indexClock_;
 };

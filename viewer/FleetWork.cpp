@@ -71,7 +71,7 @@ qint64 FleetWindow::matchLineCount() const
 bool FleetWindow::searchWhole() const
 {
     return std::none_of(chosen_.begin(), chosen_.end(),
-                        [this](int r) { return fleet_->session(r).building(); });
+                        [this](int r) { return fleet_->indexing(r); });
 }
 
 void FleetWindow::stopSearch()
@@ -205,7 +205,7 @@ void FleetWindow::showSearchResults()
         bar_->setStatus(tr("Searching… %1 so far")
                             .arg(ViewerWindow::countText(matchCount(), matchLineCount())));
     view_->setMergedContent(&content_, matcher_);
-    if (jumped_ || merged_.rowCount() == 0)
+    if (jumped_ || merged_->rowCount() == 0)
         return;
     qint64 best = -1;
     for (int log = 0; log < int(chosen_.size()); ++log) {
@@ -231,26 +231,26 @@ qint64 FleetWindow::matchRow(int log, bool backwards, qint64 from) const
 {
     const std::vector<quint32>& lines =
         searches_[std::size_t(chosen_[std::size_t(log)])].result.lines;
-    auto rowOf = [&](quint32 line) { return merged_.rowAtOrAfter(log, line); };
+    auto rowOf = [&](quint32 line) { return merged_->rowAtOrAfter(log, line); };
     if (!backwards) {
         auto it = std::partition_point(lines.begin(), lines.end(),
                                        [&](quint32 l) { return rowOf(l) <= from; });
         for (; it != lines.end(); ++it)
-            if (const qint64 row = merged_.rowOf(log, *it); row >= 0)
+            if (const qint64 row = merged_->rowOf(log, *it); row >= 0)
                 return row;
         return -1;
     }
     auto it = std::partition_point(lines.begin(), lines.end(),
                                    [&](quint32 l) { return rowOf(l) < from; });
     while (it != lines.begin())
-        if (const qint64 row = merged_.rowOf(log, *--it); row >= 0)
+        if (const qint64 row = merged_->rowOf(log, *--it); row >= 0)
             return row;
     return -1;
 }
 
 void FleetWindow::findNext(bool backwards)
 {
-    if (!matcher_ || matchLineCount() == 0 || merged_.rowCount() == 0) {
+    if (!matcher_ || matchLineCount() == 0 || merged_->rowCount() == 0) {
         if (bar_->query().text.isEmpty())
             bar_->focusText();
         return;
@@ -268,7 +268,7 @@ void FleetWindow::findNext(bool backwards)
     qint64 row = nearest(backwards ? qMax<qint64>(0, here) : here);
     const bool wrapped = row < 0;
     if (wrapped)
-        row = nearest(backwards ? merged_.rowCount() : -1);
+        row = nearest(backwards ? merged_->rowCount() : -1);
     if (row < 0)
         return;
     goToRow(row);
@@ -278,7 +278,7 @@ void FleetWindow::findNext(bool backwards)
         const auto& lines = searches_[std::size_t(chosen_[std::size_t(log)])].result.lines;
         number +=
             std::partition_point(lines.begin(), lines.end(),
-                                 [&](quint32 l) { return merged_.rowAtOrAfter(log, l) < row; }) -
+                                 [&](quint32 l) { return merged_->rowAtOrAfter(log, l) < row; }) -
             lines.begin();
     }
     const QString place = !wrapped    ? tr("%1 — number %L2 of them")
@@ -289,15 +289,15 @@ void FleetWindow::findNext(bool backwards)
 
 void FleetWindow::goToRow(qint64 row)
 {
-    if (merged_.rowCount() == 0 || row < 0)
+    if (merged_->rowCount() == 0 || row < 0)
         return;
-    view_->setCurrentRow(qMin(row, merged_.rowCount() - 1));
+    view_->setCurrentRow(qMin(row, merged_->rowCount() - 1));
     view_->setFocus();
 }
 
 void FleetWindow::goToTime(quint32 time)
 {
-    const qint64 row = merged_.rowAtTime(time);
+    const qint64 row = merged_->rowAtTime(time);
     if (row < 0) {
         bar_->setStatus(tr("No line at or after that time"), true);
         return;
@@ -320,8 +320,8 @@ void FleetWindow::copySelection()
         return;
     QString text;
     const bool named = chosen_.size() > 1;
-    merged_.forEachRow(first, last + 1, [&](qint64, int log, qint64 line) {
-        const LineIndex& index = *merged_.logs()[std::size_t(log)];
+    merged_->forEachRow(first, last + 1, [&](qint64, int log, qint64 line) {
+        const LineIndex& index = *merged_->logs()[std::size_t(log)];
         const qint64 start = index.lineStart(line);
         const QByteArray bytes =
             content_.readers[std::size_t(log)]->bytes(start, index.lineNext(line) - start);

@@ -162,14 +162,27 @@ template <class Add> void MergeRun::keysOf(const Part& p, Add&& add) const
     });
 }
 
+// A window's keys are worked out once into a buffer of the thread's own, when they fit in it; a
+// window that holds more rows (every log's lines within the same 18 hours) works them out twice
+// rather than hold two bytes for each of its rows.
+constexpr std::size_t BufferedRows = 1 << 20;
+
 template <class Row>
 void MergeRun::sortWindow(const Slice& w, std::vector<quint32>& places, Row* out)
 {
+    std::size_t rows = 0;
+    for (std::size_t i = w.first; i < w.last; ++i)
+        rows += parts_[i].lines;
+    const bool buffered = rows <= BufferedRows;
+    const std::unique_ptr<quint16[]> buffer(buffered ? new quint16[rows] : nullptr);
     quint32 low = Window - 1, high = 0;
+    std::size_t at = 0;
     for (std::size_t i = w.first; i < w.last; ++i) {
-        bool first = true;
+        bool first = true; // a part's keys never go back: its first is its least
         keysOf(parts_[i], [&](quint16 s) {
             ++places[s];
+            if (buffered)
+                buffer[at++] = s;
             if (first)
                 low = std::min<quint32>(low, s);
             first = false;
@@ -183,9 +196,16 @@ void MergeRun::sortWindow(const Slice& w, std::vector<quint32>& places, Row* out
         place += n;
     }
     Row* const o = out + w.row;
+    at = 0;
     for (std::size_t i = w.first; i < w.last; ++i) {
         const Row log = Row(parts_[i].log);
-        keysOf(parts_[i], [&](quint16 s) { o[places[s]++] = log; });
+        if (buffered) {
+            for (const quint16 *s = buffer.get() + at, *end = s + parts_[i].lines; s < end; ++s)
+                o[places[*s]++] = log;
+            at += parts_[i].lines;
+        } else {
+            keysOf(parts_[i], [&](quint16 s) { o[places[s]++] = log; });
+        }
     }
     std::fill(places.begin() + low, places.begin() + high + 1, 0);
 }

@@ -12,6 +12,7 @@
 #include "viewer/FleetWindow.h"
 #include "viewer/IndexBuilder.h"
 #include "viewer/MergedRows.h"
+#include "viewer/TimelineWidget.h"
 
 #include <QApplication>
 #include <QDir>
@@ -93,19 +94,25 @@ int windowChild(const QString& folder)
     clock.start();
     FleetWindow window(findRouterLogs({folder}));
     window.show();
+    const double shown = clock.nsecsElapsed() / 1e6;
     auto whole = [&] {
         for (int r = 0; r < window.fleet().size(); ++r)
-            if (window.fleet().session(r).building())
+            if (window.fleet().indexing(r))
                 return false;
         return true;
     };
+    // The last index to be whole is merged at once, before its signal returns.
     while (!whole())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    window.refreshNow();
-    const double ms = clock.nsecsElapsed() / 1e6;
+    const double merged = clock.nsecsElapsed() / 1e6;
+    while (window.timeline()->timeline().bins == 0 ||
+           window.timeline()->timeline().dated < window.rows().rowCount() / 2)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    const double drawn = clock.nsecsElapsed() / 1e6;
     releaseFreeMemory();
-    std::printf("%.1f %ld %ld %lld\n", ms, ViewerBench::statusKb("VmRSS:") - before,
-                ViewerBench::statusKb("VmHWM:") - before, (long long)window.rows().rowCount());
+    std::printf("%.1f %ld %ld %lld %.1f %.1f\n", merged, ViewerBench::statusKb("VmRSS:") - before,
+                ViewerBench::statusKb("VmHWM:") - before, (long long)window.rows().rowCount(),
+                shown, drawn);
     return 0;
 }
 
@@ -244,7 +251,7 @@ int main(int argc, char** argv)
                     "(%.1f%% of the files), peak %.1f MB (%.1f%%)\n",
                     kb[0].toLong() / 1024.0, 100.0 * kb[0].toLong() * 1024.0 / double(total),
                     kb[1].toLong() / 1024.0, 100.0 * kb[1].toLong() * 1024.0 / double(total));
-    std::vector<double> windowMs;
+    std::vector<double> windowMs, shownMs, drawnMs;
     QList<QByteArray> last;
     for (int run = 0; run < 3; ++run) {
         QProcess window;
@@ -253,16 +260,23 @@ int main(int argc, char** argv)
                       QStringLiteral("--window-child")});
         window.waitForFinished(-1);
         last = window.readAllStandardOutput().trimmed().split(' ');
-        if (last.size() == 4)
+        if (last.size() == 6) {
             windowMs.push_back(last[0].toDouble());
+            shownMs.push_back(last[4].toDouble());
+            drawnMs.push_back(last[5].toDouble());
+        }
     }
-    if (last.size() == 4)
-        std::printf("the window (varnok-view FOLDER), indexed and merged: %.1f ms, %.2fx wc -l; "
-                    "resident %.1f MB (%.1f%% of the files), peak %.1f MB (%.1f%%), %lld rows\n",
-                    ViewerBench::median(windowMs), ViewerBench::median(windowMs) / wcMs,
+    if (last.size() == 6) {
+        const double w = ViewerBench::median(windowMs);
+        std::printf("the window (varnok-view FOLDER): shown after %.1f ms; indexed and merged %.1f "
+                    "ms, %.2fx wc -l; timeline drawn %.1f ms\n",
+                    ViewerBench::median(shownMs), w, w / wcMs, ViewerBench::median(drawnMs));
+        std::printf("the window's memory: resident %.1f MB (%.1f%% of the files), peak %.1f MB "
+                    "(%.1f%%), %lld rows\n",
                     last[1].toLong() / 1024.0, 100.0 * last[1].toLong() * 1024.0 / double(total),
                     last[2].toLong() / 1024.0, 100.0 * last[2].toLong() * 1024.0 / double(total),
                     last[3].toLongLong());
+    }
     if (!keep)
         QDir(folder).removeRecursively();
     return 0;

@@ -85,7 +85,7 @@ void shoot(const QString& file)
     ASSERT_TRUE(runEventsUntil(
         [&] {
             for (int r = 0; r < window.fleet().size(); ++r)
-                if (window.fleet().session(r).building())
+                if (window.fleet().indexing(r))
                     return false;
             return true;
         },

@@ -144,7 +144,7 @@ struct Opened {
     bool whole()
     {
         for (int r = 0; r < window.fleet().size(); ++r)
-            if (window.fleet().session(r).building())
+            if (window.fleet().indexing(r))
                 return false;
         return true;
     }
