@@ -29,6 +29,10 @@ FleetWindow::FleetWindow(std::vector<RouterLog> logs, const QString& title, QWid
     setWindowTitle(title.isEmpty() ? tr("%n routers — varnok-view", nullptr, fleet_->size())
                                    : tr("%1 — varnok-view").arg(title));
     searches_.resize(std::size_t(fleet_->size()));
+    // The logs are indexed while the window is made: what they find comes in through the event
+    // loop, after every part below is connected.
+    indexClock_.start();
+    fleet_->open();
     buildLayout();
     buildActions();
     connectSessions();
@@ -50,8 +54,6 @@ FleetWindow::FleetWindow(std::vector<RouterLog> logs, const QString& title, QWid
     progressTimer_.setInterval(100);
     connect(&progressTimer_, &QTimer::timeout, this, &FleetWindow::updateProgress);
     progressTimer_.start();
-    indexClock_.start();
-    fleet_->open();
     refreshPanel();
     routers_->choose({}); // nothing chosen: every router
     merge();
@@ -82,19 +84,27 @@ void FleetWindow::buildLayout()
     top->addSpacing(6);
     column->addLayout(top);
 
-    auto* horizontal = new QSplitter(Qt::Horizontal, central);
-    horizontal->addWidget(buildLeft(horizontal));
+    // The routers across the top, where every column of theirs has room; below them the kinds
+    // beside the timeline and the lines, as for one log.
+    auto* outer = new QSplitter(Qt::Vertical, central);
+    outer->addWidget(buildRouters(outer));
+    auto* horizontal = new QSplitter(Qt::Horizontal, outer);
+    kinds_ = new KindsPanel(horizontal);
     auto* vertical = new QSplitter(Qt::Vertical, horizontal);
     timeline_ = new TimelineWidget(vertical);
     view_ = new LogView(vertical);
     vertical->addWidget(timeline_);
     vertical->addWidget(view_);
     vertical->setStretchFactor(1, 1);
-    vertical->setSizes({130, 600});
+    vertical->setSizes({130, 500});
+    horizontal->addWidget(kinds_);
     horizontal->addWidget(vertical);
     horizontal->setStretchFactor(1, 1);
-    horizontal->setSizes({420, 860});
-    column->addWidget(horizontal, 1);
+    horizontal->setSizes({300, 940});
+    outer->addWidget(horizontal);
+    outer->setStretchFactor(1, 1);
+    outer->setSizes({170, 600});
+    column->addWidget(outer, 1);
     setCentralWidget(central);
     buildStatusLine();
 
@@ -116,33 +126,33 @@ void FleetWindow::buildLayout()
     connect(bar_, &SearchBar::matchingOnlyChanged, this, &FleetWindow::merge);
 }
 
-// The routers above, the threshold for a stale log, the kinds below.
-QWidget* FleetWindow::buildLeft(QWidget* parent)
+// The routers, and under them the threshold for a stale log.
+QWidget* FleetWindow::buildRouters(QWidget* parent)
 {
-    auto* left = new QSplitter(Qt::Vertical, parent);
-    routers_ = new RoutersPanel(left);
-    auto* staleRow = new QWidget(left);
-    auto* row = new QHBoxLayout(staleRow);
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    routers_ = new RoutersPanel(box);
+    column->addWidget(routers_, 1);
+    auto* row = new QHBoxLayout;
     row->setContentsMargins(6, 2, 6, 2);
-    auto* label = new QLabel(tr("Stale when not grown for"), staleRow);
-    stale_ = new QSpinBox(staleRow);
+    auto* label = new QLabel(tr("Stale when not grown for"), box);
+    stale_ = new QSpinBox(box);
     stale_->setObjectName(QStringLiteral("staleAfter"));
     stale_->setRange(0, 7 * 24 * 60);
     stale_->setSingleStep(30);
     stale_->setSuffix(tr(" min"));
     stale_->setSpecialValueText(tr("twice the timer, else 2 h"));
     stale_->setToolTip(tr("A log that has not grown for longer than this is marked stale"));
+    stale_->setMinimumWidth(stale_->fontMetrics().horizontalAdvance(stale_->specialValueText()) +
+                            48);
     label->setBuddy(stale_);
     row->addWidget(label);
-    row->addWidget(stale_, 1);
-    kinds_ = new KindsPanel(left);
-    left->addWidget(routers_);
-    left->addWidget(staleRow);
-    left->addWidget(kinds_);
-    left->setStretchFactor(0, 1);
-    left->setStretchFactor(2, 1);
-    left->setSizes({330, 30, 330});
-    return left;
+    row->addWidget(stale_);
+    row->addStretch(1);
+    column->addLayout(row);
+    return box;
 }
 
 void FleetWindow::buildStatusLine()

@@ -77,7 +77,7 @@ private:
     };
 
     void buildLayout();
-    QWidget* buildLeft(QWidget* parent);
+    QWidget* buildRouters(QWidget* parent);
     void buildStatusLine();
     void buildActions();
     void connectSessions();

@@ -5,6 +5,7 @@
 
 #include "translations/Language.h"
 #include "viewer/FleetWindow.h"
+#include "viewer/LineKind.h"
 #include "viewer/LogView.h"
 #include "viewer/RoutersPanel.h"
 #include "viewer/SearchBar.h"
@@ -32,16 +33,23 @@ void writeAll(const QString& path, const QByteArray& bytes)
 
 QByteArray runFile(const QDateTime& ended, const char* result, const char* status, int added)
 {
-    const QByteArray at = ended.toString(Qt::ISODate).toUtf8();
-    return "[LastRun]\r\nStarted=" + at + "\r\nEnded=" + at +
-           "\r\nAddress=192.0.2.1\r\nStatus=" + status + "\r\nResult=" + result +
-           "\r\nMerged=" + (added ? "yes" : "no") + "\r\nLinesAdded=" + QByteArray::number(added) +
-           "\r\n";
+    RunRecord r;
+    r.state = RunRecord::State::Read;
+    r.started = ended.addSecs(-4);
+    r.ended = ended;
+    r.address = QStringLiteral("192.0.2.1");
+    r.status = QString::fromUtf8(status);
+    r.result = qstrcmp(result, "ok") == 0 ? RunRecord::Result::Ok : RunRecord::Result::Failed;
+    r.merged = r.result == RunRecord::Result::Ok;
+    r.linesAdded = r.merged ? added : 0;
+    r.unattended = true;
+    r.exitStatus = 0;
+    return formatRunRecord(r);
 }
 
-// Each office's log from the demo's generator, a few minutes apart; the run files and the
-// logs' times as they would be an hour after the last fetch.
-void writeFleet(const QDir& d, const QDateTime& now)
+// Each office's log from the demo's generator, lines a few minutes apart from each other's, up to
+// when it last grew; the time now is an hour after the newest line of all.
+QDateTime writeFleet(const QDir& d)
 {
     const struct {
         const char* name;
@@ -50,34 +58,40 @@ void writeFleet(const QDir& d, const QDateTime& now)
         qint64 grownAgo;
     } offices[] = {
         {"fukuoka", "ok", "ログ書き出し終了", 1200},
-        {"nagoya", "failed", "telnetが応答しません", 26 * 3600},
+        {"hiroshima", "ok", "ログ書き出し終了", 2400},
+        {"kobe", "ok", "ログ書き出し終了", 1500},
+        {"nagoya", "failed", "telnetが応答しません", 6 * 3600},
         {"osaka", "ok", "ログ書き出し終了", 600},
         {"sapporo", "ok", "ログ書き出し終了", 3 * 3600},
         {"sendai", "ok", "ログ書き出し終了", 900},
     };
+    const QDateTime start = defaultLogStart();
+    const QDateTime now = start.addSecs(11 * 3600);
     int i = 0;
     for (const auto& o : offices) {
-        const QString log = d.filePath(QString::fromLatin1(o.name) + "/Kelmora.txt");
-        QList<QByteArray> lines =
-            generateLogLines(900, now.addSecs(-86400 * 2 + i * 311), quint32(40 + i));
+        const QString folder = d.filePath(QString::fromLatin1(o.name));
+        const quint32 until = LineKind::stampTime(
+            now.addSecs(-o.grownAgo).toString("yyyy/MM/dd HH:mm:ss").toLatin1());
         QByteArray text;
-        for (const QByteArray& l : lines)
-            text += l + "\r\n";
-        writeAll(log, text);
-        writeAll(d.filePath(QString::fromLatin1(o.name) + "/varnok-run.txt"),
-                 runFile(now.addSecs(-o.grownAgo), o.result, o.status, 12 + i));
-        QFile f(log);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(now.addSecs(-o.grownAgo), QFileDevice::FileModificationTime));
+        for (const QByteArray& l : generateLogLines(900, start.addSecs(i * 311), quint32(40 + i)))
+            if (LineKind::stampTime(l) <= until)
+                text += l + "\r\n";
+        writeAll(folder + "/Kelmora.txt", text);
+        writeAll(
+            folder + "/varnok-run.txt",
+            runFile(now.addSecs(-std::min<qint64>(o.grownAgo, 1800)), o.result, o.status, 12 + i));
+        QFile f(folder + "/Kelmora.txt");
+        if (f.open(QIODevice::ReadWrite))
+            f.setFileTime(now.addSecs(-o.grownAgo), QFileDevice::FileModificationTime);
         ++i;
     }
+    return now;
 }
 
 void shoot(const QString& file)
 {
     QTemporaryDir dir;
-    const QDateTime now = defaultLogStart().addDays(2);
-    writeFleet(QDir(dir.path()), now);
+    const QDateTime now = writeFleet(QDir(dir.path()));
     FleetWindow window(findRouterLogs({dir.path()}), QStringLiteral("routers"));
     window.setClock([now] { return now; });
     window.resize(1240, 760);
