@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QMessageBox>
 
 #include <cstdio>
 
@@ -56,9 +57,12 @@ int main(int argc, char** argv)
     for (const QString& p : problems)
         std::fprintf(stderr, "varnok-view: %s\n", qUtf8Printable(p));
     if (logs.empty()) {
-        std::fprintf(stderr, "varnok-view: %s\n",
-                     qUtf8Printable(QCoreApplication::translate(
-                         "varnok-view", "No Kelmora.txt there, nor one level down.")));
+        // Said where it is seen: on Windows nothing reads the standard error of a window program.
+        const QStringList text =
+            problems + QStringList(QCoreApplication::translate(
+                           "varnok-view", "No Kelmora.txt there, nor one level down."));
+        std::fprintf(stderr, "varnok-view: %s\n", qUtf8Printable(text.last()));
+        QMessageBox::warning(nullptr, QStringLiteral("varnok-view"), text.join(u'\n'));
         return 1;
     }
     const QString title =
