@@ -247,19 +247,18 @@ Fleet::Fleet(std::vector<RouterLog> logs, IndexOptions options, QObject* parent)
     // A log indexed by a thread of its own, as many at once as there are cores: fifty logs of
     // 20 MB are indexed sooner so than one after another with eight threads each, whose last
     // stretches wait, and the window's thread keeps a core while they are.
+    // The turns are taken on the builders' threads, so that a log waits for no event of the
+    // window's thread to begin.
     if (options.threads == 0) {
         options.threads = 1;
-        atOnce_ = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    } else {
-        atOnce_ = 1;
+        options.gate = std::make_shared<IndexGate>(
+            int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)));
     }
     for (const RouterLog& l : logs_) {
         sessions_.push_back(std::make_unique<LogSession>(l.logPath, options));
         runs_.emplace_back();
         timers_.push_back(routerTimerInterval(QFileInfo(l.logPath).absolutePath()));
-        connect(sessions_.back().get(), &LogSession::indexReady, this, &Fleet::openNext);
     }
-    opened_.assign(logs_.size(), false);
     figures_.resize(logs_.size());
     // A run file is replaced by a rename, which ends a watch on the file: watch the folders.
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &Fleet::checkRuns);
@@ -302,31 +301,16 @@ void Fleet::watchRuns()
 
 void Fleet::open()
 {
-    for (int r = 0; r < size(); ++r)
+    for (int r = 0; r < size(); ++r) {
+        sessions_[std::size_t(r)]->open();
         runs_[std::size_t(r)] = readRunRecord(logs_[std::size_t(r)].runPath);
+    }
     watchRuns();
-    openNext();
 }
 
 bool Fleet::indexing(int router) const
 {
-    return !opened_[std::size_t(router)] || sessions_[std::size_t(router)]->building();
-}
-
-// Opens logs in their order until as many as may be are being indexed; a log that cannot be
-// opened takes no turn.
-void Fleet::openNext()
-{
-    int building = 0;
-    for (const auto& s : sessions_)
-        building += s->building();
-    for (std::size_t r = 0; r < sessions_.size() && building < atOnce_; ++r) {
-        if (opened_[r])
-            continue;
-        opened_[r] = true;
-        sessions_[r]->open();
-        building += sessions_[r]->building();
-    }
+    return sessions_[std::size_t(router)]->building();
 }
 
 void Fleet::checkRuns()

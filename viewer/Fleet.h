@@ -81,7 +81,7 @@ public:
     // The indexes as they are now, in the routers' order, for a merge.
     LogIndexes indexes() const;
 
-    // Opens every log (a few at once, the rest as those are indexed) and reads every run file.
+    // Opens every log and reads every run file; the logs are indexed a few at a time.
     void open();
     // The log is not yet indexed whole: waiting for its turn, or being indexed.
     bool indexing(int router) const;
@@ -103,7 +103,6 @@ signals:
 
 private:
     void watchRuns();
-    void openNext();
 
     std::vector<RouterLog> logs_;
     std::vector<std::unique_ptr<LogSession>> sessions_;
@@ -118,8 +117,6 @@ private:
     };
     mutable std::vector<Figures> figures_;
     qint64 threshold_ = 0;
-    std::vector<bool> opened_;
-    int atOnce_ = 8;
     QFileSystemWatcher watcher_;
     QTimer poll_;
 };
