@@ -55,8 +55,7 @@ FleetWindow::FleetWindow(std::vector<RouterLog> logs, const QString& title, QWid
     connect(&progressTimer_, &QTimer::timeout, this, &FleetWindow::updateProgress);
     progressTimer_.start();
     refreshPanel();
-    routers_->choose({}); // nothing chosen: every router
-    merge();
+    routers_->choose({}); // nothing chosen: every router, merged at once
     resize(1280, 800);
 }
 
