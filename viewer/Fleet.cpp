@@ -244,15 +244,15 @@ bool troubleBefore(const RouterStatus& a, const RouterStatus& b)
 Fleet::Fleet(std::vector<RouterLog> logs, IndexOptions options, QObject* parent)
     : QObject(parent), logs_(std::move(logs))
 {
-    // A log indexed by a thread of its own, as many at once as there are cores: fifty logs of
-    // 20 MB are indexed sooner so than one after another with eight threads each, whose last
-    // stretches wait, and the window's thread keeps a core while they are.
-    // The turns are taken on the builders' threads, so that a log waits for no event of the
-    // window's thread to begin.
+    // A log indexed by a thread of its own, as many at once as there are cores but one (up to
+    // sixteen): fifty logs of 20 MB are indexed sooner so than one after another with eight
+    // threads each, whose last stretches wait, and the window's thread keeps a core. The turns
+    // are taken on the builders' threads, so that a log waits for no event of the window's
+    // thread to begin.
     if (options.threads == 0) {
         options.threads = 1;
         options.gate = std::make_shared<IndexGate>(
-            int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)));
+            int(std::clamp(std::thread::hardware_concurrency(), 2u, 17u) - 1));
     }
     for (const RouterLog& l : logs_) {
         sessions_.push_back(std::make_unique<LogSession>(l.logPath, options));

@@ -68,8 +68,8 @@ Trouble troubleOf(const RouterStatus& s);
 class Fleet : public QObject {
     Q_OBJECT
 public:
-    // options.threads 0: one thread per log, as many logs at once as the machine has cores (at
-    // most eight), the next as soon as one is whole.
+    // options.threads 0: one thread per log, as many logs at once as the machine has cores but
+    // one (at most sixteen), the next as soon as one is whole.
     explicit Fleet(std::vector<RouterLog> logs, IndexOptions options = {},
                    QObject* parent = nullptr);
     ~Fleet() override;
