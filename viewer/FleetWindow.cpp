@@ -29,6 +29,7 @@ FleetWindow::FleetWindow(std::vector<RouterLog> logs, const QString& title, QWid
     setWindowTitle(title.isEmpty() ? tr("%n routers — varnok-view", nullptr, fleet_->size())
                                    : tr("%1 — varnok-view").arg(title));
     searches_.resize(std::size_t(fleet_->size()));
+    mergeKeys_.resize(std::size_t(fleet_->size()));
     // The logs are indexed while the window is made: what they find comes in through the event
     // loop, after every part below is connected.
     indexClock_.start();
@@ -188,6 +189,18 @@ void FleetWindow::connectSessions()
 
 void FleetWindow::onIndexReady(int router, bool reload)
 {
+    // The merge's pass over this index, made now on a search thread while the other logs are
+    // still being indexed.
+    std::shared_ptr<const LineIndex> index = fleet_->session(router).indexPtr();
+    mergeKeys_[std::size_t(router)].reset();
+    std::shared_ptr<Mailbox> box = mailbox_;
+    SearchThreads::run([this, box, router, index] {
+        std::shared_ptr<const MergeKeys> keys = mergeKeysOf(index);
+        box->post([this, router, index, keys] {
+            if (fleet_->session(router).indexPtr() == index) // not replaced meanwhile
+                mergeKeys_[std::size_t(router)] = keys;
+        });
+    });
     const bool hasQuery = !bar_->query().text.isEmpty();
     if (reload && hasQuery && matcher_ && logOf(router) >= 0) {
         // Only the router whose file was replaced is searched again.
@@ -305,7 +318,10 @@ void FleetWindow::merge()
     // The rows before go first: two merges of fifty logs would double the peak.
     content_.rows = nullptr;
     merged_.reset();
-    merged_ = std::make_shared<const MergedRows>(MergedRows::merge(std::move(logs), filter));
+    std::vector<std::shared_ptr<const MergeKeys>> ready;
+    for (int r : chosen_)
+        ready.push_back(mergeKeys_[std::size_t(r)]);
+    merged_ = std::make_shared<const MergedRows>(MergedRows::merge(std::move(logs), filter, ready));
     content_.rows = merged_.get();
     content_.routerColumn = chosen_.size() > 1;
     fillMatches();

@@ -111,6 +111,7 @@ private:
     MergedContent content_;
     KindTable kindOrder_; // every kind key seen, so that a kind keeps its id in the panel
     FleetKinds kindsNow_;
+    std::vector<std::shared_ptr<const MergeKeys>> mergeKeys_; // by router, made ahead
 
     RoutersPanel* routers_ = nullptr;
     SearchBar* bar_ = nullptr;

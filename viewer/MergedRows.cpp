@@ -275,7 +275,23 @@ template <class Rows> void MergeRun::countBlocks(const Rows& rows)
             base[b * k + log] += base[(b - 1) * k + log];
 }
 
-MergedRows MergedRows::merge(LogIndexes logs, const MergeFilter& filter)
+struct MergeKeys {
+    std::shared_ptr<const LineIndex> index;
+    qint64 lines = 0;
+    LogKeys keys;
+};
+
+std::shared_ptr<const MergeKeys> mergeKeysOf(std::shared_ptr<const LineIndex> index)
+{
+    auto k = std::make_shared<MergeKeys>();
+    k->keys = KeyScan{nullptr, {}, nullptr}.scan(*index, nullptr);
+    k->lines = index->lineCount();
+    k->index = std::move(index);
+    return k;
+}
+
+MergedRows MergedRows::merge(LogIndexes logs, const MergeFilter& filter,
+                             const std::vector<std::shared_ptr<const MergeKeys>>& ready)
 {
     MergedRows m;
     if (logs.size() > 0xFFFF)
@@ -292,8 +308,13 @@ MergedRows MergedRows::merge(LogIndexes logs, const MergeFilter& filter)
             log < filter.matching.size() ? filter.matching[log] : nullptr;
         Kept& kept = m.kept_[log];
         kept.all = !shown && !matching && filter.span.isEmpty();
-        keys[log] = KeyScan{shown, filter.span, matching}.scan(*m.logs_[log],
-                                                               kept.all ? nullptr : &kept.lines);
+        const MergeKeys* made = log < ready.size() ? ready[log].get() : nullptr;
+        if (kept.all && made && made->index == m.logs_[log] &&
+            made->lines == m.logs_[log]->lineCount())
+            keys[log] = made->keys;
+        else
+            keys[log] = KeyScan{shown, filter.span, matching}.scan(
+                *m.logs_[log], kept.all ? nullptr : &kept.lines);
         kept.count = kept.all ? m.logs_[log]->lineCount() : qint64(kept.lines.size());
         kept.lines.shrink_to_fit();
     });
