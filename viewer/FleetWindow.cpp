@@ -178,8 +178,10 @@ void FleetWindow::connectSessions()
         connect(&s, &LogSession::problemChanged, this, &FleetWindow::scheduleMerge);
         connect(&s, &LogSession::indexReplaced, this, [this, r] {
             // The lines of the search were of the file before.
-            searches_[std::size_t(r)] = {};
-            ++searchGeneration_;
+            RouterSearch& search = searches_[std::size_t(r)];
+            if (search.runner)
+                search.runner->cancel();
+            search = {};
             scheduleMerge();
         });
         connect(&s, &LogSession::indexReady, this,
@@ -202,8 +204,8 @@ void FleetWindow::onIndexReady(int router, bool reload)
         });
     });
     const bool hasQuery = !bar_->query().text.isEmpty();
-    if (reload && hasQuery && matcher_ && logOf(router) >= 0) {
-        // Only the router whose file was replaced is searched again.
+    if (hasQuery && matcher_ && !searchAfterIndex_ && logOf(router) >= 0) {
+        // Only the router whose file was replaced (or opened anew) is searched again.
         searches_[std::size_t(router)].result = {};
         runSearchOf(router);
     }
