@@ -739,22 +739,6 @@
         <translation>ファイル</translation>
     </message>
     <message>
-        <source>The log to show (default: Kelmora.txt).</source>
-        <translation>表示するログ (省略時: Kelmora.txt)。</translation>
-    </message>
-    <message>
-        <source>FOLDER</source>
-        <translation>フォルダー</translation>
-    </message>
-    <message>
-        <source>Many routers: each */Kelmora.txt one level down (and the folder&apos;s own), or several files, in one window.</source>
-        <translation>複数のルーター: 一階層下の各 */Kelmora.txt (とフォルダー自身のもの)、または複数のファイルを一つのウィンドウに表示します。</translation>
-    </message>
-    <message>
-        <source>[FOLDER | FILE FILE…]</source>
-        <translation>[フォルダー | ファイル ファイル…]</translation>
-    </message>
-    <message>
         <source>Marks a router&apos;s log stale when it has not grown for MINUTES (default: twice its timer&apos;s interval, else 2 hours).</source>
         <translation>ルーターのログが MINUTES 分増えていないとき停滞の印を付けます (省略時: タイマーの間隔の2倍、不明なら2時間)。</translation>
     </message>
@@ -765,6 +749,14 @@
     <message>
         <source>No Kelmora.txt there, nor one level down.</source>
         <translation>そこにも一階層下にも Kelmora.txt がありません。</translation>
+    </message>
+    <message>
+        <source>The log to show (default: Kelmora.txt). A FOLDER (each */Kelmora.txt one level down, and its own) or several files: many routers&apos; logs in one window.</source>
+        <translation>表示するログ (省略時: Kelmora.txt)。フォルダー (一階層下の各 */Kelmora.txt とフォルダー自身のもの) または複数のファイルなら、複数のルーターのログを一つのウィンドウに表示します。</translation>
+    </message>
+    <message>
+        <source>[FILE | FOLDER | FILE FILE…]</source>
+        <translation>[ファイル | フォルダー | ファイル ファイル…]</translation>
     </message>
 </context>
 </TS>

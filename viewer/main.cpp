@@ -31,13 +31,11 @@ int main(int argc, char** argv)
     parser.addVersionOption();
     parser.addPositionalArgument(
         QCoreApplication::translate("varnok-view", "FILE"),
-        QCoreApplication::translate("varnok-view", "The log to show (default: Kelmora.txt)."));
-    parser.addPositionalArgument(
-        QCoreApplication::translate("varnok-view", "FOLDER"),
-        QCoreApplication::translate("varnok-view",
-                                    "Many routers: each */Kelmora.txt one level down (and the "
-                                    "folder's own), or several files, in one window."),
-        QCoreApplication::translate("varnok-view", "[FOLDER | FILE FILE…]"));
+        QCoreApplication::translate(
+            "varnok-view", "The log to show (default: Kelmora.txt). A FOLDER (each */Kelmora.txt "
+                           "one level down, and its own) or several files: many routers' logs "
+                           "in one window."),
+        QCoreApplication::translate("varnok-view", "[FILE | FOLDER | FILE FILE…]"));
     const QCommandLineOption stale(
         QStringLiteral("stale"),
         QCoreApplication::translate("varnok-view",
