@@ -309,12 +309,15 @@ TEST(FleetWindow, ThePanelOrdersByTroubleMarksStaleLogsAndFollowsTheRunFiles)
     EXPECT_EQ(panelColumn(panel, RoutersPanel::NameColumn)[0], "beppu");
     o.window.staleChoice()->setValue(0);
 
-    // A run replaces akita's outcome with a failure, beppu's with a success.
+    // A run replaces akita's outcome with a failure, beppu's with a success: the watch on the
+    // folders brings the panel up to date by itself.
     replaceFile(f.runPath(0), runFile("failed", "telnetが応答しません"));
     replaceFile(f.runPath(1), runFile("ok", "ログ書き出し終了"));
+    const QStringList want = {"akita", "chiba", "beppu"};
+    EXPECT_TRUE(runEventsUntil([&] { return panelColumn(panel, RoutersPanel::NameColumn) == want; },
+                               10000));
     o.window.fleet().checkRuns();
-    EXPECT_EQ(panelColumn(panel, RoutersPanel::NameColumn),
-              QStringList({"akita", "chiba", "beppu"}));
+    EXPECT_EQ(panelColumn(panel, RoutersPanel::NameColumn), want);
     EXPECT_TRUE(
         panel->topLevelItem(1)->text(RoutersPanel::RunColumn).contains("telnetが応答しません"));
     EXPECT_EQ(panel->topLevelItem(1)->foreground(RoutersPanel::RunColumn).color(),
