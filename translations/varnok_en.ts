@@ -2,6 +2,16 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
+    <name>FleetWindow</name>
+    <message numerus="yes">
+        <source>%n routers — varnok-view</source>
+        <translation>
+            <numerusform>%n router — varnok-view</numerusform>
+            <numerusform>%n routers — varnok-view</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>Outcome</name>
     <message numerus="yes">
         <source>%n lines added to Kelmora.txt</source>

@@ -16,6 +16,131 @@
     </message>
 </context>
 <context>
+    <name>FleetWindow</name>
+    <message numerus="yes">
+        <source>%n routers — varnok-view</source>
+        <translation>
+            <numerusform>%n台のルーター — varnok-view</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 — varnok-view</source>
+        <translation>%1 — varnok-view</translation>
+    </message>
+    <message>
+        <source>Timeline by router</source>
+        <translation>タイムライン: ルーター別</translation>
+    </message>
+    <message>
+        <source>Timeline by kind</source>
+        <translation>タイムライン: 種類別</translation>
+    </message>
+    <message>
+        <source>Stale when not grown for</source>
+        <translation>停滞とみなす増えない時間</translation>
+    </message>
+    <message>
+        <source> min</source>
+        <translation>分</translation>
+    </message>
+    <message>
+        <source>twice the timer, else 2 h</source>
+        <translation>タイマーの2倍 (不明なら2時間)</translation>
+    </message>
+    <message>
+        <source>A log that has not grown for longer than this is marked stale</source>
+        <translation>この時間より長く増えていないログに停滞の印を付けます</translation>
+    </message>
+    <message>
+        <source>%1 of %2 routers — %L3 lines, %L4 kinds</source>
+        <translation>%2台中%1台のルーター — %L3行、%L4種類</translation>
+    </message>
+    <message>
+        <source>; %L1 shown</source>
+        <translation>、%L1行を表示</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>検索</translation>
+    </message>
+    <message>
+        <source>Next match</source>
+        <translation>次の一致</translation>
+    </message>
+    <message>
+        <source>Previous match</source>
+        <translation>前の一致</translation>
+    </message>
+    <message>
+        <source>Go to date and time</source>
+        <translation>日時へ移動</translation>
+    </message>
+    <message>
+        <source>Not a date and time: %1</source>
+        <translation>日時ではありません: %1</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>終了</translation>
+    </message>
+    <message>
+        <source>Searching once the indexes are whole…</source>
+        <translation>すべての索引ができしだい検索します…</translation>
+    </message>
+    <message>
+        <source>Searching…</source>
+        <translation>検索中…</translation>
+    </message>
+    <message>
+        <source>No match</source>
+        <translation>一致なし</translation>
+    </message>
+    <message>
+        <source>%1, but the expression gave up on some lines (too long or too complex)</source>
+        <translation>%1 (ただし、長すぎるか複雑すぎる行の一部は正規表現で調べきれませんでした)</translation>
+    </message>
+    <message>
+        <source>Reading a file failed; the counts are of the part read</source>
+        <translation>読めないファイルがありました。件数は読めた部分のものです</translation>
+    </message>
+    <message>
+        <source>Searching… %1 so far</source>
+        <translation>検索中… ここまで%1</translation>
+    </message>
+    <message>
+        <source>%1 — number %L2 of them</source>
+        <translation>%1 — そのうち%L2番目</translation>
+    </message>
+    <message>
+        <source>%1 — number %L2 of them, from the end</source>
+        <translation>%1 — そのうち%L2番目（末尾から折り返し）</translation>
+    </message>
+    <message>
+        <source>%1 — number %L2 of them, from the top</source>
+        <translation>%1 — そのうち%L2番目（先頭から折り返し）</translation>
+    </message>
+    <message>
+        <source>No line at or after that time</source>
+        <translation>その日時以降の行がありません</translation>
+    </message>
+    <message>
+        <source>%1, line %L2: the earliest at or after %3</source>
+        <translation>%1 の%L2行目: %3以降で最も早い行</translation>
+    </message>
+    <message>
+        <source>1 line copied</source>
+        <translation>1行をコピーしました</translation>
+    </message>
+    <message>
+        <source>%L1 lines copied</source>
+        <translation>%L1行をコピーしました</translation>
+    </message>
+    <message>
+        <source>Indexing</source>
+        <translation>索引作成中</translation>
+    </message>
+</context>
+<context>
     <name>GoToTime</name>
     <message>
         <source>Go to date and time</source>
@@ -650,8 +775,24 @@ SshAlgorithms=%2</translation>
         <translation>ファイル</translation>
     </message>
     <message>
-        <source>The log to show (default: Kelmora.txt).</source>
-        <translation>表示するログ (省略時: Kelmora.txt)。</translation>
+        <source>Marks a router&apos;s log stale when it has not grown for MINUTES (default: twice its timer&apos;s interval, else 2 hours).</source>
+        <translation>ルーターのログが MINUTES 分増えていないとき停滞の印を付けます (省略時: タイマーの間隔の2倍、不明なら2時間)。</translation>
+    </message>
+    <message>
+        <source>MINUTES</source>
+        <translation>MINUTES</translation>
+    </message>
+    <message>
+        <source>No Kelmora.txt there, nor one level down.</source>
+        <translation>そこにも一階層下にも Kelmora.txt がありません。</translation>
+    </message>
+    <message>
+        <source>The log to show (default: Kelmora.txt). A FOLDER (each */Kelmora.txt one level down, and its own) or several files: many routers&apos; logs in one window.</source>
+        <translation>表示するログ (省略時: Kelmora.txt)。フォルダー (一階層下の各 */Kelmora.txt とフォルダー自身のもの) または複数のファイルなら、複数のルーターのログを一つのウィンドウに表示します。</translation>
+    </message>
+    <message>
+        <source>[FILE | FOLDER | FILE FILE…]</source>
+        <translation>[ファイル | フォルダー | ファイル ファイル…]</translation>
     </message>
 </context>
 </TS>

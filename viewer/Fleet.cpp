@@ -1,6 +1,8 @@
 // Finding the routers' logs, reading their timers, and keeping their run files in view.
 #include "viewer/Fleet.h"
 
+#include "viewer/ParallelFor.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -241,10 +244,16 @@ bool troubleBefore(const RouterStatus& a, const RouterStatus& b)
 Fleet::Fleet(std::vector<RouterLog> logs, IndexOptions options, QObject* parent)
     : QObject(parent), logs_(std::move(logs))
 {
-    // Every log is indexed at once with a thread of its own: fifty logs of 20 MB are indexed
-    // sooner so than one after another with eight threads each, whose last stretches wait.
-    if (options.threads == 0)
+    // A log indexed by a thread of its own, as many at once as there are cores but one (up to
+    // sixteen): fifty logs of 20 MB are indexed sooner so than one after another with eight
+    // threads each, whose last stretches wait, and the window's thread keeps a core. The turns
+    // are taken on the builders' threads, so that a log waits for no event of the window's
+    // thread to begin.
+    if (options.threads == 0) {
         options.threads = 1;
+        options.gate = std::make_shared<IndexGate>(
+            int(std::clamp(std::thread::hardware_concurrency(), 2u, 17u) - 1));
+    }
     for (const RouterLog& l : logs_) {
         sessions_.push_back(std::make_unique<LogSession>(l.logPath, options));
         runs_.emplace_back();
@@ -299,6 +308,11 @@ void Fleet::open()
     watchRuns();
 }
 
+bool Fleet::indexing(int router) const
+{
+    return sessions_[std::size_t(router)]->building();
+}
+
 void Fleet::checkRuns()
 {
     watchRuns();
@@ -345,6 +359,20 @@ RouterStatus Fleet::status(int router, const QDateTime& now) const
 
 std::vector<RouterStatus> Fleet::statuses(const QDateTime& now) const
 {
+    // The passes over the indexes that changed, on a few threads at once.
+    const quint32 clock = logClock(now);
+    std::vector<int> changed;
+    for (int r = 0; r < size(); ++r) {
+        const Figures& f = figures_[std::size_t(r)];
+        const LineIndex& index = sessions_[std::size_t(r)]->index();
+        if (f.index != &index || f.lines != index.lineCount() || f.now != clock)
+            changed.push_back(r);
+    }
+    parallelFor(changed.size(), [&](std::size_t i) {
+        const LineIndex& index = sessions_[std::size_t(changed[i])]->index();
+        figures_[std::size_t(changed[i])] = {&index, index.lineCount(), clock,
+                                             logFigures(index, clock)};
+    });
     std::vector<RouterStatus> out;
     for (int r = 0; r < size(); ++r)
         out.push_back(status(r, now));

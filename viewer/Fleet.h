@@ -68,7 +68,8 @@ Trouble troubleOf(const RouterStatus& s);
 class Fleet : public QObject {
     Q_OBJECT
 public:
-    // options.threads 0: one thread per log, every log at once.
+    // options.threads 0: one thread per log, as many logs at once as the machine has cores but
+    // one (at most sixteen), the next as soon as one is whole.
     explicit Fleet(std::vector<RouterLog> logs, IndexOptions options = {},
                    QObject* parent = nullptr);
     ~Fleet() override;
@@ -80,8 +81,10 @@ public:
     // The indexes as they are now, in the routers' order, for a merge.
     LogIndexes indexes() const;
 
-    // Opens every log and reads every run file.
+    // Opens every log and reads every run file; the logs are indexed a few at a time.
     void open();
+    // The log is not yet indexed whole: waiting for its turn, or being indexed.
+    bool indexing(int router) const;
     // Reads every run file again and tells of those that changed; the poll calls it, tests too.
     void checkRuns();
     // How often the run files are read by themselves; 0 stops it.

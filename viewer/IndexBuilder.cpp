@@ -116,8 +116,40 @@ void IndexBuilder::start()
         threads_.emplace_back([this] { work(); });
 }
 
+bool IndexGate::enter(const std::atomic<bool>& cancelled)
+{
+    std::unique_lock<std::mutex> hold(lock_);
+    while (free_ == 0) {
+        if (cancelled)
+            return false;
+        turn_.wait_for(hold, std::chrono::milliseconds(10));
+    }
+    --free_;
+    return true;
+}
+
+void IndexGate::leave()
+{
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        ++free_;
+    }
+    turn_.notify_one();
+}
+
 void IndexBuilder::work()
 {
+    IndexGate* gate = options_.gate.get();
+    if (gate && !gate->enter(cancelled_))
+        return;
+    struct Leave {
+        IndexGate* gate;
+        ~Leave()
+        {
+            if (gate)
+                gate->leave();
+        }
+    } leave{gate};
     const qint64 size = reader_->size();
     ScanScratch scratch; // reused by every stretch this thread scans
     for (;;) {

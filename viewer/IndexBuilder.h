@@ -6,17 +6,35 @@
 #include "viewer/LineIndex.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+// Lets so many builder threads work at once, and no more: the logs of many routers are indexed a
+// few at a time, each as a whole, while the rest wait for their turn without a core. A builder
+// waiting here can still be cancelled at once.
+class IndexGate {
+public:
+    explicit IndexGate(int turns) : free_(turns) {}
+    // False when cancelled while waiting.
+    bool enter(const std::atomic<bool>& cancelled);
+    void leave();
+
+private:
+    std::mutex lock_;
+    std::condition_variable turn_;
+    int free_;
+};
+
 struct IndexOptions {
     qint64 stretchBytes = 1 << 20; // one unit of work for one thread
     qint64 chunkBytes = 256 << 10; // one read: small, so eight threads hold little
     int threads = 0;               // 0: as many as the machine has, at most 8
     qint64 from = 0; // where to begin: 0, or a line start (the end of the part already indexed)
+    std::shared_ptr<IndexGate> gate; // shared with other builders, or none
 };
 
 // Working space that one thread keeps from stretch to stretch.

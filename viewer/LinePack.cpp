@@ -45,8 +45,20 @@ void LinePack::appendBlock(const quint32* s, const quint32* t, const quint16* k,
         block.stride = quint16(stride);
     } else {
         block.startWidth = quint8(qMax(1, widthFor(s[m - 1] - s[0])));
-        for (std::size_t j = 0; j < m; ++j)
-            out = store(out, block.startWidth, s[j] - s[0]);
+        // Lines no longer than 255 bytes: a byte each, the distance from the line before.
+        quint32 longest = 0;
+        for (std::size_t j = 1; j < m; ++j)
+            longest = qMax(longest, s[j] - s[j - 1]);
+        if (block.startWidth > 1 && longest <= 0xFF) {
+            block.startWidth = 1;
+            block.steps = 1;
+            *out++ = 0;
+            for (std::size_t j = 1; j < m; ++j)
+                *out++ = uchar(s[j] - s[j - 1]);
+        } else {
+            for (std::size_t j = 0; j < m; ++j)
+                out = store(out, block.startWidth, s[j] - s[0]);
+        }
     }
     // Times: one for the block, or 1 + the distance from its earliest dated time (0 for an
     // undated line).
@@ -154,6 +166,14 @@ std::size_t LinePack::startsUpTo(quint32 rel) const
         return 0;
     const std::size_t b = std::size_t(it - blocks_.begin()) - 1;
     const Block& k = blocks_[b];
+    if (k.steps) { // one pass adding up the steps
+        const uchar* p = data_.data() + k.data;
+        quint32 at = k.startBase;
+        std::size_t j = 1;
+        for (const std::size_t n = linesIn(b); j < n && (at += p[j]) <= rel; ++j) {
+        }
+        return b * BlockLines + j;
+    }
     std::size_t lo = 1, hi = linesIn(b); // the block's first line starts at or before rel
     while (lo < hi) {
         const std::size_t mid = (lo + hi) / 2;

@@ -7,8 +7,10 @@
 #include <vector>
 
 // A file of line ends alone has a line every byte or two, so a line must cost well under a byte
-// there; a router log's lines are ~100 bytes and a few seconds apart, so two bytes a start and
-// two a time suffice. Every block is addressed directly, so a line is found without a scan.
+// there; a router log's lines are ~100 bytes and a few seconds apart, so a byte a start (its
+// distance from the line before, when no line of the block is longer than 255 bytes) and a byte
+// or two a time suffice. Every block is addressed directly, so a line is found within a block
+// of 64 without a scan of more.
 class LinePack {
 public:
     static constexpr int BlockLines = 64;
@@ -45,6 +47,7 @@ private:
         quint8 startWidth; // bytes a line: 0, 1, 2 or 4
         quint8 timeWidth;
         quint8 kindBits; // bits a line: 0, 4, 8 or 16
+        quint8 steps;    // startWidth 1: each byte is the distance from the line before
     };
     static quint32 load(const uchar* p, int width, std::size_t j)
     {
@@ -77,6 +80,13 @@ private:
     }
     quint32 startIn(const Block& k, std::size_t j) const
     {
+        if (k.steps) {
+            const uchar* p = data_.data() + k.data;
+            quint32 sum = 0;
+            for (std::size_t i = 1; i <= j; ++i)
+                sum += p[i];
+            return k.startBase + sum;
+        }
         return k.startWidth == 0 ? k.startBase + quint32(j) * k.stride
                                  : k.startBase + load(data_.data() + k.data, k.startWidth, j);
     }

@@ -42,6 +42,7 @@ void LogView::setContent(std::shared_ptr<const LineIndex> index,
     index_ = std::move(index);
     reader_ = std::move(reader);
     rows_ = rows;
+    merged_ = nullptr;
     widest_ = 0;
     rowBytes_.clear();
     rowsChanged();
@@ -63,7 +64,7 @@ void LogView::setMatches(const std::vector<quint32>* lines,
 
 void LogView::rowsChanged()
 {
-    const qint64 n = rows_ ? rows_->rowCount() : 0;
+    const qint64 n = rowCount();
     if (current_ >= n)
         current_ = anchor_ = n - 1;
     updateScrollBars();
@@ -77,7 +78,10 @@ int LogView::rowHeight() const
 
 int LogView::gutterWidth() const
 {
-    const qint64 lines = index_ ? index_->lineCount() : 0;
+    qint64 lines = index_ && !merged_ ? index_->lineCount() : 0;
+    if (merged_ && merged_->rows)
+        for (const auto& index : merged_->rows->logs())
+            lines = qMax(lines, index->lineCount());
     const QString widest = QString::number(qMax<qint64>(lines, 999));
     return fontMetrics().horizontalAdvance(widest) + 14;
 }
@@ -94,7 +98,7 @@ qint64 LogView::visibleRows() const
 
 void LogView::updateScrollBars()
 {
-    const qint64 n = rows_ ? rows_->rowCount() : 0;
+    const qint64 n = rowCount();
     // Scrolled to the bottom, it stays at the bottom when the rows or the room for them change.
     QScrollBar* bar = verticalScrollBar();
     const bool atBottom = bar->value() > 0 && bar->value() >= bar->maximum();
@@ -103,7 +107,8 @@ void LogView::updateScrollBars()
     if (atBottom)
         bar->setValue(bar->maximum());
     horizontalScrollBar()->setPageStep(viewport()->width());
-    horizontalScrollBar()->setRange(0, qMax(0, widest_ + gutterWidth() - viewport()->width()));
+    horizontalScrollBar()->setRange(
+        0, qMax(0, widest_ + gutterWidth() + routerWidth() - viewport()->width()));
 }
 
 void LogView::setTopRow(qint64 row)
@@ -131,7 +136,7 @@ void LogView::scrollToRow(qint64 row)
 
 void LogView::setCurrentRow(qint64 row, bool extend)
 {
-    const qint64 n = rows_ ? rows_->rowCount() : 0;
+    const qint64 n = rowCount();
     if (n == 0)
         return;
     current_ = qBound<qint64>(0, row, n - 1);
@@ -187,7 +192,7 @@ void LogView::wheelEvent(QWheelEvent* e)
 void LogView::keyPressEvent(QKeyEvent* e)
 {
     const bool shift = e->modifiers() & Qt::ShiftModifier;
-    const qint64 n = rows_ ? rows_->rowCount() : 0;
+    const qint64 n = rowCount();
     const qint64 at = qMax<qint64>(0, current_);
     if (e->matches(QKeySequence::Copy)) {
         emit copyRequested();
@@ -230,13 +235,13 @@ void LogView::mousePressEvent(QMouseEvent* e)
     if (e->button() != Qt::LeftButton)
         return;
     const qint64 row = rowAt(int(e->position().y()));
-    if (rows_ && row < rows_->rowCount())
+    if (hasContent() && row < rowCount())
         setCurrentRow(row, e->modifiers() & Qt::ShiftModifier);
 }
 
 void LogView::mouseMoveEvent(QMouseEvent* e)
 {
-    if (!(e->buttons() & Qt::LeftButton) || !rows_)
+    if (!(e->buttons() & Qt::LeftButton) || !hasContent())
         return;
     const int y = int(e->position().y());
     qint64 row = rowAt(qBound(0, y, viewport()->height() - 1));
@@ -250,44 +255,48 @@ void LogView::mouseMoveEvent(QMouseEvent* e)
 void LogView::paintEvent(QPaintEvent*)
 {
     QPainter p(viewport());
-    if (!index_ || !reader_ || !rows_)
+    if (!hasContent())
         return;
     const int h = rowHeight();
     const int gutter = gutterWidth();
     const int dx = horizontalScrollBar()->value();
     const qint64 top = topRow();
-    const qint64 last = qMin(rows_->rowCount(), top + visibleRows() + 1);
+    const qint64 last = qMin(rowCount(), top + visibleRows() + 1);
     const int before = widest_;
-    fetchRows(top, last);
+    const std::vector<Ref> refs = refsOf(top, last);
+    fetchRows(refs);
     for (qint64 row = top; row < last; ++row)
-        paintRow(p, row, int(row - top) * h, gutter - dx);
-    // The gutter with the line numbers stays put when the rows scroll sideways.
+        paintRow(p, row, refs[std::size_t(row - top)], int(row - top) * h,
+                 gutter + routerWidth() - dx);
+    // The gutter with the line numbers (each of its own log) stays put when the rows scroll
+    // sideways, and the routers' column beside it.
     p.fillRect(0, 0, gutter - 6, viewport()->height(), palette().window());
     p.setPen(palette().color(QPalette::PlaceholderText));
     for (qint64 row = top; row < last; ++row) {
+        const Ref& ref = refs[std::size_t(row - top)];
         const QRect r(0, int(row - top) * h, gutter - 10, h);
-        p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, QString::number(rows_->lineOf(row) + 1));
-        const qint64 line = rows_->lineOf(row);
-        if (newFrom_ >= 0 && line >= newFrom_ && index_->kind(line) != KindTable::Undated)
+        p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, QString::number(ref.line + 1));
+        if (isNew(ref))
             p.fillRect(gutter - 6, r.top(), 4, h, newMark);
     }
+    if (merged_)
+        paintRouters(p, refs, gutter);
     if (widest_ != before)
         updateScrollBars();
     if (last > top)
         emit rowsPainted();
 }
 
-void LogView::paintRow(QPainter& p, qint64 row, int y, int textX)
+void LogView::paintRow(QPainter& p, qint64 row, const Ref& ref, int y, int textX)
 {
-    const qint64 line = rows_->lineOf(row);
+    const qint64 line = ref.line;
+    const LineIndex& index = indexOf(ref.log);
     const int h = rowHeight();
     const QRect band(0, y, viewport()->width(), h);
     const auto [first, last] = selection();
     const bool selected = row >= first && row <= last && first >= 0;
-    const bool isNew =
-        newFrom_ >= 0 && line >= newFrom_ && index_->kind(line) != KindTable::Undated;
-    const bool match =
-        matches_ && std::binary_search(matches_->begin(), matches_->end(), quint32(line));
+    const bool isNew = this->isNew(ref);
+    const bool match = isMatch(ref);
     if (selected)
         p.fillRect(band, palette().color(QPalette::Highlight));
     else if (match)
@@ -300,13 +309,13 @@ void LogView::paintRow(QPainter& p, qint64 row, int y, int textX)
     }
     p.setPen(selected ? palette().color(QPalette::HighlightedText)
                       : palette().color(QPalette::Text));
-    if (index_->kind(line) == KindTable::Separator) {
+    if (index.kind(line) == KindTable::Separator) {
         paintSeparator(p, y, textX);
         return;
     }
-    const qint64 start = index_->lineStart(line);
-    const qint64 length = index_->lineNext(line) - start;
-    const QByteArray bytes = rowBytes_.value(line);
+    const qint64 start = index.lineStart(line);
+    const qint64 length = index.lineNext(line) - start;
+    const QByteArray bytes = rowBytes_.value(cacheKey(ref));
     QByteArrayView content = lineContent(bytes);
     const bool cut = length > PaintedBytes + 2;
     if (cut)
@@ -344,26 +353,34 @@ int LogView::paintMarked(QPainter& p, QByteArrayView bytes, int x, int y)
     return paintText(p, bytes.sliced(at), x, y);
 }
 
-void LogView::fetchRows(qint64 top, qint64 last)
+void LogView::fetchRows(const std::vector<Ref>& refs)
 {
     if (rowBytes_.size() > 4096)
         rowBytes_.clear();
-    std::vector<qint64> lines;
-    std::vector<std::pair<qint64, qint64>> stretches;
-    for (qint64 row = top; row < last; ++row) {
-        const qint64 line = rows_->lineOf(row);
-        if (rowBytes_.contains(line))
+    // One read of each log for all of its rows on screen.
+    const int logs = merged_ ? merged_->rows->logCount() : 1;
+    for (int log = 0; log < logs; ++log) {
+        const LogReader* reader =
+            merged_ ? (std::size_t(log) < merged_->readers.size() ? merged_->readers[log].get()
+                                                                  : nullptr)
+                    : reader_.get();
+        const LineIndex& index = indexOf(log);
+        std::vector<qint64> keys;
+        std::vector<std::pair<qint64, qint64>> stretches;
+        for (const Ref& r : refs) {
+            if (r.log != log || rowBytes_.contains(cacheKey(r)))
+                continue;
+            const qint64 start = index.lineStart(r.line);
+            keys.push_back(cacheKey(r));
+            stretches.emplace_back(start, qMin(index.lineNext(r.line) - start, PaintedBytes + 2));
+        }
+        if (keys.empty() || !reader)
             continue;
-        const qint64 start = index_->lineStart(line);
-        lines.push_back(line);
-        stretches.emplace_back(start, qMin(index_->lineNext(line) - start, PaintedBytes + 2));
-    }
-    if (lines.empty())
-        return;
-    std::vector<QByteArray> got = reader_->bytes(stretches);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!got[i].isEmpty() || stretches[i].second == 0) // a failed read is tried again
-            rowBytes_.insert(lines[i], std::move(got[i]));
+        std::vector<QByteArray> got = reader->bytes(stretches);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (!got[i].isEmpty() || stretches[i].second == 0) // a failed read is tried again
+                rowBytes_.insert(keys[i], std::move(got[i]));
+        }
     }
 }
 

@@ -1,17 +1,33 @@
-// The list of lines: a virtual list of uniform rows over the index, painting only the rows on
-// screen, each decoded from its bytes as it is painted. Bytes that are not CP932 show as muted
-// hex, a separator line as a break across the list, the lines a fetch added with a mark.
+// The list of lines: a virtual list of uniform rows over the index (or over the rows of several
+// logs merged by time), painting only the rows on screen, each decoded from its bytes as it is
+// painted. Bytes that are not CP932 show as muted hex, a separator line as a break across the
+// list, the lines a fetch added with a mark, and a merged row's router in a coloured column.
 #pragma once
 
 #include "platform/LogReader.h"
 #include "viewer/LineIndex.h"
+#include "viewer/MergedRows.h"
 #include "viewer/RowMap.h"
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QHash>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
+
+// Several logs in one list: the merged rows, and per log of the merge its reader, its router's
+// name and colour, its search matches and its first new line.
+struct MergedContent {
+    const MergedRows* rows = nullptr;
+    std::vector<std::shared_ptr<const LogReader>> readers;
+    QStringList names;
+    std::vector<QColor> colours;
+    std::vector<const std::vector<quint32>*> matches; // nullptr: none
+    std::vector<qint64> newFrom;                      // -1: none
+    bool routerColumn = true;
+};
 
 class LogView : public QAbstractScrollArea {
     Q_OBJECT
@@ -21,6 +37,10 @@ public:
     // What to show; the view keeps pointers, the owner calls again whenever one changes.
     void setContent(std::shared_ptr<const LineIndex> index, std::shared_ptr<const LogReader> reader,
                     const RowMap* rows);
+    // Merged rows instead (nullptr: back to one index); the view keeps the pointer and the owner
+    // calls again whenever the content changes. Matches are the content's, marked by matcher.
+    void setMergedContent(const MergedContent* content,
+                          std::shared_ptr<const class LineMatcher> matcher = nullptr);
     const std::shared_ptr<const LineIndex>& index() const { return index_; }
     // Lines from this one on, that are not undated, carry the "new" mark; -1 for none.
     void setNewLinesFrom(qint64 line);
@@ -64,11 +84,25 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
 
 private:
+    struct Ref {
+        int log;
+        qint64 line;
+    };
+    qint64 rowCount() const;
+    bool hasContent() const;
+    // The log and line of rows [first, last), in one pass.
+    std::vector<Ref> refsOf(qint64 first, qint64 last) const;
+    const LineIndex& indexOf(int log) const;
+    bool isMatch(const Ref& r) const;
+    bool isNew(const Ref& r) const;
+    static qint64 cacheKey(const Ref& r) { return qint64(r.log) << 44 | r.line; }
+    int routerWidth() const;
+    void paintRouters(QPainter& p, const std::vector<Ref>& refs, int x);
     int rowHeight() const;
     int gutterWidth() const;
     qint64 rowAt(int y) const;
     void updateScrollBars();
-    void paintRow(QPainter& p, qint64 row, int y, int textX);
+    void paintRow(QPainter& p, qint64 row, const Ref& ref, int y, int textX);
     void paintSeparator(QPainter& p, int y, int textX);
     int paintText(QPainter& p, QByteArrayView bytes, int x, int y, bool mark = false);
     int paintMarked(QPainter& p, QByteArrayView bytes, int x, int y);
@@ -78,6 +112,7 @@ private:
     std::shared_ptr<const LineMatcher> matcher_;
     std::shared_ptr<const LogReader> reader_;
     const RowMap* rows_ = nullptr;
+    const MergedContent* merged_ = nullptr;
     const std::vector<quint32>* matches_ = nullptr;
     qint64 newFrom_ = -1;
     qint64 current_ = -1;
@@ -86,5 +121,5 @@ private:
     // The bytes of the lines lately on screen: a repaint reads nothing, and a scroll reads the
     // new rows in one go (on Windows the file is then opened once, not once a row).
     QHash<qint64, QByteArray> rowBytes_;
-    void fetchRows(qint64 top, qint64 last);
+    void fetchRows(const std::vector<Ref>& refs);
 };

@@ -38,13 +38,17 @@ namespace {
 constexpr quint32 WindowBits = 16;
 constexpr quint32 Window = 1u << WindowBits; // seconds: a row's second in its window in 16 bits
 
-// One log's shown lines as the merge needs them: the second of each in its window, and the
-// windows in order with how many lines each holds.
+// One log's shown lines as the merge needs them: the windows in order, with how many lines each
+// holds and where its lines begin in the index, and what the key needs to be worked out again
+// from there. The keys themselves are worked out anew where they are counted and placed: kept,
+// they would cost two bytes a row for as long as the merge runs.
 struct LogKeys {
-    std::vector<quint16> seconds;
     struct Run {
         quint32 window;
         quint32 lines;
+        qint64 firstLine; // the index's line of its first row
+        quint32 carry;    // the time carried into that line
+        quint32 key;      // the key of the row before it
     };
     std::vector<Run> windows;
 };
@@ -76,23 +80,22 @@ struct KeyScan {
     LogKeys scan(const LineIndex& index, std::vector<quint32>* keptLines) const
     {
         LogKeys k;
-        k.seconds.reserve(keptLines ? 0 : std::size_t(index.lineCount()));
         quint32 carry = 0, key = 0;
         std::size_t match = 0;
         index.forEachLine(0, index.lineCount(), [&](qint64 line, quint16 kind, quint32 time) {
+            const quint32 carried = carry;
             if (time != 0)
                 carry = time;
             if (keptLines && !keep(line, kind, time, match))
                 return;
+            const quint32 before = key;
             key = std::max(key, carry);
-            k.seconds.push_back(quint16(key & (Window - 1)));
             if (k.windows.empty() || k.windows.back().window != key >> WindowBits)
-                k.windows.push_back({key >> WindowBits, 0});
+                k.windows.push_back({key >> WindowBits, 0, line, carried, before});
             ++k.windows.back().lines;
             if (keptLines)
                 keptLines->push_back(quint32(line));
         });
-        k.seconds.shrink_to_fit();
         return k;
     }
 };
@@ -114,13 +117,17 @@ private:
         quint32 window;
         quint32 log;
         quint32 lines;
-        std::size_t read; // where its seconds begin among its log's
+        std::size_t read; // its first row's place among its log's rows
+        qint64 firstLine;
+        quint32 carry, key;
     };
     struct Slice { // one window's parts
         std::size_t first, last;
         std::size_t row; // where its rows begin
     };
     template <class Row> void sortWindow(const Slice& w, std::vector<quint32>& places, Row* out);
+    // add(second) for each row of the part, in its log's order.
+    template <class Add> void keysOf(const Part& p, Add&& add) const;
     void countBlocks();
     template <class Rows> void countBlocks(const Rows& rows);
 
@@ -129,17 +136,58 @@ private:
     std::vector<Part> parts_;
 };
 
+template <class Add> void MergeRun::keysOf(const Part& p, Add&& add) const
+{
+    const LineIndex& index = *rows_.logs_[p.log];
+    const MergedRows::Kept& kept = rows_.kept_[p.log];
+    quint32 carry = p.carry, key = p.key;
+    if (kept.all) {
+        index.forEachLine(p.firstLine, p.firstLine + p.lines, [&](qint64, quint16, quint32 t) {
+            carry = t ? t : carry;
+            key = std::max(key, carry);
+            add(quint16(key & (Window - 1)));
+        });
+        return;
+    }
+    // Every line counts for the time carried, only the kept ones are rows.
+    const quint32* next = kept.lines.data() + p.read;
+    const qint64 last = qint64(kept.lines[p.read + p.lines - 1]) + 1;
+    index.forEachLine(p.firstLine, last, [&](qint64 line, quint16, quint32 t) {
+        carry = t ? t : carry;
+        if (line != qint64(*next))
+            return;
+        ++next;
+        key = std::max(key, carry);
+        add(quint16(key & (Window - 1)));
+    });
+}
+
+// A window's keys are worked out once into a buffer of the thread's own, when they fit in it; a
+// window that holds more rows (every log's lines within the same 18 hours) works them out twice
+// rather than hold two bytes for each of its rows.
+constexpr std::size_t BufferedRows = 1 << 20;
+
 template <class Row>
 void MergeRun::sortWindow(const Slice& w, std::vector<quint32>& places, Row* out)
 {
+    std::size_t rows = 0;
+    for (std::size_t i = w.first; i < w.last; ++i)
+        rows += parts_[i].lines;
+    const bool buffered = rows <= BufferedRows;
+    const std::unique_ptr<quint16[]> buffer(buffered ? new quint16[rows] : nullptr);
     quint32 low = Window - 1, high = 0;
+    std::size_t at = 0;
     for (std::size_t i = w.first; i < w.last; ++i) {
-        const Part& p = parts_[i];
-        const quint16* s = keys_[p.log].seconds.data() + p.read;
-        for (quint32 j = 0; j < p.lines; ++j)
-            ++places[s[j]];
-        low = std::min<quint32>(low, s[0]);
-        high = std::max<quint32>(high, s[p.lines - 1]);
+        bool first = true; // a part's keys never go back: its first is its least
+        keysOf(parts_[i], [&](quint16 s) {
+            ++places[s];
+            if (buffered)
+                buffer[at++] = s;
+            if (first)
+                low = std::min<quint32>(low, s);
+            first = false;
+            high = std::max<quint32>(high, s);
+        });
     }
     quint32 place = 0;
     for (quint32 s = low; s <= high; ++s) {
@@ -148,11 +196,16 @@ void MergeRun::sortWindow(const Slice& w, std::vector<quint32>& places, Row* out
         place += n;
     }
     Row* const o = out + w.row;
+    at = 0;
     for (std::size_t i = w.first; i < w.last; ++i) {
-        const Part& p = parts_[i];
-        const quint16* s = keys_[p.log].seconds.data() + p.read;
-        for (quint32 j = 0; j < p.lines; ++j)
-            o[places[s[j]]++] = Row(p.log);
+        const Row log = Row(parts_[i].log);
+        if (buffered) {
+            for (const quint16 *s = buffer.get() + at, *end = s + parts_[i].lines; s < end; ++s)
+                o[places[*s]++] = log;
+            at += parts_[i].lines;
+        } else {
+            keysOf(parts_[i], [&](quint16 s) { o[places[s]++] = log; });
+        }
     }
     std::fill(places.begin() + low, places.begin() + high + 1, 0);
 }
@@ -162,7 +215,7 @@ void MergeRun::run()
     for (std::size_t log = 0; log < keys_.size(); ++log) {
         std::size_t read = 0;
         for (const LogKeys::Run& r : keys_[log].windows) {
-            parts_.push_back({r.window, quint32(log), r.lines, read});
+            parts_.push_back({r.window, quint32(log), r.lines, read, r.firstLine, r.carry, r.key});
             read += r.lines;
         }
     }
@@ -222,7 +275,23 @@ template <class Rows> void MergeRun::countBlocks(const Rows& rows)
             base[b * k + log] += base[(b - 1) * k + log];
 }
 
-MergedRows MergedRows::merge(LogIndexes logs, const MergeFilter& filter)
+struct MergeKeys {
+    std::shared_ptr<const LineIndex> index;
+    qint64 lines = 0;
+    LogKeys keys;
+};
+
+std::shared_ptr<const MergeKeys> mergeKeysOf(std::shared_ptr<const LineIndex> index)
+{
+    auto k = std::make_shared<MergeKeys>();
+    k->keys = KeyScan{nullptr, {}, nullptr}.scan(*index, nullptr);
+    k->lines = index->lineCount();
+    k->index = std::move(index);
+    return k;
+}
+
+MergedRows MergedRows::merge(LogIndexes logs, const MergeFilter& filter,
+                             const std::vector<std::shared_ptr<const MergeKeys>>& ready)
 {
     MergedRows m;
     if (logs.size() > 0xFFFF)
@@ -239,8 +308,13 @@ MergedRows MergedRows::merge(LogIndexes logs, const MergeFilter& filter)
             log < filter.matching.size() ? filter.matching[log] : nullptr;
         Kept& kept = m.kept_[log];
         kept.all = !shown && !matching && filter.span.isEmpty();
-        keys[log] = KeyScan{shown, filter.span, matching}.scan(*m.logs_[log],
-                                                               kept.all ? nullptr : &kept.lines);
+        const MergeKeys* made = log < ready.size() ? ready[log].get() : nullptr;
+        if (kept.all && made && made->index == m.logs_[log] &&
+            made->lines == m.logs_[log]->lineCount())
+            keys[log] = made->keys;
+        else
+            keys[log] = KeyScan{shown, filter.span, matching}.scan(
+                *m.logs_[log], kept.all ? nullptr : &kept.lines);
         kept.count = kept.all ? m.logs_[log]->lineCount() : qint64(kept.lines.size());
         kept.lines.shrink_to_fit();
     });

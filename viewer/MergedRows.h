@@ -19,6 +19,11 @@ FleetKinds fleetKinds(const LogIndexes& logs);
 // shown by fleet id, as each log's own shown[kind] for its filters.
 std::vector<std::vector<bool>> shownPerLog(const FleetKinds& kinds, const std::vector<bool>& shown);
 
+// What a merge learns from a pass over one log's index when it keeps every line: made ahead (on
+// any thread, as soon as the index is whole), it spares the merge that pass.
+struct MergeKeys;
+std::shared_ptr<const MergeKeys> mergeKeysOf(std::shared_ptr<const LineIndex> index);
+
 // Which lines take part; every part empty keeps every line.
 struct MergeFilter {
     std::vector<std::vector<bool>> shown; // per log by its own kind ids; empty: every kind
@@ -45,7 +50,9 @@ public:
     };
 
     MergedRows() = default;
-    static MergedRows merge(LogIndexes logs, const MergeFilter& filter = {});
+    // ready: per log, its keys made ahead, or nullptr; keys of another index are not used.
+    static MergedRows merge(LogIndexes logs, const MergeFilter& filter = {},
+                            const std::vector<std::shared_ptr<const MergeKeys>>& ready = {});
 
     const LogIndexes& logs() const { return logs_; }
     int logCount() const { return int(logs_.size()); }

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-// Runs work(i) for every i in [0, n), each once, on up to eight threads (this one among them),
-// and returns when all are done.
+// Runs work(i) for every i in [0, n), each once, on as many threads as there are cores, up to
+// sixteen (this one among them), and returns when all are done.
 template <class Work> void parallelFor(std::size_t n, Work&& work)
 {
     std::atomic<std::size_t> next{0};
@@ -16,7 +16,7 @@ template <class Work> void parallelFor(std::size_t n, Work&& work)
             work(i);
     };
     const std::size_t threads =
-        std::min<std::size_t>(n, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        std::min<std::size_t>(n, std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
     std::vector<std::thread> pool;
     for (std::size_t t = 1; t < threads; ++t)
         pool.emplace_back(loop);

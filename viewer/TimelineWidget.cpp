@@ -99,11 +99,18 @@ TimelineWidget::TimelineWidget(QWidget* parent) : QWidget(parent)
 
 void TimelineWidget::setTimeline(Timeline timeline, const KindColours& colours)
 {
+    std::vector<QColor> stacked;
+    for (quint16 id : timeline.stacked)
+        stacked.push_back(colours.colour(id));
+    setTimeline(std::move(timeline), std::move(stacked));
+}
+
+void TimelineWidget::setTimeline(Timeline timeline, std::vector<QColor> colours)
+{
     timeline_ = std::move(timeline);
     builtFor_ = request().columns;
-    colours_.clear();
-    for (quint16 id : timeline_.stacked)
-        colours_.push_back(colours.colour(id));
+    colours_ = std::move(colours);
+    colours_.resize(timeline_.stacked.size(), KindColours::shared());
     colours_.push_back(KindColours::shared());
     // A number wider than the axis: make room, and build again for the narrower plot.
     const int wanted = fontMetrics().horizontalAdvance(axisMaximum()) + 10;

@@ -30,6 +30,8 @@ public:
     // The timeline built for request(), in the colours of the kinds panel.
     void setTimeline(Timeline timeline, const KindColours& colours);
     void setTimeline(Timeline timeline, const KindTable& kinds);
+    // In colours of the caller's own, one per stacked column (routers, for many logs).
+    void setTimeline(Timeline timeline, std::vector<QColor> colours);
     // The times of the first and last line the list shows (0 when unknown).
     void setShownSpan(quint32 first, quint32 last);
     const Timeline& timeline() const { return timeline_; }

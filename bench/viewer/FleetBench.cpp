@@ -1,16 +1,20 @@
 // Many routers: 50 generated logs of 20 MB (different seeds and start times) indexed one after
 // another, merged by time, filtered by a kind and drawn as a timeline by router, against wc -l
-// over all the files in one run; and the memory of the merged rows beside the indexes.
+// over all the files in one run; the memory of the merged rows beside the indexes; and the
+// window itself (varnok-view FOLDER, off screen) from its start until every log is indexed and
+// merged, with its memory, each in a process of its own.
 //   bench_fleet [FOLDER [LOGS [MB]]] [--keep]   default /work/tmp-fleet 50 20; FOLDER is removed
 //   at the end unless --keep
 #include "BenchFiles.h"
 
 #include "platform/Memory.h"
 #include "viewer/FleetTimeline.h"
+#include "viewer/FleetWindow.h"
 #include "viewer/IndexBuilder.h"
 #include "viewer/MergedRows.h"
+#include "viewer/TimelineWidget.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 
 #include <atomic>
@@ -81,6 +85,37 @@ int memoryChild(const QStringList& paths)
     return 0;
 }
 
+// The window over the folder, as varnok-view FOLDER opens it: the time until every log is indexed
+// and the rows are merged, and the memory then and at its peak, above the process's start.
+int windowChild(const QString& folder)
+{
+    const long before = ViewerBench::statusKb("VmRSS:");
+    QElapsedTimer clock;
+    clock.start();
+    FleetWindow window(findRouterLogs({folder}));
+    window.show();
+    const double shown = clock.nsecsElapsed() / 1e6;
+    auto whole = [&] {
+        for (int r = 0; r < window.fleet().size(); ++r)
+            if (window.fleet().indexing(r))
+                return false;
+        return true;
+    };
+    // The last index to be whole is merged at once, before its signal returns.
+    while (!whole())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    const double merged = clock.nsecsElapsed() / 1e6;
+    while (window.timeline()->timeline().bins == 0 ||
+           window.timeline()->timeline().dated < window.rows().rowCount() / 2)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    const double drawn = clock.nsecsElapsed() / 1e6;
+    releaseFreeMemory();
+    std::printf("%.1f %ld %ld %lld %.1f %.1f\n", merged, ViewerBench::statusKb("VmRSS:") - before,
+                ViewerBench::statusKb("VmHWM:") - before, (long long)window.rows().rowCount(),
+                shown, drawn);
+    return 0;
+}
+
 template <class F> double timeMs(F&& f)
 {
     QElapsedTimer t;
@@ -93,10 +128,18 @@ template <class F> double timeMs(F&& f)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    bool windowMode = false;
+    for (int i = 1; i < argc; ++i)
+        windowMode = windowMode || qstrcmp(argv[i], "--window-child") == 0;
+    if (windowMode)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application(windowMode ? new QApplication(argc, argv)
+                                                             : new QCoreApplication(argc, argv));
+    QCoreApplication& app = *application;
     QStringList args = app.arguments().mid(1);
     const bool keep = args.removeAll(QStringLiteral("--keep")) > 0;
     const bool child = args.removeAll(QStringLiteral("--memory-child")) > 0;
+    args.removeAll(QStringLiteral("--window-child"));
     const QString folder = args.value(0, QStringLiteral("/work/tmp-fleet"));
     const int logs = args.value(1, QStringLiteral("50")).toInt();
     const qint64 bytes = args.value(2, QStringLiteral("20")).toLongLong() << 20;
@@ -116,6 +159,8 @@ int main(int argc, char** argv)
     }
     if (child)
         return memoryChild(paths);
+    if (windowMode)
+        return windowChild(folder);
     qint64 total = 0;
     for (const QString& p : paths)
         total += QFileInfo(p).size();
@@ -206,6 +251,32 @@ int main(int argc, char** argv)
                     "(%.1f%% of the files), peak %.1f MB (%.1f%%)\n",
                     kb[0].toLong() / 1024.0, 100.0 * kb[0].toLong() * 1024.0 / double(total),
                     kb[1].toLong() / 1024.0, 100.0 * kb[1].toLong() * 1024.0 / double(total));
+    std::vector<double> windowMs, shownMs, drawnMs;
+    QList<QByteArray> last;
+    for (int run = 0; run < 3; ++run) {
+        QProcess window;
+        window.start(app.applicationFilePath(),
+                     {folder, QString::number(logs), QString::number(bytes >> 20),
+                      QStringLiteral("--window-child")});
+        window.waitForFinished(-1);
+        last = window.readAllStandardOutput().trimmed().split(' ');
+        if (last.size() == 6) {
+            windowMs.push_back(last[0].toDouble());
+            shownMs.push_back(last[4].toDouble());
+            drawnMs.push_back(last[5].toDouble());
+        }
+    }
+    if (last.size() == 6) {
+        const double w = ViewerBench::median(windowMs);
+        std::printf("the window (varnok-view FOLDER): shown after %.1f ms; indexed and merged %.1f "
+                    "ms, %.2fx wc -l; timeline drawn %.1f ms\n",
+                    ViewerBench::median(shownMs), w, w / wcMs, ViewerBench::median(drawnMs));
+        std::printf("the window's memory: resident %.1f MB (%.1f%% of the files), peak %.1f MB "
+                    "(%.1f%%), %lld rows\n",
+                    last[1].toLong() / 1024.0, 100.0 * last[1].toLong() * 1024.0 / double(total),
+                    last[2].toLong() / 1024.0, 100.0 * last[2].toLong() * 1024.0 / double(total),
+                    last[3].toLongLong());
+    }
     if (!keep)
         QDir(folder).removeRecursively();
     return 0;

@@ -171,6 +171,27 @@ TEST(MergedRows, AgainstTheStepByStepMergeWhenClocksJump)
     }
 }
 
+// The pass over each log made ahead gives the same rows; one made of another index (a file
+// replaced since) is not taken, and neither is one for a merge that leaves lines out.
+TEST(MergedRows, KeysMadeAheadGiveTheSameRows)
+{
+    for (quint32 seed = 300; seed <= 320; ++seed) {
+        SCOPED_TRACE(seed);
+        const Fleet f = randomFleet(seed, seed % 2 == 0);
+        std::vector<std::shared_ptr<const MergeKeys>> ready;
+        for (const auto& index : f.indexes)
+            ready.push_back(mergeKeysOf(index));
+        const Rows want = stepReference(f.logs);
+        EXPECT_EQ(rowsOf(MergedRows::merge(f.indexes, {}, ready)), want);
+        std::rotate(ready.begin(), ready.begin() + 1, ready.end());
+        EXPECT_EQ(rowsOf(MergedRows::merge(f.indexes, {}, ready)), want);
+        MergeFilter span;
+        span.span = {1800000000u + 10, 1800000000u + 2000};
+        EXPECT_EQ(rowsOf(MergedRows::merge(f.indexes, span, ready)),
+                  rowsOf(MergedRows::merge(f.indexes, span)));
+    }
+}
+
 TEST(MergedRows, UndatedLinesStayAfterTheirDatedLine)
 {
     std::mt19937 rng(5);

@@ -58,7 +58,8 @@ TEST(ViewerPack, EveryWidthGivesBackWhatWasPacked)
         std::size_t maxBytesPerLine; // what the widths allow, the block headers aside
     } cases[] = {
         {"line ends alone", 1, 0, 0, 1, 0},
-        {"a router log", 120, 40, 50, 30, 5},
+        {"a router log: a byte a start", 120, 40, 50, 30, 4},
+        {"lines of up to 400 bytes", 400, 40, 50, 30, 5},
         {"undated lines among dated ones", 60, 2, 3, 3, 4},
         {"long lines, a clock that jumps", 70000, 1000000, 0, 1, 8},
         {"many kinds", 3, 0, 0, 4000, 3},
