@@ -275,19 +275,7 @@ FleetKinds FleetWindow::stableKinds(const LogIndexes& logs)
     for (const auto& index : logs)
         for (int id = 0; id < index->kinds().size(); ++id)
             kindOrder_.idOf(index->kinds().key(quint16(id)));
-    FleetKinds f;
-    for (int id = 0; id < kindOrder_.size(); ++id)
-        f.table.idOf(kindOrder_.key(quint16(id)));
-    for (const auto& index : logs) {
-        const KindTable& kinds = index->kinds();
-        std::vector<quint16> ids(std::size_t(kinds.size()));
-        for (int id = 0; id < kinds.size(); ++id) {
-            ids[std::size_t(id)] = f.table.idOf(kinds.key(quint16(id)));
-            f.table.addCount(ids[std::size_t(id)], kinds.count(quint16(id)));
-        }
-        f.idOf.push_back(std::move(ids));
-    }
-    return f;
+    return fleetKinds(logs, &kindOrder_);
 }
 
 void FleetWindow::merge()

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 
-FleetKinds fleetKinds(const LogIndexes& logs)
+FleetKinds fleetKinds(const LogIndexes& logs, const KindTable* order)
 {
     FleetKinds f;
+    for (int id = 0; order && id < order->size(); ++id)
+        f.table.idOf(order->key(quint16(id)));
     for (const auto& index : logs) {
         const KindTable& kinds = index->kinds();
         std::vector<quint16> ids(std::size_t(kinds.size()));

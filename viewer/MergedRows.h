@@ -15,7 +15,9 @@ struct FleetKinds {
     KindTable table;                        // fleet ids; each count is the sum over the logs
     std::vector<std::vector<quint16>> idOf; // per log: its own kind id -> the fleet id
 };
-FleetKinds fleetKinds(const LogIndexes& logs);
+// order, when given, holds keys whose fleet ids come first in its own order (so that a kind can
+// keep its id from one merge to the next); its counts are not taken.
+FleetKinds fleetKinds(const LogIndexes& logs, const KindTable* order = nullptr);
 // shown by fleet id, as each log's own shown[kind] for its filters.
 std::vector<std::vector<bool>> shownPerLog(const FleetKinds& kinds, const std::vector<bool>& shown);
 
