@@ -5,10 +5,11 @@
 #include <malloc.h>
 #endif
 
-void returnLargeBuffers()
+void prepareAllocator()
 {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TOP_PAD, 8 * 1024 * 1024);
 #endif
 }
 

@@ -1,6 +1,6 @@
 // Windows' heap gives large blocks back by itself: nothing to tune and nothing to trim.
 #include "platform/Memory.h"
 
-void returnLargeBuffers() {}
+void prepareAllocator() {}
 
 void releaseFreeMemory() {}

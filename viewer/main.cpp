@@ -18,7 +18,7 @@
 
 int main(int argc, char** argv)
 {
-    returnLargeBuffers();
+    prepareAllocator();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("varnok-view"));
     QApplication::setApplicationVersion(QStringLiteral(VARNOK_VERSION));

@@ -131,8 +131,10 @@ int main(int argc, char** argv)
     bool windowMode = false;
     for (int i = 1; i < argc; ++i)
         windowMode = windowMode || qstrcmp(argv[i], "--window-child") == 0;
-    if (windowMode)
+    if (windowMode) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        prepareAllocator(); // as varnok-view's main does
+    }
     std::unique_ptr<QCoreApplication> application(windowMode ? new QApplication(argc, argv)
                                                              : new QCoreApplication(argc, argv));
     QCoreApplication& app = *application;

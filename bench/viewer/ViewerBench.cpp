@@ -123,7 +123,7 @@ long peakOf(const QString& self, const QString& path, long* rss, long* anon)
 
 int main(int argc, char** argv)
 {
-    returnLargeBuffers(); // as varnok-view's main does
+    prepareAllocator(); // as varnok-view's main does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc == 3 && (qstrcmp(argv[1], "--first-screen") == 0 || qstrcmp(argv[1], "--memory") == 0))
         return child(argc, argv, qstrcmp(argv[1], "--memory") == 0);

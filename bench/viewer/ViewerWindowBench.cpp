@@ -257,7 +257,7 @@ void measure(const QString& folder, qint64 mb, const QString& empty)
 
 int main(int argc, char** argv)
 {
-    returnLargeBuffers(); // as varnok-view's main does
+    prepareAllocator(); // as varnok-view's main does
     if (argc == 3 && (qstrcmp(argv[1], "--indexed") == 0 || qstrcmp(argv[1], "--stalls") == 0)) {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
