@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::shared_ptr<LogReader> reader = LogReader::open(logPath(), &error);
     FUZZ_CHECK(reader);
     auto index = std::make_shared<LineIndex>();
-    IndexBuilder b(reader, {61, 17, 2},
+    IndexBuilder b(reader, {61, 17, 2, 0, {}},
                    [&](IndexPiece&& p, bool, bool) { index->append(std::move(p)); });
     b.start();
     b.wait();
