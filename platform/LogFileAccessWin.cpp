@@ -59,22 +59,32 @@ bool processRuns(DWORD id)
     return runs;
 }
 
-// The temporary files and backups of merges that were killed, beside the file. The hold on the
-// file is let go for the replacement alone, so a merge of another process may be in that moment:
-// the files of a process that still runs stay.
-void removeLeftovers(const QString& path)
+// The temporary files or backups (kinds: "tmp|old", "old") of merges that were killed, beside
+// the file, the newest first. The hold on the file is let go for the replacement alone, so a
+// merge of another process may be in that moment: the files of a process that still runs are not
+// among them.
+QStringList leftoversOfKilledMerges(const QString& path, const QString& kinds)
 {
     const QFileInfo file(path);
     const QRegularExpression pattern('^' + QRegularExpression::escape(file.fileName()) +
-                                         QStringLiteral("\\.~(\\d+)-\\d+\\.(tmp|old)$"),
+                                         QStringLiteral("\\.~(\\d+)-\\d+\\.(%1)$").arg(kinds),
                                      QRegularExpression::CaseInsensitiveOption);
     const QDir folder = file.absoluteDir();
-    for (const QString& name : folder.entryList({file.fileName() + QStringLiteral(".~*")},
-                                                QDir::Files | QDir::Hidden | QDir::System)) {
+    QStringList leftovers;
+    for (const QString& name :
+         folder.entryList({file.fileName() + QStringLiteral(".~*")},
+                          QDir::Files | QDir::Hidden | QDir::System, QDir::Time)) {
         const QRegularExpressionMatch match = pattern.match(name);
         if (match.hasMatch() && !processRuns(match.captured(1).toULong()))
-            DeleteFileW(nativeName(folder.filePath(name)).c_str());
+            leftovers << folder.filePath(name);
     }
+    return leftovers;
+}
+
+void removeLeftovers(const QString& path)
+{
+    for (const QString& leftover : leftoversOfKilledMerges(path, QStringLiteral("tmp|old")))
+        DeleteFileW(nativeName(leftover).c_str());
 }
 
 // ReplaceFileW moves the old file to its backup name and then the new one into place: a merge
@@ -83,21 +93,12 @@ void removeLeftovers(const QString& path)
 // the next merge would start a new log and the removal of leftovers would then take the old one.
 void restoreBackupOfKilledMerge(const QString& path)
 {
-    const QFileInfo file(path);
     if (GetFileAttributesW(nativeName(path).c_str()) != INVALID_FILE_ATTRIBUTES ||
         GetLastError() != ERROR_FILE_NOT_FOUND)
         return;
-    const QRegularExpression pattern('^' + QRegularExpression::escape(file.fileName()) +
-                                         QStringLiteral("\\.~(\\d+)-\\d+\\.old$"),
-                                     QRegularExpression::CaseInsensitiveOption);
-    const QDir folder = file.absoluteDir();
-    for (const QString& name :
-         folder.entryList({file.fileName() + QStringLiteral(".~*.old")},
-                          QDir::Files | QDir::Hidden | QDir::System, QDir::Time)) {
-        const QRegularExpressionMatch match = pattern.match(name);
+    for (const QString& backup : leftoversOfKilledMerges(path, QStringLiteral("old"))) {
         // Without MOVEFILE_REPLACE_EXISTING: a file another run created meanwhile stays.
-        if (match.hasMatch() && !processRuns(match.captured(1).toULong()) &&
-            MoveFileExW(nativeName(folder.filePath(name)).c_str(), nativeName(path).c_str(),
+        if (MoveFileExW(nativeName(backup).c_str(), nativeName(path).c_str(),
                         MOVEFILE_WRITE_THROUGH))
             return;
     }
