@@ -70,8 +70,8 @@ public:
     {
         static const char* const messages[] = {
             "LAN2 Rejected at IN(1011) filter TCP 203.0.113.7:4431 > 198.51.100.2:445",
-            "[INSPECT] LAN2[in][100231] TCP 203.0.113.9:5123 > 198.51.100.2:80 (2026/12/01 "
-            "10:00:00)",
+            ("[INSPECT] LAN2[in][100231] TCP 203.0.113.9:5123 > 198.51.100.2:80 (2026/12/01 "
+             "10:00:00)"),
             "[DHCPD] LAN1 Allocates 192.0.2.17: 00:a0:de:01:02:03",
             "PP[01] PPPoE Connect",
             "Logined from TELNET: 192.0.2.3",
