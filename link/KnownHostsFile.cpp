@@ -67,8 +67,9 @@ std::optional<QString> addKnownHostsLine(const QString& path, const QByteArray& 
     if (!file.writeDenied().isEmpty())
         return file.writeDenied();
     // Still empty and held: only the user reads the hosts this user talks to.
-    if (file.created() && !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner))
-        return QFile(path).errorString();
+    if (file.created() &&
+        !file.setCreatedMode(QFile::ReadOwner | QFile::WriteOwner, QFileInfo(path).absolutePath()))
+        return file.reason();
     const qint64 size = file.size();
     if (size < 0)
         return file.reason();

@@ -105,8 +105,9 @@ std::optional<QString> replaceWholeFile(const QString& path, const WholeFileRepl
     if (!file.writeDenied().isEmpty())
         return file.writeDenied();
     // Still empty and held: the mode is set before any byte can be read through it.
-    if (file.created() && how.newFileMode && !QFile::setPermissions(path, *how.newFileMode))
-        return QFile(path).errorString();
+    if (file.created() && how.newFileMode &&
+        !file.setCreatedMode(*how.newFileMode, how.newFileOwnerOf))
+        return file.reason();
     const std::optional<QByteArray> old = readHeld(file);
     if (!old)
         return file.reason();

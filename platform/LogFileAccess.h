@@ -52,6 +52,12 @@ public:
     Opened open();
     // Whether the Locked file was created by open().
     bool created() const;
+    // Gives the file open() created, while still empty, its permission bits and, when root
+    // makes it in another user's folder, the owner and group of ownerOf (that folder, or the
+    // file it belongs beside), so that the user's own runs go on reading and replacing it. Done
+    // through the open file, never by name: the folder's owner may swap the name meanwhile.
+    // On Windows only the read-only attribute; the folder's access list covers the rest.
+    bool setCreatedMode(QFileDevice::Permissions mode, const QString& ownerOf = QString());
     // After Locked: empty when the file may be replaced, otherwise the system's reason why it
     // may not (a read-only file). Known at open() because renaming over a read-only file in a
     // writable folder would succeed, and must not.
@@ -168,6 +174,8 @@ struct WholeFileReplacement {
     std::function<std::optional<QByteArray>(const QByteArray& old, QString& reason)> edit;
     // The permission bits a file made now gets before any byte is in it; nothing: the system's.
     std::optional<QFileDevice::Permissions> newFileMode;
+    // Whose owner and group a file root makes now takes (see LogFileAccess::setCreatedMode).
+    QString newFileOwnerOf;
     // How often a file another run holds is tried again, 20 ms apart: two windows closing at
     // once both save, one after the other.
     int busyRetries = 0;

@@ -176,6 +176,17 @@ LogFileAccess::Opened LogFileAccess::open()
     return Opened::Locked;
 }
 
+bool LogFileAccess::setCreatedMode(QFileDevice::Permissions mode, const QString& ownerOf)
+{
+    if (d->fd < 0 || !d->created)
+        return false;
+    if (const int error = giveToOwnerOf(d->fd, ownerOf))
+        return d->fail(error);
+    const int bits = int(mode);
+    const mode_t posix = mode_t(((bits >> 12) & 7) << 6 | ((bits >> 4) & 7) << 3 | (bits & 7));
+    return fchmod(d->fd, posix) == 0 || d->fail(errno);
+}
+
 // Two kinds of lock, so that a program that locks with either is seen: flock, as other runs of
 // this program and flock(1) take it, and a lock on the whole file of the fcntl kind, which
 // conflicts with the record locks (lockf, F_SETLK) other programs hold.

@@ -222,6 +222,22 @@ LogFileAccess::Opened LogFileAccess::open()
     return Opened::Locked;
 }
 
+bool LogFileAccess::setCreatedMode(QFileDevice::Permissions mode, const QString&)
+{
+    if (d->file == INVALID_HANDLE_VALUE || !d->created)
+        return false;
+    const QFileDevice::Permissions writable = QFileDevice::WriteOwner | QFileDevice::WriteUser |
+                                              QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (mode & writable)
+        return true;
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandleEx(d->file, FileBasicInfo, &basic, sizeof basic))
+        return d->fail(GetLastError());
+    basic.FileAttributes |= FILE_ATTRIBUTE_READONLY;
+    return SetFileInformationByHandle(d->file, FileBasicInfo, &basic, sizeof basic) ||
+           d->fail(GetLastError());
+}
+
 qint64 LogFileAccess::size()
 {
     LARGE_INTEGER size{};

@@ -134,6 +134,15 @@ constexpr int randomLength = 6;
 
 } // namespace
 
+int giveToOwnerOf(int fd, const QString& ownerOf)
+{
+    struct stat of;
+    if (geteuid() != 0 || ownerOf.isEmpty() || stat(QFile::encodeName(ownerOf), &of) != 0 ||
+        (of.st_uid == 0 && of.st_gid == 0))
+        return 0;
+    return fchown(fd, of.st_uid, of.st_gid) == 0 ? 0 : errno;
+}
+
 QStringList keepSurroundings(int oldFd, const struct stat& old, int fd)
 {
     QStringList notes;

@@ -14,6 +14,12 @@
 // what could not be kept, one line each, for the trace; never fails otherwise.
 QStringList keepSurroundings(int oldFd, const struct stat& old, int fd);
 
+// A file root has just made (at fd, still empty) beside what belongs to another user takes the
+// owner and group of ownerOf (the folder, or the file it goes with): otherwise a single run as
+// root leaves that user a file they can neither read nor replace. Nothing for anyone else, for
+// ownerOf of root's own, or where ownerOf cannot be looked at. 0 or an errno.
+int giveToOwnerOf(int fd, const QString& ownerOf);
+
 // The name a temporary file of this program gets beside the file base in its folder:
 // base + ".varnok-" + six letters or digits.
 QByteArray temporaryName(const QByteArray& base);

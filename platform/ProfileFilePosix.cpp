@@ -3,6 +3,7 @@
 
 #include "platform/LogFileAccess.h"
 #include "platform/PosixFolder.h"
+#include "platform/PosixReplacement.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -72,7 +73,7 @@ Made makeNew(const QString& path, const QByteArray& text, QString& reason)
     if (fd < 0)
         return Made::NotThisWay; // a missing folder says so through the replacement
     // 0600 whatever the umask: it may hold the protected password.
-    bool done = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    bool done = giveToOwnerOf(fd, info.absolutePath()) == 0 && ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
     for (qsizetype at = 0; done && at < text.size();) {
         const ssize_t n = ::write(fd, text.constData() + at, size_t(text.size() - at));
         done = n > 0 || (n < 0 && errno == EINTR);
@@ -167,6 +168,7 @@ bool writeProfileStrings(const QString& path, const QByteArray& section,
     };
     // A new file may hold the protected password: nobody else is to read it.
     how.newFileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    how.newFileOwnerOf = QFileInfo(path).absolutePath();
     how.busyRetries = profileBusyRetries;
     const std::optional<QString> failure = replaceWholeFile(path, how, notes);
     if (failure && reason)

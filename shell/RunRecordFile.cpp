@@ -67,5 +67,6 @@ std::optional<QString> replaceRunRecord(const QString& path, const QByteArray& b
     WholeFileReplacement how;
     how.edit = [&bytes](const QByteArray&, QString&) -> std::optional<QByteArray> { return bytes; };
     how.newFileMode = newFileMode(modeOf);
+    how.newFileOwnerOf = modeOf;
     return replaceWholeFile(path, how);
 }

@@ -1,5 +1,6 @@
 // Root running "varnok --settings /home/u/r/varnok.ini" leaves u's file u's: owner, group, mode,
-// ACL and attributes as they were, and u's own next run reads and writes it as before. Real user
+// ACL and attributes as they were, and u's own next run reads and writes it as before; the
+// outcome file root's run made beside it is u's as well. Real user
 // ids, in a private network namespace of root's own (in-netns-real-ids).
 #include <QDir>
 #include <QFile>
@@ -103,6 +104,12 @@ TEST_F(SettingsOwner, RootsRunLeavesTheUsersSettingsFileTheUsersAndTheUserRunsOn
         << standardError.toStdString();
     expectTheUsers(before);
     EXPECT_EQ(sim.sessions(), 1);
+    // The outcome root's run left beside the settings is the user's too, to be replaced next.
+    const QString record = folder + "/varnok-run.txt";
+    const struct stat rootsRecord = statOf(record);
+    EXPECT_EQ(rootsRecord.st_uid, nobody);
+    EXPECT_EQ(rootsRecord.st_gid, nobody);
+    EXPECT_EQ(rootsRecord.st_mode & 07777, mode_t(0640));
 
     // The user, with a home of their own, fetching into their own folder.
     const QString usersHome = home.path() + "/u/home-root";
@@ -121,6 +128,9 @@ TEST_F(SettingsOwner, RootsRunLeavesTheUsersSettingsFileTheUsersAndTheUserRunsOn
         << standardError.toStdString();
     expectTheUsers(before);
     EXPECT_EQ(statOf(folder + "/Kelmora.txt").st_uid, nobody);
+    EXPECT_NE(statOf(record).st_ino, rootsRecord.st_ino);
+    EXPECT_EQ(statOf(record).st_uid, nobody);
+    EXPECT_TRUE(readFileBytes(record).contains("Result=ok")) << readFileBytes(record).data();
     EXPECT_EQ(sim.sessionsStarted(), 2);
 }
 

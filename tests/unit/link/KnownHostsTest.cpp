@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -257,6 +258,23 @@ TEST_F(KnownHostsFile, ANewFileIsTheUsersAloneAndAnOldOneKeepsItsMode)
 #endif
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"known_hosts"});
 }
+
+#ifndef _WIN32
+// Root storing a key beside a user's settings leaves a file that user's own runs can read.
+TEST_F(KnownHostsFile, ANewFileRootMakesInAUsersFolderIsThatUsers)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving the file to another user needs root";
+    ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), 65534, 65534), 0);
+    ASSERT_EQ(addKnownHostsLine(path(), mine + "\n"), std::nullopt);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, uid_t(65534));
+    EXPECT_EQ(st.st_gid, gid_t(65534));
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
+    EXPECT_EQ(readFileBytes(path()), mine + "\n");
+}
+#endif
 
 TEST_F(KnownHostsFile, AFolderOrAMissingFileSaysSo)
 {

@@ -119,6 +119,30 @@ TEST_F(ProfileReplacement, RootKeepsTheOwnersFileTheOwners)
     }
 }
 
+// Root making the file new in a user's folder gives it to that user, who can then read their
+// own settings; in root's own folder it stays root's. 0600 either way: it may hold a password.
+TEST_F(ProfileReplacement, RootMakingANewFileInAUsersFolderGivesItToThatUser)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving the file to another user needs root";
+    const struct {
+        uid_t uid;
+        gid_t gid;
+    } rows[] = {{nobody, nobody}, {12345, 0}, {0, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.uid) + ":" + std::to_string(row.gid));
+        ASSERT_TRUE(QFile::remove(ini()));
+        ASSERT_EQ(chown(QFile::encodeName(path(QStringLiteral("r"))), row.uid, row.gid), 0);
+        QString reason;
+        ASSERT_TRUE(writeProfileStrings(ini(), "Setup", {{"IPAddress", "127.0.0.2"}}, &reason))
+            << reason.toStdString();
+        const struct stat now = statOf(ini());
+        EXPECT_EQ(now.st_uid, row.uid);
+        EXPECT_EQ(now.st_gid, row.gid);
+        EXPECT_EQ(now.st_mode & 07777, mode_t(0600));
+    }
+}
+
 // The owner, an ordinary user, saving their own file: the same, and no root needed for it.
 TEST_F(ProfileReplacement, TheOwnerKeepsModeAclAndAttributes)
 {

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "TestSupport.h"
 
@@ -102,6 +103,29 @@ TEST_F(RunRecordReplace, ANewFileTakesTheSettingsFilesModeAnOldOneKeepsItsOwn)
         expected.sort();
         EXPECT_EQ(files, expected);
     }
+}
+
+// Root's run on a user's settings (sudo varnok --settings /home/u/r/varnok.ini) makes the file
+// that user's, as the settings file is, so the user's own runs go on replacing it; a file that
+// is there already keeps its owner.
+TEST_F(RunRecordReplace, ANewFileRootMakesIsTheSettingsFilesOwners)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving the file to another user needs root";
+    writeWithMode(ini(), "[Setup]\r\n", 0640);
+    ASSERT_EQ(chown(QFile::encodeName(ini()).constData(), 65534, 65534), 0);
+    ASSERT_EQ(replaceRunRecord(record(), "first", ini()), std::nullopt);
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(record()).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, uid_t(65534));
+    EXPECT_EQ(st.st_gid, gid_t(65534));
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0640));
+
+    ASSERT_EQ(chown(QFile::encodeName(record()).constData(), 0, 0), 0);
+    ASSERT_EQ(replaceRunRecord(record(), "second", ini()), std::nullopt);
+    ASSERT_EQ(stat(QFile::encodeName(record()).constData(), &st), 0);
+    EXPECT_EQ(readFileBytes(record()), "second");
+    EXPECT_EQ(st.st_uid, uid_t(0));
 }
 
 TEST_F(RunRecordReplace, AFileThatCannotBeWrittenGivesTheReasonAndStaysWhole)
