@@ -58,27 +58,17 @@ KnownHostsScan scanKnownHostsFile(const QString& path, const QByteArray& host)
 
 std::optional<QString> addKnownHostsLine(const QString& path, const QByteArray& line)
 {
-    LogFileAccess file(path);
-    LogFileAccess::Opened opened = file.open();
-    if (opened == LogFileAccess::Opened::Replaced)
-        opened = file.open();
-    if (opened != LogFileAccess::Opened::Locked)
-        return file.reason();
-    if (!file.writeDenied().isEmpty())
-        return file.writeDenied();
-    // Still empty and held: only the user reads the hosts this user talks to.
-    if (file.created() &&
-        !file.setCreatedMode(QFile::ReadOwner | QFile::WriteOwner, QFileInfo(path).absolutePath()))
-        return file.reason();
-    const qint64 size = file.size();
-    if (size < 0)
-        return file.reason();
-    std::optional<char> last = size > 0 ? lastByte(file, size) : std::optional<char>('\n');
-    if (!last)
-        return file.reason();
-    if (!file.createTemporary() || !file.copyRange(0, size) ||
-        (*last != '\n' && !file.write("\n")) || !file.write(line) || !file.flush() ||
-        !file.replace() || !file.syncFolder())
-        return file.reason();
-    return std::nullopt;
+    WholeFileReplacement how;
+    // Copied, never read whole: the file may be large. A last line without its end gets one.
+    how.write = [&line](LogFileAccess& file) {
+        const qint64 size = file.size();
+        const std::optional<char> last =
+            size > 0 ? lastByte(file, size) : std::optional<char>('\n');
+        return size >= 0 && last && file.copyRange(0, size) &&
+               (*last == '\n' || file.write("\n")) && file.write(line);
+    };
+    // Only the user reads the hosts this user talks to.
+    how.newFileMode = QFile::ReadOwner | QFile::WriteOwner;
+    how.newFileOwnerOf = QFileInfo(path).absolutePath();
+    return replaceWholeFile(path, how);
 }

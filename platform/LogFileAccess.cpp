@@ -108,17 +108,21 @@ std::optional<QString> replaceWholeFile(const QString& path, const WholeFileRepl
     if (file.created() && how.newFileMode &&
         !file.setCreatedMode(*how.newFileMode, how.newFileOwnerOf))
         return file.reason();
-    const std::optional<QByteArray> old = readHeld(file);
-    if (!old)
-        return file.reason();
-    QString reason;
-    const std::optional<QByteArray> bytes = how.edit(*old, reason);
-    if (!bytes)
-        return reason;
+    std::optional<QByteArray> bytes;
+    if (!how.write) {
+        const std::optional<QByteArray> old = readHeld(file);
+        if (!old)
+            return file.reason();
+        QString reason;
+        bytes = how.edit(*old, reason);
+        if (!bytes)
+            return reason;
+    }
     const bool created = file.createTemporary();
     if (notes)
         *notes = file.notes();
-    if (!created || !file.write(*bytes) || !file.flush() || !file.replace() || !file.syncFolder())
+    const bool written = created && (bytes ? file.write(*bytes) : how.write(file));
+    if (!written || !file.flush() || !file.replace() || !file.syncFolder())
         return file.reason();
     return std::nullopt;
 }

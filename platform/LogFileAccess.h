@@ -161,7 +161,7 @@ private:
     std::unique_ptr<Private> d;
 };
 
-// A small file that is read and written whole (the settings file, a run's outcome) replaced the
+// A file that is written whole (the settings file, a run's outcome, known_hosts) replaced the
 // way a merge replaces the log, through the same hold: locked as the log is, read under the lock,
 // edited, written into a temporary file that keeps the old one's owner, group, mode, ACL and
 // attributes, flushed, put in place (a file with other names only where every name can see the
@@ -172,6 +172,10 @@ struct WholeFileReplacement {
     // The old bytes (empty for a file made now) to the new ones; nothing, with the reason set,
     // leaves the file as it was.
     std::function<std::optional<QByteArray>(const QByteArray& old, QString& reason)> edit;
+    // Instead of edit, for a file of any size: writes the new content into the temporary file
+    // from the held one (LogFileAccess::copyRange, write); false, with the file's reason set,
+    // leaves the file as it was.
+    std::function<bool(LogFileAccess& held)> write;
     // The permission bits a file made now gets before any byte is in it; nothing: the system's.
     std::optional<QFileDevice::Permissions> newFileMode;
     // Whose owner and group a file root makes now takes (see LogFileAccess::setCreatedMode).
