@@ -22,6 +22,7 @@
 #include <sys/prctl.h>
 
 #include "Form1Controls.h"
+#include "ModalBox.h"
 #include "TestSupport.h"
 
 namespace {
@@ -217,26 +218,7 @@ protected:
         return ui.Edit2->text();
     }
 
-    // Answers the older algorithms' offer, once it shows, allowing or not; keeps what it said.
-    void answerOffer(bool allow)
-    {
-        auto* poll = new QTimer(form.get());
-        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, allow] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || box->objectName() != "SshAlgorithmsQuestion")
-                return;
-            ++offers;
-            offer = box->text() + '\n' + box->informativeText();
-            for (QAbstractButton* b : box->buttons()) {
-                if (box->buttonRole(b) ==
-                    (allow ? QMessageBox::AcceptRole : QMessageBox::RejectRole)) {
-                    b->click();
-                    break;
-                }
-            }
-        });
-        poll->start(20);
-    }
+    void answerOffer(bool allow) { answerSshAlgorithmsOffer(form.get(), allow, offers, offer); }
 
     QByteArray serverLog() const { return readFileBytes(dir.path() + "/server.log"); }
     QString traceText() const { return Cp932::toUnicode(form->trace().text()); }

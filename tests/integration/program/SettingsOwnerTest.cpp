@@ -12,26 +12,13 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "PosixFileFacts.h"
 #include "ProgramCase.h"
 #include "TestSupport.h"
 
 namespace {
 
 constexpr uid_t nobody = 65534;
-
-struct stat statOf(const QString& path)
-{
-    struct stat st {};
-    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
-    return st;
-}
-
-QByteArray attributeOf(const QString& path, const char* name)
-{
-    QByteArray value(4096, Qt::Uninitialized);
-    const ssize_t n = getxattr(QFile::encodeName(path), name, value.data(), size_t(value.size()));
-    return n < 0 ? QByteArray("<none>") : value.left(n);
-}
 
 // A POSIX ACL as the kernel keeps it: the version word, then tag, permissions and id of each
 // entry; here user 12345 may read.

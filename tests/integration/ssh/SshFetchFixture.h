@@ -25,28 +25,42 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <QSet>
+#include <QHash>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "Form1Controls.h"
+#include "ModalBox.h"
 #include "TestSupport.h"
 
-// The connections this process holds to port as a client (the simulator's own ends, which run in
-// this process too, have it as their local port): every end of a fetch must leave none, since a
-// router takes only a few sessions at once.
-inline int clientSocketsTo(quint16 port)
+// This process's open sockets: each one's inode, as /proc/net/tcp names it, with its descriptor.
+inline QHash<QByteArray, int> ownSockets()
 {
-    QSet<QByteArray> mine;
+    QHash<QByteArray, int> sockets;
     const QString fds = QStringLiteral("/proc/self/fd/");
     for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System)) {
         char link[64] = {};
         const ssize_t n = ::readlink(qPrintable(fds + fd), link, sizeof link - 1);
         if (n > 9 && QByteArray(link, n).startsWith("socket:["))
-            mine.insert(QByteArray(link + 8, n - 9));
+            sockets.insert(QByteArray(link + 8, n - 9), fd.toInt());
     }
-    int count = 0;
+    return sockets;
+}
+
+// The TCP connections of this network namespace that are not listening: the local and the
+// remote port and the socket's inode of each.
+struct TcpConnection {
+    quint16 local = 0;
+    quint16 remote = 0;
+    QByteArray inode;
+};
+inline QList<TcpConnection> tcpConnections()
+{
+    auto portOf = [](const QByteArray& address) {
+        return quint16(address.mid(address.indexOf(':') + 1).toUInt(nullptr, 16));
+    };
+    QList<TcpConnection> connections;
     for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
         QFile f(QString::fromLatin1(table));
         if (!f.open(QIODevice::ReadOnly))
@@ -55,12 +69,21 @@ inline int clientSocketsTo(quint16 port)
             const QList<QByteArray> cols = line.simplified().split(' ');
             if (cols.size() < 10 || cols[3] == "0A") // listening
                 continue;
-            const quint16 remote =
-                quint16(cols[2].mid(cols[2].indexOf(':') + 1).toUInt(nullptr, 16));
-            if (remote == port && mine.contains(cols[9]))
-                ++count;
+            connections.append({portOf(cols[1]), portOf(cols[2]), cols[9]});
         }
     }
+    return connections;
+}
+
+// The connections this process holds to port as a client (the simulator's own ends, which run in
+// this process too, have it as their local port): every end of a fetch must leave none, since a
+// router takes only a few sessions at once.
+inline int clientSocketsTo(quint16 port)
+{
+    const QHash<QByteArray, int> mine = ownSockets();
+    int count = 0;
+    for (const TcpConnection& c : tcpConnections())
+        count += c.remote == port && mine.contains(c.inode);
     return count;
 }
 
@@ -68,30 +91,11 @@ inline int clientSocketsTo(quint16 port)
 // router hanging up on every client at once.
 inline int hangUpServerSide(quint16 port)
 {
-    QSet<QByteArray> theirs;
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        QFile f(QString::fromLatin1(table));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& line : f.readAll().split('\n').mid(1)) {
-            const QList<QByteArray> cols = line.simplified().split(' ');
-            if (cols.size() < 10 || cols[3] == "0A")
-                continue;
-            const quint16 local =
-                quint16(cols[1].mid(cols[1].indexOf(':') + 1).toUInt(nullptr, 16));
-            if (local == port)
-                theirs.insert(cols[9]);
-        }
-    }
+    const QHash<QByteArray, int> mine = ownSockets();
     int shut = 0;
-    const QString fds = QStringLiteral("/proc/self/fd/");
-    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System)) {
-        char link[64] = {};
-        const ssize_t n = ::readlink(qPrintable(fds + fd), link, sizeof link - 1);
-        if (n > 9 && QByteArray(link, n).startsWith("socket:[") &&
-            theirs.contains(QByteArray(link + 8, n - 9)) && ::shutdown(fd.toInt(), SHUT_RDWR) == 0)
+    for (const TcpConnection& c : tcpConnections())
+        if (c.local == port && mine.contains(c.inode) && ::shutdown(mine[c.inode], SHUT_RDWR) == 0)
             ++shut;
-    }
     return shut;
 }
 
@@ -182,17 +186,14 @@ protected:
     // Once a message box of that name shows, hands it to act (once); keeps what it said.
     void whenBox(const char* name, std::function<void(QMessageBox*)> act)
     {
-        auto* poll = new QTimer(form.get());
-        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, name, act] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || box->objectName() != QLatin1String(name))
-                return;
-            poll->stop();
-            ++questions;
-            question = box->text() + '\n' + box->informativeText();
-            act(box);
-        });
-        poll->start(20);
+        whenMessageBox(
+            form.get(), name,
+            [this, act](QMessageBox* box) {
+                ++questions;
+                question = box->text() + '\n' + box->informativeText();
+                act(box);
+            },
+            true);
     }
     // Answers the host key question, once it shows, with the button of that text.
     void answerQuestion(const char* button)

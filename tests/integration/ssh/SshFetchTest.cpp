@@ -313,26 +313,7 @@ protected:
         sim.options().sshQuirks.kex = "diffie-hellman-group14-sha1";
         sim.options().sshQuirks.ciphers = "aes128-cbc";
     }
-    // Answers the older algorithms' offer, once it shows, allowing or not; keeps what it said.
-    void answerOffer(bool allow)
-    {
-        auto* poll = new QTimer(form.get());
-        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, allow] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || box->objectName() != "SshAlgorithmsQuestion")
-                return;
-            ++offers;
-            offer = box->text() + '\n' + box->informativeText();
-            for (QAbstractButton* b : box->buttons()) {
-                const auto role = box->buttonRole(b);
-                if (role == (allow ? QMessageBox::AcceptRole : QMessageBox::RejectRole)) {
-                    b->click();
-                    break;
-                }
-            }
-        });
-        poll->start(20);
-    }
+    void answerOffer(bool allow) { answerSshAlgorithmsOffer(form.get(), allow, offers, offer); }
     bool endedWith(const QString& expected)
     {
         return runUntil([&] {

@@ -1,6 +1,7 @@
 // What surrounds the log file's bytes survives a merge: permission bits, owner and group, ACL and
 // extended attributes, every hard link; leftovers of killed merges go; locks of either kind count.
 #include "LogFileTesting.h"
+#include "PosixFileFacts.h"
 #include "logfile/LogLines.h"
 #include "logfile/MergeLog.h"
 #include "platform/Cp932.h"
@@ -20,40 +21,6 @@ const QByteArray newText =
     "2026/12/18 09:00:01: PP[01] up\r\n2026/12/18 09:10:00: PP[01] down\r\n> ";
 const QByteArray merged = joinLogLines(
     {"RTA50i", "2026/12/18 09:00:01: PP[01] up", "2026/12/18 09:10:00: PP[01] down", "> "});
-
-struct stat statOf(const QString& path)
-{
-    struct stat st {};
-    EXPECT_EQ(lstat(QFile::encodeName(path), &st), 0) << path.toStdString();
-    return st;
-}
-
-QByteArray attributeOf(const QString& path, const char* name)
-{
-    QByteArray value(4096, Qt::Uninitialized);
-    const ssize_t size =
-        getxattr(QFile::encodeName(path), name, value.data(), size_t(value.size()));
-    return size < 0 ? QByteArray("<none>") : value.left(size);
-}
-
-// A POSIX ACL as the kernel stores it in system.posix_acl_access: a version word, then entries
-// of tag, permissions and id, sorted by tag and id.
-QByteArray aclGivingUserReadWrite(std::uint32_t uid)
-{
-    struct Entry {
-        std::uint16_t tag, perm;
-        std::uint32_t id;
-    };
-    constexpr std::uint32_t none = 0xFFFFFFFF;
-    const Entry entries[] = {
-        {0x01, 6, none}, {0x02, 6, uid}, {0x04, 4, none}, {0x10, 6, none}, {0x20, 4, none}};
-    QByteArray acl;
-    const std::uint32_t version = 2;
-    acl.append(reinterpret_cast<const char*>(&version), sizeof version);
-    for (const Entry& entry : entries)
-        acl.append(reinterpret_cast<const char*>(&entry), sizeof entry);
-    return acl;
-}
 
 QByteArray merge()
 {

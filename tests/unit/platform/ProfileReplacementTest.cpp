@@ -2,6 +2,7 @@
 // owner, it keeps owner, group, mode, ACL and extended attributes, its hard links stay one file,
 // and nothing is left beside it.
 #include "AsOrdinaryUser.h"
+#include "PosixFileFacts.h"
 #include "TempHome.h"
 #include "platform/LogFileAccess.h"
 #include "platform/ProfileFile.h"
@@ -21,39 +22,6 @@ constexpr uid_t nobody = 65534;
 const QByteArray before = "; the router in the basement\r\n[Setup]\r\nIPAddress=127.0.0.1\r\n";
 const QByteArray after = "; the router in the basement\r\n[Setup]\r\nIPAddress=127.0.0.2\r\n";
 
-struct stat statOf(const QString& path)
-{
-    struct stat st {};
-    EXPECT_EQ(lstat(QFile::encodeName(path), &st), 0) << path.toStdString();
-    return st;
-}
-
-QByteArray attributeOf(const QString& path, const char* name)
-{
-    QByteArray value(4096, Qt::Uninitialized);
-    const ssize_t size =
-        getxattr(QFile::encodeName(path), name, value.data(), size_t(value.size()));
-    return size < 0 ? QByteArray("<none>") : value.left(size);
-}
-
-// A POSIX ACL as the kernel keeps it in system.posix_acl_access: a version word, then entries of
-// tag, permissions and id, sorted by tag and id; this one lets user 12345 read and write.
-QByteArray aclForUser12345()
-{
-    struct Entry {
-        std::uint16_t tag, perm;
-        std::uint32_t id;
-    };
-    constexpr std::uint32_t none = 0xFFFFFFFF;
-    const Entry entries[] = {
-        {0x01, 6, none}, {0x02, 6, 12345}, {0x04, 4, none}, {0x10, 6, none}, {0x20, 0, none}};
-    const std::uint32_t version = 2;
-    QByteArray acl(reinterpret_cast<const char*>(&version), sizeof version);
-    for (const Entry& entry : entries)
-        acl.append(reinterpret_cast<const char*>(&entry), sizeof entry);
-    return acl;
-}
-
 class ProfileReplacement : public TempHome {
 protected:
     QString ini() const { return path(QStringLiteral("r/varnok.ini")); }
@@ -66,7 +34,7 @@ protected:
     // The ACL and a user attribute on the file, or why this file system cannot keep them.
     QString decorate() const
     {
-        const QByteArray acl = aclForUser12345();
+        const QByteArray acl = aclGivingUserReadWrite(12345, 0);
         if (setxattr(QFile::encodeName(ini()), "user.varnok.router", "basement", 8, 0) != 0 ||
             setxattr(QFile::encodeName(ini()), "system.posix_acl_access", acl.constData(),
                      size_t(acl.size()), 0) != 0)
