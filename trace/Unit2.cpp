@@ -2,11 +2,11 @@
 #include "trace/Unit2.h"
 
 #include "platform/Cp932.h"
+#include "trace/FitToScreen.h"
 #include "trace/WindowFont.h"
 
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -102,29 +102,8 @@ TForm2::~TForm2()
 void TForm2::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    fitToScreen();
+    fitToScreen(this);
     syncView();
-}
-
-void TForm2::fitToScreen()
-{
-    // Laid out for 96 dots per inch, the window outgrows a small or scaled screen (675 pixels
-    // at a scale of 2 are 1350): it keeps its size where that fits, and otherwise takes the
-    // screen's free area, frame included, so that its close button stays in reach.
-    const QScreen* shown = screen();
-    if (!shown)
-        return;
-    const QRect area = shown->availableGeometry();
-    const QSize frame = frameGeometry().size() - size();
-    const QSize room = area.size() - frame;
-    const QSize fitted = size().boundedTo(room);
-    if (fitted != size())
-        resize(fitted);
-    QRect placed = frameGeometry();
-    placed.moveLeft(qBound(area.left(), placed.left(), area.right() - placed.width() + 1));
-    placed.moveTop(qBound(area.top(), placed.top(), area.bottom() - placed.height() + 1));
-    if (placed.topLeft() != frameGeometry().topLeft())
-        move(placed.topLeft());
 }
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event)

@@ -34,7 +34,6 @@ protected:
 
 private:
     // Never larger than the screen's free area, and on it.
-    void fitToScreen();
     void scheduleSync();
     void takeUserEdit();
     // Memo1 starts over at the trace's last maxShown_ bytes (all of a shorter trace).

@@ -2,6 +2,7 @@
 // grow and are replaced, the kinds and the timeline over the merge, and the routers panel.
 #include "viewer/FleetWindow.h"
 
+#include "trace/FitToScreen.h"
 #include "trace/WindowFont.h"
 #include "viewer/KindsPanel.h"
 #include "viewer/RoutersPanel.h"
@@ -58,6 +59,13 @@ FleetWindow::FleetWindow(std::vector<RouterLog> logs, const QString& title, QWid
     refreshPanel();
     routers_->choose({}); // nothing chosen: every router, merged at once
     resize(1280, 800);
+}
+
+// No larger than the free part of the screen it opens on, at any scale.
+void FleetWindow::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    fitToScreen(this);
 }
 
 FleetWindow::~FleetWindow()

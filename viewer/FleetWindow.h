@@ -68,6 +68,9 @@ signals:
     void searchFinished(); // every router shown searched, or the search refused
     void rowsMerged();     // the rows were merged anew
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     struct RouterSearch {
         std::shared_ptr<SearchRunner> runner;

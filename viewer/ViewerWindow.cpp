@@ -1,6 +1,7 @@
 // The window's layout and how it follows its session: lines arriving, reloads, problems.
 #include "viewer/ViewerWindow.h"
 
+#include "trace/FitToScreen.h"
 #include "trace/WindowFont.h"
 #include "viewer/KindsPanel.h"
 #include "viewer/LogView.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
-#include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -155,18 +155,10 @@ void ViewerWindow::showEvent(QShowEvent* e)
     if (placed_)
         return;
     placed_ = true;
-    if (const QScreen* s = screen()) {
-        const QRect free = s->availableGeometry();
-        const QSize frame = frameGeometry().size() - geometry().size();
-        const QSize room = (free.size() - frame).expandedTo(minimumSizeHint());
-        // A size someone asked for stands, as long as it fits.
-        const QSize asked = testAttribute(Qt::WA_Resized) ? size() : QSize(1200, 760);
-        const QSize want = asked.boundedTo(room);
-        resize(want);
-        const QRect outer(frameGeometry().topLeft(), want + frame);
-        if (!free.contains(outer))
-            move(free.topLeft());
-    }
+    // A size someone asked for stands, as long as it fits.
+    if (!testAttribute(Qt::WA_Resized))
+        resize(1200, 760);
+    fitToScreen(this);
     QTimer::singleShot(0, this, [this] {
         activateWindow();
         if (!QApplication::focusWidget() || QApplication::focusWidget()->window() != this)

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -206,6 +207,18 @@ TEST(FleetWindow, MergesAFolderOrAListOfFilesAsTheReferenceDoes)
         for (const QByteArray& l : log)
             dated += LineKind::stampTime(l) != 0;
     EXPECT_EQ(files.window.timeline()->timeline().dated, dated);
+}
+
+// As opened, within the screen's free area (offscreen: 800 x 600), as the
+// one-log window is: 1366 x 768 would otherwise lose the list's bottom rows.
+TEST(FleetWindow, FitsTheScreen)
+{
+    Folder f;
+    Opened o(findRouterLogs({f.dir.path()}));
+    const QRect free = o.window.screen()->availableGeometry();
+    EXPECT_LE(o.window.frameGeometry().width(), free.width());
+    EXPECT_LE(o.window.frameGeometry().height(), free.height());
+    EXPECT_TRUE(free.contains(o.window.frameGeometry().topLeft()));
 }
 
 TEST(FleetWindow, OneRouterAloneThenSeveral)
