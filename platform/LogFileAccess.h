@@ -162,12 +162,12 @@ private:
 };
 
 // A file that is written whole (the settings file, a run's outcome, known_hosts) replaced the
-// way a merge replaces the log, through the same hold: locked as the log is, read under the lock,
-// edited, written into a temporary file that keeps the old one's owner, group, mode, ACL and
-// attributes, flushed, put in place (a file with other names only where every name can see the
-// new bytes) and the folder synced. A run killed at any point leaves the old file whole, and the
-// next replacement removes what it left. Something at the path that is no regular file (a
-// folder, a device, a FIFO) is refused before it is opened.
+// way a merge replaces the log, through the same hold: locked as the log is, read under the lock
+// and edited (or copied by a writer), written into a temporary file that keeps the old one's owner,
+// group, mode, ACL and attributes, flushed, put in place (a file with other names only where every
+// name can see the new bytes) and the folder synced. A run killed at any point leaves the old file
+// whole, and the next replacement removes what it left. Something at the path that is no regular
+// file (a folder, a device, a FIFO) is refused before it is opened.
 struct WholeFileReplacement {
     // The old bytes (empty for a file made now) to the new ones; nothing, with the reason set,
     // leaves the file as it was.

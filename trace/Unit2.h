@@ -33,7 +33,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Never larger than the screen's free area, and on it.
     void scheduleSync();
     void takeUserEdit();
     // Memo1 starts over at the trace's last maxShown_ bytes (all of a shorter trace).
